@@ -1,0 +1,12 @@
+# nm_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest binary per layer; it runs on the offscreen platform so that widget tests
+# need no display.
+function(nm_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+        TIMEOUT 600)
+endfunction()
