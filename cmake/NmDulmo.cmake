@@ -10,3 +10,13 @@ function(nm_add_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
         TIMEOUT 600)
 endfunction()
+
+# nm_add_subdirectories(<dirs...>): adds each folder of the current source dir that holds a
+# CMakeLists.txt, in the order given.
+macro(nm_add_subdirectories)
+    foreach(_nm_dir ${ARGN})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_nm_dir}/CMakeLists.txt)
+            add_subdirectory(${_nm_dir})
+        endif()
+    endforeach()
+endmacro()
