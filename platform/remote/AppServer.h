@@ -1,0 +1,48 @@
+#pragma once
+// The application server as a client dataset and the module's code see it: it runs a provider's
+// statement with bound values and returns typed rows, and it answers late-bound method calls.
+
+#include "platform/core/Variant.h"
+#include "platform/db/FieldType.h"
+
+#include <QString>
+#include <vector>
+
+namespace nm {
+
+struct ColumnDesc {
+    QString name;
+    FieldType type = ftUnknown;
+    int size = 0;  // characters of a text column; 0 when not limited
+};
+
+// One ':NAME' marker's value; Null or Empty binds SQL NULL. A name the statement uses several
+// times gets the same value at every place.
+struct BoundParam {
+    QString name;
+    FieldType dataType = ftUnknown;
+    Variant value;
+};
+
+struct DataPacket {
+    std::vector<ColumnDesc> columns;
+    std::vector<std::vector<Variant>> rows;  // one value per column, in column order
+};
+
+class AppServer {
+public:
+    virtual ~AppServer() = default;
+
+    // Runs `statement` for `provider`. `wanted` lists the requesting dataset's declared fields
+    // (possibly none): matching columns (by name, case-insensitive) come back in those types,
+    // the others in the column's own type. Failures raise EDatabaseError with the server's text.
+    virtual DataPacket getRecords(const QString& provider, const QString& statement,
+                                  const std::vector<BoundParam>& params,
+                                  const std::vector<ColumnDesc>& wanted) = 0;
+
+    // Late-bound call of a server method; `args` are passed by reference (in and out).
+    // An unknown method raises EDatabaseError.
+    virtual Variant invoke(const QString& method, std::vector<Variant>& args) = 0;
+};
+
+} // namespace nm
