@@ -1,6 +1,7 @@
 #pragma once
 // The application server as a client dataset and the module's code see it: it runs a provider's
 // statement with bound values and returns typed rows, and it answers late-bound method calls.
+// It lives with the datasets, which call it; the connection layer (platform/remote) supplies it.
 
 #include "platform/core/Variant.h"
 #include "platform/db/FieldType.h"
@@ -43,6 +44,14 @@ public:
     // Late-bound call of a server method; `args` are passed by reference (in and out).
     // An unknown method raises EDatabaseError.
     virtual Variant invoke(const QString& method, std::vector<Variant>& args) = 0;
+};
+
+// What a client dataset's RemoteServer property points at: the connection that hands out the
+// application server (connecting first when needed).
+class RemoteServer {
+public:
+    virtual ~RemoteServer() = default;
+    virtual AppServer& appServer() = 0;
 };
 
 } // namespace nm
