@@ -1,0 +1,12 @@
+#include "platform/core/FormatSettings.h"
+
+namespace nm {
+
+FormatSettings& formatSettings() {
+    static FormatSettings settings;
+    return settings;
+}
+
+void resetFormatSettings() { formatSettings() = FormatSettings{}; }
+
+} // namespace nm
