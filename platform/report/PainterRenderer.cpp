@@ -1,0 +1,97 @@
+#include "platform/report/PainterRenderer.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/ReportFonts.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <vector>
+
+namespace nm {
+
+double PainterRenderer::deviceScale(const QPainter& painter, double zoom) {
+    return zoom * painter.device()->logicalDpiY() / 72.0;
+}
+
+void PainterRenderer::drawPage(QPainter& painter, const PreparedReport& report, int index) {
+    const PreparedPage& p = report.pages.at(index);
+    const double dpi = painter.device()->logicalDpiY();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const RectShape& r : p.rects)
+        painter.fillRect(QRectF(r.x, r.y, r.w, r.h), QColor::fromRgba(r.fill));
+    std::vector<QImage> cache(report.images.size());
+    for (const ImageShape& im : p.images) {
+        QImage& img = cache[im.image];
+        if (img.isNull())
+            img.loadFromData(report.images[im.image]);
+        painter.drawImage(QRectF(im.x, im.y, im.w, im.h), img);
+    }
+    std::vector<QFont> fonts;
+    fonts.reserve(report.fonts.size());
+    for (const auto& f : report.fonts)
+        fonts.push_back(ReportFonts::qfont(f, dpi));
+    int current = -1;
+    QRgb color = 0;
+    painter.setPen(QColor(Qt::black));
+    for (const TextRun& t : p.texts) {
+        if (t.font != current) {
+            painter.setFont(fonts[t.font]);
+            current = t.font;
+        }
+        if (t.color != color) {
+            painter.setPen(QColor::fromRgba(t.color | 0xff000000));
+            color = t.color;
+        }
+        painter.drawText(QPointF(t.x, t.baseline), t.text);
+    }
+    for (const LineShape& l : p.lines) {
+        QPen pen(QColor::fromRgba(l.color | 0xff000000));
+        pen.setWidthF(l.width);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+    }
+    painter.restore();
+}
+
+QImage PainterRenderer::pageImage(const PreparedReport& report, int page, double dpi) {
+    const double s = dpi / 72.0;
+    QImage img(int(report.pageWidth * s + 0.5), int(report.pageHeight * s + 0.5),
+               QImage::Format_RGB32);
+    const int dpm = int(dpi / 0.0254 + 0.5);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.scale(s, s);
+    drawPage(painter, report, page);
+    return img;
+}
+
+void PainterRenderer::print(const PreparedReport& report, QPrinter& printer, int from, int to) {
+    if (report.pages.empty())
+        return;
+    const int first = from > 0 ? from : 1;
+    const int last = to > 0 ? std::min(to, report.pageCount()) : report.pageCount();
+    // The prepared page keeps its own margins: print on the full sheet.
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Exception(QStringLiteral("No se pudo iniciar la impresión"));
+    const double s = deviceScale(painter);
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            printer.newPage();
+        painter.save();
+        painter.scale(s, s);
+        drawPage(painter, report, i - 1);
+        painter.restore();
+    }
+    painter.end();
+}
+
+} // namespace nm

@@ -1,0 +1,29 @@
+#include "platform/report/ReportEngine.h"
+
+#include "platform/report/Preparer.h"
+#include "platform/report/TemplateLoader.h"
+
+namespace nm {
+
+void ReportEngine::loadTemplate(const QString& pathOrResource) {
+    template_ = TemplateLoader::loadFile(pathOrResource);
+}
+
+void ReportEngine::setDataset(const QString& link, ReportCursor* cursor) {
+    datasets_.insert(link.toLower(), cursor);
+}
+
+ReportCursor* ReportEngine::dataset(const QString& link) const {
+    return datasets_.value(link.toLower(), nullptr);
+}
+
+void ReportEngine::bindEvent(const QString& eventName, ScriptHandler handler) {
+    handlers_.insert(eventName, std::move(handler));
+}
+
+PreparedReport ReportEngine::prepare() {
+    Preparer p(*this);
+    return p.run();
+}
+
+} // namespace nm

@@ -1,0 +1,52 @@
+#pragma once
+// Wraps and measures memo texts once, at preparation: QTextLayout on one fixed reference device
+// (72 dpi, so one unit is one point), unhinted design advances, kerning off. Results are cached by
+// text, font and width, since the same labels repeat on every page.
+
+#include "platform/report/PreparedReport.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <vector>
+
+namespace nm {
+
+struct MeasuredText {
+    struct Line {
+        QString text;
+        float width = 0;
+    };
+    std::vector<Line> lines;
+    float ascent = 0, lineHeight = 0;
+    float height() const { return lineHeight * float(lines.size()); }
+};
+
+class TextMeasurer {
+public:
+    TextMeasurer();
+    // `width` <= 0 or !wrap: no wrapping, only the text's own line breaks.
+    const MeasuredText& measure(const QString& text, const PreparedFont& font, float width,
+                                bool wrap);
+    void clear() { cache_.clear(); }
+    int cacheSize() const { return int(cache_.size()); }
+
+private:
+    struct Key {
+        QString text;
+        PreparedFont font;
+        int width; // hundredths of a point
+        bool wrap;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) {
+        return qHashMulti(seed, k.text, k.font.family, k.font.size, k.font.bold, k.font.italic,
+                          k.width, k.wrap);
+    }
+    MeasuredText layout(const QString& text, const PreparedFont& font, float width, bool wrap);
+
+    QImage reference_;
+    QHash<Key, MeasuredText> cache_;
+};
+
+} // namespace nm
