@@ -3,13 +3,20 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 
+#include <cmath>
+
 namespace nm {
 namespace {
 
 QString plain(const Variant& v) {
     switch (v.type()) {
-    case VarType::Date:
-        return DateToStr(v.toDate());
+    case VarType::Date: {
+        // TIME is a bare time of day; DATE and dates of fields have no time part.
+        const TDateTime d = v.toDate();
+        if (d != 0 && d > -1 && d < 1)
+            return TimeToStr(d);
+        return d == std::floor(d) ? DateToStr(d) : DateTimeToStr(d);
+    }
     default:
         return VarToStr(v);
     }

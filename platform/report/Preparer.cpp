@@ -312,6 +312,7 @@ void Preparer::place(int band, BandImage& image) {
 void Preparer::append(const BandImage& img, float offset, float from, float to, bool last) {
     PreparedPage& page = out_.pages[page_];
     const bool whole = from <= 0 && last;
+    const float dx = float(t_.page.marginLeft); // bands start at the left margin
     std::vector<int> map(img.items.objects.size(), -1);
     auto object = [&](int o) {
         if (o < 0)
@@ -323,6 +324,7 @@ void Preparer::append(const BandImage& img, float offset, float from, float to, 
                 copy.y = top;
                 copy.h = std::max(0.f, bottom - top);
             }
+            copy.x += dx;
             copy.y += offset;
             map[o] = int(page.objects.size());
             page.objects.push_back(std::move(copy));
@@ -342,6 +344,7 @@ void Preparer::append(const BandImage& img, float offset, float from, float to, 
             c.y = top;
             c.h = bottom - top;
         }
+        c.x += dx;
         c.y += offset;
         c.object = object(r.object);
         page.rects.push_back(c);
@@ -350,6 +353,7 @@ void Preparer::append(const BandImage& img, float offset, float from, float to, 
         if (!inside(im.y))
             continue;
         ImageShape c = im;
+        c.x += dx;
         c.y += offset;
         c.object = object(im.object);
         page.images.push_back(c);
@@ -358,6 +362,7 @@ void Preparer::append(const BandImage& img, float offset, float from, float to, 
         if (!inside(img.textTops[i]))
             continue;
         TextRun c = img.items.texts[i];
+        c.x += dx;
         c.baseline += offset;
         c.object = object(c.object);
         page.texts.push_back(std::move(c));
@@ -376,6 +381,8 @@ void Preparer::append(const BandImage& img, float offset, float from, float to, 
                 c.y2 = std::clamp(l.y2, from, to);
             }
         }
+        c.x1 += dx;
+        c.x2 += dx;
         c.y1 += offset;
         c.y2 += offset;
         c.object = object(l.object);

@@ -108,7 +108,6 @@ void XlsxExporter::exportTo(const PreparedReport& report, const QString& path) {
         if (!wb)
             throw Exception(QStringLiteral("No se pudo crear el libro '%1'").arg(temp));
         lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-        workbook_set_properties(wb, nullptr);
         lxw_doc_properties props{};
         QByteArray title = report.name.toUtf8();
         props.title = title.data();

@@ -1,0 +1,26 @@
+#pragma once
+// The preview's modal questions (file names, print and page-setup dialogs, messages) go through
+// these replaceable functions: Qt's dialogs by default, a script in tests so nothing blocks.
+
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace nm {
+
+struct PreviewHooks {
+    // An empty name means the user cancelled.
+    std::function<QString(QWidget*parent, const QString&caption, const QString&filter)>
+        saveFileName, openFileName;
+    std::function<bool(QWidget*parent, QPrinter&printer)> printDialog, pageSetupDialog;
+    std::function<void(QWidget* parent, const QString& message)> error;
+    // Where quick export writes when no folder was used yet.
+    QString quickExportFolder;
+};
+
+PreviewHooks& previewHooks(); // process-wide
+void resetPreviewHooks();     // back to Qt's dialogs
+
+} // namespace nm

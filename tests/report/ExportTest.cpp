@@ -1,0 +1,209 @@
+// Every export of the sample, read back: PDF through pdftotext, XLSX cells, RTF text.
+#include "SampleReport.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/report/PainterRenderer.h"
+#include "platform/report/PdfExporter.h"
+#include "platform/report/RtfExporter.h"
+#include "platform/report/XlsxExporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+using namespace nm;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Cell texts and numbers of the first sheet, by cell reference.
+QMap<QString, QString> xlsxCells(const QString& path) {
+    QStringList shared;
+    QXmlStreamReader ss(run("unzip", {"-p", path, "xl/sharedStrings.xml"}));
+    while (!ss.atEnd())
+        if (ss.readNext() == QXmlStreamReader::StartElement && ss.name() == u"si")
+            shared << ss.readElementText(QXmlStreamReader::IncludeChildElements);
+    QMap<QString, QString> cells;
+    QXmlStreamReader x(run("unzip", {"-p", path, "xl/worksheets/sheet1.xml"}));
+    QString ref, type;
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == u"c") {
+            ref = x.attributes().value("r").toString();
+            type = x.attributes().value("t").toString();
+        } else if (x.name() == u"v") {
+            QString v = x.readElementText();
+            cells[ref] = type == u"s" ? shared.value(v.toInt()) : QStringLiteral("#") + v;
+        }
+    }
+    return cells;
+}
+
+// The text of an RTF file: control words dropped, pictures skipped, escapes decoded.
+QString rtfText(const QByteArray& rtf) {
+    QString out;
+    int skipDepth = -1, depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '{') {
+            ++depth;
+            continue;
+        }
+        if (c == '}') {
+            if (depth-- == skipDepth)
+                skipDepth = -1;
+            continue;
+        }
+        if (c == '\\') {
+            const char n = i + 1 < rtf.size() ? rtf[i + 1] : 0;
+            if (n == '\\' || n == '{' || n == '}') {
+                if (skipDepth < 0)
+                    out += QChar(n);
+                ++i;
+                continue;
+            }
+            if (n == '\'') { // the code-page fallback of a \u: already written
+                i += 3;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < rtf.size() && std::isalpha(uchar(rtf[j])))
+                ++j;
+            QByteArray word = rtf.mid(i + 1, j - i - 1);
+            qsizetype k = j;
+            if (k < rtf.size() && (rtf[k] == '-' || std::isdigit(uchar(rtf[k]))))
+                ++k;
+            while (k < rtf.size() && std::isdigit(uchar(rtf[k])))
+                ++k;
+            const int num = rtf.mid(j, k - j).toInt();
+            if (k < rtf.size() && rtf[k] == ' ')
+                ++k;
+            if (word == "pict" || word == "fonttbl" || word == "colortbl" || word == "info" ||
+                (word.isEmpty() && n == '*'))
+                skipDepth = skipDepth < 0 ? depth : skipDepth;
+            if (skipDepth < 0 && word == "u")
+                out += QChar(char16_t(num));
+            if (skipDepth < 0 && word == "par")
+                out += u'\n';
+            i = k - 1;
+            if (word.isEmpty() && n == '*')
+                i = j;
+            continue;
+        }
+        if (skipDepth < 0 && c != '\n' && c != '\r')
+            out += QChar(c);
+    }
+    return out;
+}
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetFormatSettings();
+        ASSERT_TRUE(dir.isValid());
+        report = sample.engine.prepare();
+    }
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+    nm::test::SampleReport sample;
+    PreparedReport report;
+};
+
+TEST_F(Export, PdfTextKeepsAccentsAndEveryPage) {
+    PdfExporter::exportTo(report, path("r.pdf"));
+    const QString text = run("pdftotext", {"-layout", path("r.pdf"), "-"});
+    for (const char* s : {"LIQUIDACIÓN FINAL DE CONTRATO", "PEÑA NÚÑEZ, JOSÉ", "SÁNCHEZ, ÑANDÚ",
+                          "COMPAÑÍA DE PRUEBAS ÁRBOL S.A.S.", "Página: 4", "Valor Deduccciones",
+                          "$ 1.388.606,00", "cesantías, vacaciones"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+    EXPECT_EQ(text.count(u'\f'), 4);
+    const QString info = run("pdfinfo", {path("r.pdf")});
+    EXPECT_TRUE(info.contains(QRegularExpression("Author:\\s+VNmDulmo"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+4")));
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+612 x 792")));
+    const QString fonts = run("pdffonts", {path("r.pdf")});
+    EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QRegularExpression("TrueType\\s+WinAnsi\\s+no"))) << "not embedded";
+}
+
+TEST_F(Export, XlsxKeepsTextsAndNumbersAsNumbers) {
+    XlsxExporter::exportTo(report, path("r.xlsx"));
+    const auto cells = xlsxCells(path("r.xlsx"));
+    QStringList texts = cells.values();
+    EXPECT_TRUE(texts.contains("PEÑA NÚÑEZ, JOSÉ"));
+    EXPECT_TRUE(texts.contains("LIQUIDACIÓN FINAL DE CONTRATO"));
+    EXPECT_TRUE(texts.contains("$ 1.388.606,00"));              // a script-set text stays text
+    EXPECT_TRUE(texts.contains("#1300000"));                    // "%2.2n" number as a number
+    EXPECT_GE(texts.count("LIQUIDACIÓN FINAL DE CONTRATO"), 4); // page header on every page
+    const QString sheet = run("unzip", {"-p", path("r.xlsx"), "xl/worksheets/sheet1.xml"});
+    EXPECT_EQ(sheet.count("<brk "), 3); // a break after each page but the last
+    const QString styles = run("unzip", {"-p", path("r.xlsx"), "xl/styles.xml"});
+    EXPECT_TRUE(styles.contains("#,##0.00"));
+}
+
+TEST_F(Export, RtfHoldsTheTextsHeadersAndPageBreaks) {
+    RtfExporter::exportTo(report, path("r.rtf"));
+    QFile f(path("r.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray rtf = f.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
+    EXPECT_TRUE(rtf.contains("{\\author VNmDulmo}"));
+    EXPECT_EQ(rtf.count("\\sect\\sectd"), 3);
+    EXPECT_EQ(rtf.count("{\\header "), 4);
+    EXPECT_EQ(rtf.count("{\\footer "), 4);
+    EXPECT_TRUE(rtf.contains("\\pngblip"));
+    const QString text = rtfText(rtf);
+    for (const char* s : {"LIQUIDACIÓN FINAL DE CONTRATO", "PEÑA NÚÑEZ, JOSÉ", "SÁNCHEZ, ÑANDÚ",
+                          "Página: 3", "$ 371.200,00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+}
+
+TEST_F(Export, FailedExportLeavesNoFileAndAGoodOneReplacesTheOld) {
+    const QString missing = path("no/existe/r.pdf");
+    EXPECT_THROW(PdfExporter::exportTo(report, missing), Exception);
+    EXPECT_FALSE(QFile::exists(missing));
+    // A font that cannot be found fails the export before anything replaces the old file.
+    QFile old(path("r.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("anterior");
+    old.close();
+    qputenv("NM_REPORT_FONT_DIR", "/no/hay/fuentes");
+    EXPECT_THROW(PdfExporter::exportTo(report, path("r.pdf")), Exception);
+    qunsetenv("NM_REPORT_FONT_DIR");
+    QFile again(path("r.pdf"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), "anterior");
+    again.close();
+    PdfExporter::exportTo(report, path("r.pdf"));
+    EXPECT_GT(QFileInfo(path("r.pdf")).size(), 1000);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temp left
+}
+
+TEST_F(Export, PainterDrawsTheSameRunsAsThePdf) {
+    QImage img = PainterRenderer::pageImage(report, 0, 72);
+    ASSERT_EQ(img.width(), 612);
+    // The title's run lies where the preparation put it: dark pixels inside its box.
+    for (const auto& t : report.pages[0].texts) {
+        if (t.text != u"LIQUIDACIÓN FINAL DE CONTRATO")
+            continue;
+        int dark = 0;
+        for (int x = int(t.x); x < int(t.x + t.width); ++x)
+            for (int y = int(t.baseline - 7); y <= int(t.baseline); ++y)
+                dark += qGray(img.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 50);
+    }
+}
+
+} // namespace
