@@ -1,0 +1,250 @@
+// Prepares and exports reports of the settlement's density (about 70 printed objects a page, one
+// employee block a page) at 1,000 and 10,000 pages: pages per second of the preparation and of
+// each export, peak memory, bytes per page, and the per-page cost ratio of the two sizes.
+#include "platform/core/Exception.h"
+#include "platform/core/TDateTime.h"
+#include "platform/report/MemoryCursor.h"
+#include "platform/report/PdfExporter.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/RtfExporter.h"
+#include "platform/report/TemplateLoader.h"
+#include "platform/report/XlsxExporter.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+using namespace nm;
+
+namespace {
+
+// Lines of the current employee: three per employee, made up from its record number.
+class Lines : public ReportCursor {
+public:
+    explicit Lines(const ReportCursor& master) : master_(master) {}
+    void first() override { pos_ = 0; }
+    void next() override { ++pos_; }
+    bool eof() const override { return pos_ >= 3; }
+    int recordCount() const override { return 3; }
+    int recordNo() const override { return master_.recordNo() * 3 + pos_; }
+    bool hasField(const QString&) const override { return true; }
+    Variant fieldValue(const QString& name) const override {
+        const int r = recordNo();
+        if (name == u"COD_CONC")
+            return Variant(int32_t(100 + pos_));
+        if (name == u"NOM_CONC")
+            return Variant(pos_ == 0   ? "SUELDO BÁSICO"
+                           : pos_ == 1 ? "AUXILIO DE TRANSPORTE"
+                                       : "APORTE SALUD EMPLEADO");
+        if (name == u"CAN_ACUM")
+            return Variant(double(30 - pos_));
+        return Variant(1000.0 * (r % 977) + 0.25 * pos_);
+    }
+
+private:
+    const ReportCursor& master_;
+    int pos_ = 0;
+};
+
+QString memo(const char* name, double x, double y, double w, const QString& text,
+             const char* extra = "") {
+    return QStringLiteral("<memo name='%1' x='%2' y='%3' w='%4' h='4.5' %5>%6</memo>")
+        .arg(QLatin1String(name))
+        .arg(x)
+        .arg(y)
+        .arg(w)
+        .arg(QLatin1String(extra), text.toHtmlEscaped());
+}
+
+QByteArray benchTemplate() {
+    QString header =
+        "<picture name='Logo' x='0' y='0' w='40' h='24' dataset='E' "
+        "field='LOGO' centered='true' opaque='true'/>" +
+        memo("Emp", 40, 0, 120, "[E.\"NOM_EMPR\"]", "bold='true' size='10'") +
+        memo("Nit", 110, 5, 50, "NIT: [E.\"NIT\"]", "bold='true'") +
+        memo("Tit", 40, 10, 120, "LIQUIDACIÓN FINAL DE CONTRATO", "bold='true' align='center'") +
+        memo("Pag", 170, 2, 25, "Página: [PAGE#]", "size='6'") +
+        memo("Fec", 170, 6, 25, "Fecha: [DATE]", "size='6'") +
+        memo("Hor", 170, 10, 25, "Hora: [TIME]", "size='6'");
+    QString group;
+    const char* labels[] = {"Nombre del Trabajador :",
+                            "Clase de Contrato :",
+                            "Fecha de Ingreso :",
+                            "Fecha de Retiro :",
+                            "Sueldo Mes :",
+                            "Cuenta Bancaria :",
+                            "Días en la Empresa :",
+                            "Cargo :"};
+    for (int i = 0; i < 8; ++i) {
+        group += memo("L", 2.9 + (i / 4) * 95, 2 + (i % 4) * 5, 32, QString::fromUtf8(labels[i]));
+        group += memo("V", 34.9 + (i / 4) * 95, 2 + (i % 4) * 5, 55,
+                      i == 0   ? QStringLiteral("[M.\"NOMBRE\"]")
+                      : i == 4 ? QStringLiteral("[M.\"SUELDO\"]")
+                      : i == 2 ? QStringLiteral("[M.\"INGRESO\"]")
+                               : QStringLiteral("[M.\"COD\"]"),
+                      i == 4   ? "format='number:%2.2n' align='right'"
+                      : i == 2 ? "format='date:dd/mm/yyyy'"
+                               : "");
+    }
+    QString child2;
+    for (int i = 0; i < 10; ++i)
+        child2 += memo("C", i * 19.5, 0, 19.5, i % 2 ? "[M.\"SUELDO\"]" : "Prima",
+                       i % 2 ? "format='number:%2.2m' align='right'" : "");
+    QString titles;
+    for (int i = 0; i < 5; ++i)
+        titles += memo("T", i * 39, 0, 39, "Título", "bold='true' frame='TB'");
+    QString detail =
+        memo("D1", 0, 0, 19, "[L.\"COD_CONC\"]", "align='right'") +
+        memo("D2", 21, 0, 84, "[L.\"NOM_CONC\"]", "grows='true'") +
+        memo("D3", 105, 0, 20, "[L.\"CAN_ACUM\"]", "align='right'") +
+        memo("D4", 125, 0, 35, "[L.\"VAL_ACUM\"]", "format='number:%2.2n' align='right'") +
+        memo("D5", 160, 0, 35, "[L.\"VAL_ACUM\"]", "format='number:%2.2n' align='right'");
+    QString footer;
+    for (int i = 0; i < 6; ++i)
+        footer += memo("F", 100 + (i % 3) * 32, 1 + (i / 3) * 6, 32,
+                       i % 2 ? "$ 1.234.567,89" : "Total", "bold='true' align='right'");
+    QString signatures;
+    for (int i = 0; i < 6; ++i)
+        signatures += "<line name='S' x='" + QString::number(10 + (i % 2) * 100) + "' y='" +
+                      QString::number(9 + (i / 2) * 15) + "' w='70' h='0'/>" +
+                      memo("S", 10 + (i % 2) * 100, 9.5 + (i / 2) * 15, 70, "Firma");
+    QString xml =
+        "<report name='banco'><datasets><dataset name='E'/><dataset name='M'/>"
+        "<dataset name='L'/></datasets><bands>"
+        "<band name='PH' kind='pageHeader' height='26'>" +
+        header +
+        "</band>"
+        "<band name='MD' kind='masterData' height='4' dataset='M'/>"
+        "<band name='GH1' kind='groupHeader' height='24' condition='M.\"COD\"' "
+        "startNewPage='true' child='C2'><memo name='Box' x='0' y='0' w='195.9' h='23' "
+        "frame='LTRB'/>" +
+        group +
+        "</band>"
+        "<band name='C2' kind='child' height='6'>" +
+        child2 +
+        "</band>"
+        "<band name='GH2' kind='groupHeader' height='6' condition='M.\"COD\"'>" +
+        titles +
+        "</band>"
+        "<band name='DD' kind='detailData' height='5' grows='true' dataset='L' master='MD'>" +
+        detail +
+        "</band>"
+        "<band name='GF1' kind='groupFooter' height='14' group='GH1' child='C1'>" +
+        footer +
+        "</band>"
+        "<band name='C1' kind='child' height='44'>" +
+        signatures +
+        "</band>"
+        "<band name='PF' kind='pageFooter' height='4'>" +
+        memo("P1", 0, 0, 100, "Velnar: [gStNomProg]", "size='6'") + "</band></bands></report>";
+    return xml.toUtf8();
+}
+
+long peakKb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+void resetPeak() {
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+struct Run {
+    double preparePerPage = 0, pdfPerPage = 0, xlsxPerPage = 0, rtfPerPage = 0;
+};
+
+double timed(const char* what, int pages, const std::function<void()>& step, qint64 bytes = -1,
+             const QString& file = {}) {
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    step();
+    const double s = t.nsecsElapsed() / 1e9;
+    if (!file.isEmpty())
+        bytes = QFileInfo(file).size();
+    std::printf("  %-12s %8.2f s %10.0f páginas/s  pico %7ld MB  %8.0f bytes/página\n", what, s,
+                pages / s, peakKb() / 1024, bytes < 0 ? 0.0 : double(bytes) / pages);
+    std::fflush(stdout);
+    return s / pages;
+}
+
+Run runOnce(int pages, const QTemporaryDir& dir) {
+    QImage logo(160, 96, QImage::Format_RGB32);
+    logo.fill(QColor(30, 80, 160));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    logo.save(&buf, "PNG");
+    MemoryCursor company({"NOM_EMPR", "NIT", "LOGO"});
+    company.addRow(
+        {Variant("COMPAÑÍA DE PRUEBAS S.A.S."), Variant("900.123.456-7"), Variant::fromBlob(png)});
+    MemoryCursor employees({"COD", "NOMBRE", "SUELDO", "INGRESO"});
+    for (int i = 0; i < pages; ++i)
+        employees.addRow(
+            {Variant(double(1000 + i)), Variant(QStringLiteral("EMPLEADO %1 PEÑA NÚÑEZ").arg(i)),
+             Variant(1000000.0 + i), Variant::fromDate(EncodeDate(2020, 1, 1) + i % 900)});
+    Lines lines(employees);
+    ReportEngine engine(TemplateLoader::loadXml(benchTemplate()));
+    engine.setDataset("E", &company);
+    engine.setDataset("M", &employees);
+    engine.setDataset("L", &lines);
+
+    std::printf("%d páginas\n", pages);
+    Run r;
+    PreparedReport report;
+    r.preparePerPage = timed("preparar", pages, [&] { report = engine.prepare(); });
+    size_t objects = 0;
+    for (const auto& p : report.pages)
+        objects += p.objects.size();
+    std::printf("  %d páginas, %.1f objetos/página, %.0f bytes/página en memoria\n",
+                report.pageCount(), double(objects) / report.pageCount(),
+                double(report.approximateBytes()) / report.pageCount());
+    const QString pdf = dir.filePath("b.pdf"), xlsx = dir.filePath("b.xlsx"),
+                  rtf = dir.filePath("b.rtf");
+    r.pdfPerPage = timed(
+        "PDF", pages, [&] { PdfExporter::exportTo(report, pdf); }, -1, pdf);
+    r.xlsxPerPage = timed(
+        "XLSX", pages, [&] { XlsxExporter::exportTo(report, xlsx); }, -1, xlsx);
+    r.rtfPerPage = timed(
+        "RTF", pages, [&] { RtfExporter::exportTo(report, rtf); }, -1, rtf);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const int large = argc > 1 ? atoi(argv[1]) : 10000;
+    QTemporaryDir dir;
+    try {
+        Run small = runOnce(large / 10, dir);
+        Run big = runOnce(large, dir);
+        std::printf("coste de %d frente a %d páginas:\n", large, large / 10);
+        auto ratio = [&](const char* what, double a, double b) {
+            std::printf("  %-10s %.2fx por página, %.1fx en total\n", what, b / a, 10 * b / a);
+        };
+        ratio("preparar", small.preparePerPage, big.preparePerPage);
+        ratio("PDF", small.pdfPerPage, big.pdfPerPage);
+        ratio("XLSX", small.xlsxPerPage, big.xlsxPerPage);
+        ratio("RTF", small.rtfPerPage, big.rtfPerPage);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
