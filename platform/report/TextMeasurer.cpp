@@ -12,6 +12,9 @@ namespace {
 // Enough distinct texts for a large report's labels and amounts; past it the cache starts over
 // instead of growing with the report.
 constexpr int kCacheLimit = 200000;
+// Qt rounds advances at small pixel sizes; measured this many times larger, the advances are the
+// font's own design widths, the ones the PDF uses.
+constexpr float kScale = 64.0f;
 } // namespace
 
 TextMeasurer::TextMeasurer() : reference_(1, 1, QImage::Format_RGB32) {
@@ -34,10 +37,13 @@ const MeasuredText& TextMeasurer::measure(const QString& text, const PreparedFon
 MeasuredText TextMeasurer::layout(const QString& text, const PreparedFont& font, float width,
                                   bool wrap) {
     MeasuredText m;
-    QFont qf = ReportFonts::qfont(font, 72.0);
+    PreparedFont large = font;
+    large.size *= kScale;
+    width *= kScale;
+    QFont qf = ReportFonts::qfont(large, 72.0);
     QFontMetricsF fm(qf, &reference_);
-    m.ascent = float(fm.ascent());
-    m.lineHeight = float(fm.height());
+    m.ascent = float(fm.ascent()) / kScale;
+    m.lineHeight = float(fm.height()) / kScale;
     // Qt's line separator keeps memo line breaks as breaks within one layout.
     QString t = text;
     t.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
@@ -59,7 +65,9 @@ MeasuredText TextMeasurer::layout(const QString& text, const PreparedFont& font,
         // Trailing blanks and the separator itself are not drawn.
         while (length > 0 && (t[start + length - 1].isSpace()))
             --length;
-        m.lines.push_back({t.mid(start, length), float(line.naturalTextWidth())});
+        // The width of what is drawn: trailing blanks left out.
+        const double w = length > 0 ? line.cursorToX(start + length) - line.cursorToX(start) : 0;
+        m.lines.push_back({t.mid(start, length), float(w) / kScale});
     }
     tl.endLayout();
     if (m.lines.empty())

@@ -138,6 +138,31 @@ TEST_F(Export, PdfTextKeepsAccentsAndEveryPage) {
     EXPECT_FALSE(fonts.contains(QRegularExpression("TrueType\\s+WinAnsi\\s+no"))) << "not embedded";
 }
 
+// Runs are placed at preparation from the font's design advances; the PDF's own glyph widths must
+// end each run where the preparation said, or right-aligned amounts would drift.
+TEST_F(Export, PdfWordsSitWhereThePreparationPlacedThem) {
+    PdfExporter::exportTo(report, path("r.pdf"));
+    const QString xml = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", path("r.pdf"), "-"});
+    QRegularExpression word(
+        "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]+)</word>");
+    QMultiMap<QString, std::pair<double, double>> boxes;
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        auto m = it.next();
+        boxes.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    int checked = 0;
+    for (const auto& t : report.pages[0].texts) {
+        if (t.text.contains(u' ') || t.text.contains(u'&') || t.text.contains(u'<'))
+            continue;
+        bool found = false;
+        for (auto [x1, x2] : boxes.values(t.text))
+            found = found || (std::abs(x1 - t.x) < 0.3 && std::abs(x2 - (t.x + t.width)) < 0.3);
+        EXPECT_TRUE(found) << t.text.toStdString() << " at " << t.x << ".." << t.x + t.width;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST_F(Export, XlsxKeepsTextsAndNumbersAsNumbers) {
     XlsxExporter::exportTo(report, path("r.xlsx"));
     const auto cells = xlsxCells(path("r.xlsx"));
