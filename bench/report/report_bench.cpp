@@ -146,6 +146,16 @@ QByteArray benchTemplate() {
     return xml.toUtf8();
 }
 
+long statusKb(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
 long peakKb() {
     QFile f("/proc/self/status");
     if (!f.open(QIODevice::ReadOnly))
@@ -205,12 +215,15 @@ Run runOnce(int pages, const QTemporaryDir& dir) {
     std::printf("%d páginas\n", pages);
     Run r;
     PreparedReport report;
+    const long before = statusKb("VmRSS:");
     r.preparePerPage = timed("preparar", pages, [&] { report = engine.prepare(); });
     size_t objects = 0;
     for (const auto& p : report.pages)
         objects += p.objects.size();
-    std::printf("  %d páginas, %.1f objetos/página, %.0f bytes/página en memoria\n",
+    std::printf("  %d páginas, %.1f objetos/página; en memoria %.0f bytes/página (%.0f por "
+                "estimación)\n",
                 report.pageCount(), double(objects) / report.pageCount(),
+                (statusKb("VmRSS:") - before) * 1024.0 / report.pageCount(),
                 double(report.approximateBytes()) / report.pageCount());
     const QString pdf = dir.filePath("b.pdf"), xlsx = dir.filePath("b.xlsx"),
                   rtf = dir.filePath("b.rtf");

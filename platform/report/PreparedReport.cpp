@@ -335,7 +335,8 @@ size_t PreparedReport::approximateBytes() const {
             n += size_t(o.text.capacity()) * 2 +
                  (o.raw.isString() ? o.raw.toString().size() * 2 : 0);
         for (const auto& t : p.texts)
-            n += size_t(t.text.capacity()) * 2;
+            if (t.object < 0 || t.text.constData() != p.objects[t.object].text.constData())
+                n += size_t(t.text.capacity()) * 2; // a run that shares its memo's text is free
     }
     return n;
 }

@@ -130,7 +130,7 @@ void Preparer::layoutMemo(int band, int view, BandImage& img, float& bottom) {
         run.font = fontIndex;
         run.color = v.font.color;
         run.object = object;
-        run.text = line.text;
+        run.text = lines == 1 && line.text == text ? text : line.text; // shared, not copied
         img.items.texts.push_back(std::move(run));
         img.textTops.push_back(lineTop);
         img.textBottoms.push_back(lineTop + m.lineHeight);

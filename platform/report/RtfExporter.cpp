@@ -1,9 +1,12 @@
 #include "platform/report/RtfExporter.h"
 
+#include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/report/WinAnsi.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <cmath>
 #include <vector>
@@ -42,9 +45,9 @@ QByteArray rtfFamily(const QString& family) {
 
 class Writer {
 public:
-    explicit Writer(const PreparedReport& r) : r_(r) {}
+    Writer(const PreparedReport& r, QIODevice& sink) : r_(r), sink_(sink) {}
 
-    QByteArray run() {
+    void run() {
         out_ += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
         for (size_t i = 0; i < r_.fonts.size(); ++i)
             out_ +=
@@ -72,9 +75,11 @@ public:
                     QByteArray::number(tw(r_.pageHeight)) +
                     "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\\headery0\\footery0\n";
             page(r_.pages[i]);
+            if (out_.size() > (1 << 20))
+                flush(); // pages stream out, so memory stays flat with their number
         }
         out_ += "}\n";
-        return out_;
+        flush();
     }
 
 private:
@@ -172,13 +177,16 @@ private:
 
     void image(const ImageShape& im) {
         const QByteArray& png = r_.images[im.image];
-        QImage probe;
-        probe.loadFromData(png);
-        if (probe.isNull())
+        if (sizes_.empty())
+            sizes_.resize(r_.images.size());
+        QSize& size = sizes_[im.image];
+        if (!size.isValid())
+            size = QImage::fromData(png).size();
+        if (size.isEmpty())
             return;
         frame(im.x, im.y, im.w, im.h);
-        out_ += "{\\*\\shppict{\\pict\\pngblip\\picw" + QByteArray::number(probe.width()) +
-                "\\pich" + QByteArray::number(probe.height()) + "\\picwgoal" +
+        out_ += "{\\*\\shppict{\\pict\\pngblip\\picw" + QByteArray::number(size.width()) +
+                "\\pich" + QByteArray::number(size.height()) + "\\picwgoal" +
                 QByteArray::number(tw(im.w)) + "\\pichgoal" + QByteArray::number(tw(im.h)) + "\n";
         const QByteArray hex = png.toHex();
         for (qsizetype i = 0; i < hex.size(); i += 128)
@@ -186,19 +194,38 @@ private:
         out_ += "}}\\par\n";
     }
 
+    void flush() {
+        if (sink_.write(out_) != out_.size())
+            throw Exception(QStringLiteral("No se pudo escribir el documento RTF"));
+        out_.clear();
+    }
+
     const PreparedReport& r_;
+    QIODevice& sink_;
     QByteArray out_;
     std::vector<QRgb> colors_;
+    std::vector<QSize> sizes_;
 };
 
 } // namespace
 
 QByteArray RtfExporter::toRtf(const PreparedReport& report) {
-    return Writer(report).run();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    Writer(report, buffer).run();
+    return out;
 }
 
 void RtfExporter::exportTo(const PreparedReport& report, const QString& path) {
-    writeAtomically(path, toRtf(report));
+    writeAtomically(path, [&](const QString& temp) {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Exception(QStringLiteral("No se puede escribir el archivo '%1'").arg(temp));
+        Writer(report, f).run();
+        if (!f.flush())
+            throw Exception(QStringLiteral("No se puede escribir el archivo '%1'").arg(temp));
+    });
 }
 
 } // namespace nm

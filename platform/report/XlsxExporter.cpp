@@ -6,6 +6,7 @@
 #include "platform/report/ReportTemplate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <algorithm>
@@ -104,7 +105,12 @@ void XlsxExporter::exportTo(const PreparedReport& report, const QString& path) {
 
     writeAtomically(path, [&](const QString& temp) {
         const QByteArray file = QFile::encodeName(temp);
-        lxw_workbook* wb = workbook_new(file.constData());
+        // Rows stream to a temporary file as they are written, so memory stays flat with pages.
+        const QByteArray tmpdir = QFile::encodeName(QFileInfo(temp).absolutePath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(tmpdir.constData());
+        lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
         if (!wb)
             throw Exception(QStringLiteral("No se pudo crear el libro '%1'").arg(temp));
         lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
@@ -152,6 +158,13 @@ void XlsxExporter::exportTo(const PreparedReport& report, const QString& path) {
         };
 
         std::vector<lxw_row_t> breaks;
+        std::vector<QSize> imageSizes(report.images.size());
+        for (size_t i = 0; i < report.images.size(); ++i)
+            imageSizes[i] = QImage::fromData(report.images[i]).size();
+        struct Cell {
+            int row, first, last;
+            const PrintedObject* object;
+        };
         lxw_row_t base = 0;
         for (const auto& p : report.pages) {
             std::vector<float> ys{float(report.marginTop)};
@@ -161,65 +174,74 @@ void XlsxExporter::exportTo(const PreparedReport& report, const QString& path) {
                     ys.push_back(o.y + o.h);
                 }
             const std::vector<float> rows = gridOf(ys);
-            for (size_t r = 0; r + 1 < rows.size(); ++r)
-                worksheet_set_row(ws, base + lxw_row_t(r), rows[r + 1] - rows[r], nullptr);
-            // Cells taken in each row, so that overlapping views do not merge over each other.
-            std::vector<std::vector<char>> taken(rows.size(), std::vector<char>(cols.size(), 0));
-            for (const auto& o : p.objects) {
-                if (o.kind == PrintedObject::Line)
-                    continue;
-                const int r = cellOf(rows, o.y);
-                int c1 = cellOf(cols, o.x);
-                int c2 = std::max(c1, cellOf(cols, o.x + o.w) - 1);
-                c2 = std::min(c2, int(cols.size()) - 2);
+            auto place = [&](const PrintedObject& o, int& r, int& c1, int& c2) {
+                r = cellOf(rows, o.y);
+                c1 = cellOf(cols, o.x);
+                c2 = std::min(std::max(c1, cellOf(cols, o.x + o.w) - 1), int(cols.size()) - 2);
                 c1 = std::min(c1, c2);
-                if (c1 < 0)
+                return c1 >= 0;
+            };
+            for (const auto& im : p.images) {
+                const PrintedObject& o = p.objects[im.object];
+                const QSize size = imageSizes[im.image];
+                int r, c1, c2;
+                if (size.isEmpty() || !place(o, r, c1, c2))
                     continue;
-                if (o.kind == PrintedObject::Picture) {
-                    for (const auto& im : p.images) {
-                        if (&p.objects[im.object] != &o)
-                            continue;
-                        const QByteArray& png = report.images[im.image];
-                        QImage probe;
-                        probe.loadFromData(png);
-                        if (probe.isNull())
-                            continue;
-                        lxw_image_options io{};
-                        io.x_offset = int32_t((im.x - cols[c1]) * 96 / 72);
-                        io.y_offset = int32_t((im.y - rows[r]) * 96 / 72);
-                        io.x_scale = im.w * 96 / 72 / probe.width();
-                        io.y_scale = im.h * 96 / 72 / probe.height();
-                        worksheet_insert_image_buffer_opt(
-                            ws, base + lxw_row_t(r), lxw_col_t(c1),
-                            reinterpret_cast<const unsigned char*>(png.constData()),
-                            size_t(png.size()), &io);
-                    }
-                    continue;
-                }
-                if (o.text.isEmpty() || taken[r][c1])
-                    continue;
-                int last = c1;
-                while (last < c2 && !taken[r][last + 1])
-                    ++last;
-                const bool numeric = o.raw.isNumeric() && o.raw.type() != VarType::Boolean &&
-                                     o.raw.type() != VarType::Date &&
-                                     o.format != DisplayFormat::Date;
-                const bool isDate =
-                    o.raw.type() == VarType::Date && o.format == DisplayFormat::Date;
-                const QString number = (numeric || isDate) ? numberFormat(o, report) : QString();
-                lxw_format* f = format(o, number);
+                lxw_image_options io{};
+                io.x_offset = int32_t((im.x - cols[c1]) * 96 / 72);
+                io.y_offset = int32_t((im.y - rows[r]) * 96 / 72);
+                io.x_scale = im.w * 96 / 72 / size.width();
+                io.y_scale = im.h * 96 / 72 / size.height();
+                const QByteArray& png = report.images[im.image];
+                worksheet_insert_image_buffer_opt(
+                    ws, base + lxw_row_t(r), lxw_col_t(c1),
+                    reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()),
+                    &io);
+            }
+            // Rows are written in order (the sheet streams them to disk); within a row, a view
+            // spanning several columns merges them unless an earlier view took one.
+            std::vector<Cell> cells;
+            for (const auto& o : p.objects) {
+                int r, c1, c2;
+                if (o.kind == PrintedObject::Memo && !o.text.isEmpty() && place(o, r, c1, c2))
+                    cells.push_back({r, c1, c2, &o});
+            }
+            std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+                return std::tie(a.row, a.first) < std::tie(b.row, b.first);
+            });
+            std::vector<char> taken(cols.size(), 0);
+            size_t next = 0;
+            for (int r = 0; r + 1 < int(rows.size()); ++r) {
                 const lxw_row_t row = base + lxw_row_t(r);
-                if (last > c1)
-                    worksheet_merge_range(ws, row, lxw_col_t(c1), row, lxw_col_t(last), "", f);
-                for (int c = c1; c <= last; ++c)
-                    taken[r][c] = 1;
-                if (numeric) {
-                    worksheet_write_number(ws, row, lxw_col_t(c1), o.raw.toDouble(), f);
-                } else if (isDate) {
-                    // Excel's serial date counts from the same 1899-12-30 origin.
-                    worksheet_write_number(ws, row, lxw_col_t(c1), o.raw.toDouble(), f);
-                } else {
-                    worksheet_write_string(ws, row, lxw_col_t(c1), o.text.toUtf8().constData(), f);
+                worksheet_set_row(ws, row, rows[r + 1] - rows[r], nullptr);
+                std::fill(taken.begin(), taken.end(), 0);
+                for (; next < cells.size() && cells[next].row == r; ++next) {
+                    const Cell& c = cells[next];
+                    const PrintedObject& o = *c.object;
+                    if (taken[c.first])
+                        continue;
+                    int last = c.first;
+                    while (last < c.last && !taken[last + 1])
+                        ++last;
+                    const bool numeric = o.raw.isNumeric() && o.raw.type() != VarType::Boolean &&
+                                         o.raw.type() != VarType::Date &&
+                                         o.format != DisplayFormat::Date;
+                    // Excel's serial dates count from the same 1899-12-30 origin.
+                    const bool isDate =
+                        o.raw.type() == VarType::Date && o.format == DisplayFormat::Date;
+                    const QString number =
+                        (numeric || isDate) ? numberFormat(o, report) : QString();
+                    lxw_format* f = format(o, number);
+                    for (int k = c.first; k <= last; ++k)
+                        taken[k] = 1;
+                    if (last > c.first)
+                        worksheet_merge_range(ws, row, lxw_col_t(c.first), row, lxw_col_t(last), "",
+                                              f);
+                    if (numeric || isDate)
+                        worksheet_write_number(ws, row, lxw_col_t(c.first), o.raw.toDouble(), f);
+                    else
+                        worksheet_write_string(ws, row, lxw_col_t(c.first),
+                                               o.text.toUtf8().constData(), f);
                 }
             }
             base += lxw_row_t(std::max<size_t>(1, rows.size() - 1));

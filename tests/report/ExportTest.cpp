@@ -46,6 +46,8 @@ QMap<QString, QString> xlsxCells(const QString& path) {
         } else if (x.name() == u"v") {
             QString v = x.readElementText();
             cells[ref] = type == u"s" ? shared.value(v.toInt()) : QStringLiteral("#") + v;
+        } else if (x.name() == u"is") { // inline text, as streamed sheets write it
+            cells[ref] = x.readElementText(QXmlStreamReader::IncludeChildElements);
         }
     }
     return cells;

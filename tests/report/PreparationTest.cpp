@@ -180,6 +180,16 @@ TEST_F(Sample, SaveAndLoadRoundTrip) {
     EXPECT_THROW(PreparedReport::fromJson("no json"), Exception);
 }
 
+TEST_F(Sample, TemplateLoadsFromAQtResourceAsFromItsPath) {
+    ReportTemplate fromResource = TemplateLoader::loadFile(":/report-tests/sample.xml");
+    ReportTemplate fromPath = TemplateLoader::loadFile(SampleReport::templatePath());
+    ASSERT_EQ(fromResource.bands.size(), fromPath.bands.size());
+    EXPECT_EQ(fromResource.bands.size(), 12u);
+    EXPECT_EQ(fromResource.page.width, 215.9 * kPointsPerMm);
+    EXPECT_EQ(fromResource.variable("gStNomProg")->value.type(), VarType::Null);
+    EXPECT_EQ(fromResource.variable("gTRegistros")->category, " Reporte");
+}
+
 TEST_F(Sample, FailureOfTheCallbackEndsThePreparation) {
     sample.engine.setValueCallback([](const QString& name, Variant&) -> bool {
         if (name == u"gTRegistros")
