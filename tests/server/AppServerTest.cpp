@@ -299,8 +299,11 @@ INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "
 
 TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {
     const auto pg = test::postgresDemo();
-    if (!pg)
+    if (!pg) {
+        if (test::postgresRequired())
+            FAIL() << "NMDULMO_PG_HOST no está definido (ejecute tools/pg.sh start)";
         GTEST_SKIP() << "sin servidor PostgreSQL (NMDULMO_PG_HOST)";
+    }
     SqlAppServer lite(test::sqliteDemo());
     SqlAppServer postgres(*pg);
     const QString statement = QStringLiteral(
