@@ -30,6 +30,19 @@ TEST_P(AppServerTest, ANameUsedTwiceGetsItsValueAtBothPlaces) {
         EXPECT_EQ(row[1].toString(), QLatin1String(DemoData::kTwoBankAccounts.nroCont));
 }
 
+TEST_P(AppServerTest, AQuoteInAValueIsOnlyAValue) {
+    const QString statement = QStringLiteral(
+        "select nro_cont from nm_contr where cod_empl = :CODEMPL and nro_cont = :NROCONT");
+    const DataPacket p =
+        run(statement, {contractCode(DemoData::kQuote), contractNumber(DemoData::kQuote)});
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0][0].toString(), QStringLiteral("AB'000013"));
+    EXPECT_TRUE(run(statement, {contractCode(DemoData::kQuote),
+                                {QStringLiteral("NROCONT"), ftString,
+                                 Variant(QStringLiteral("x' or '1'='1"))}})
+                    .rows.empty());
+}
+
 TEST_P(AppServerTest, DateRangesIncludeBothEndsWhateverTheTimeOfDay) {
     const QString statement = QStringLiteral(
         "select count(*) as n from nm_acumu where cod_empl = :CODEMPL and nro_cont = :NROCONT "
