@@ -443,7 +443,7 @@ void TClientDataSet::SetFilter(const QString& expression) {
     std::swap(d.program, compiled);
     const QString previous = d.filterText;
     d.filterText = expression;
-    if (d.active || d.declaredFields) {
+    if (d.active) {
         try {
             d.bindFilter();
         } catch (...) {

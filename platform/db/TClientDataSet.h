@@ -89,9 +89,10 @@ public:
                 TLocateOptions options = 0);
 
     // --- local filter
-    // The expression is compiled when set: EDatabaseError naming it when it is not valid, or
-    // when it names a field the dataset lacks. Changing the filter or Filtered on an open
-    // dataset moves to the first passing row.
+    // The expression is compiled when set: EDatabaseError naming it when it is not valid. Field
+    // names are checked when set on an open dataset, else when it opens (EDatabaseError naming
+    // the field). Changing the filter or Filtered on an open dataset moves to the first
+    // passing row.
     const QString& Filter() const;
     void SetFilter(const QString& expression);
     bool Filtered() const;

@@ -28,17 +28,8 @@ void TClientDataSet::SetIndexFieldNames(const QString& names) {
     Impl& d = *d_;
     const QString previous = d.indexFieldNames;
     d.indexFieldNames = names;
-    if (!d.active) {
-        if (d.declaredFields) {
-            try {
-                d.keyFields(names);
-            } catch (...) {
-                d.indexFieldNames = previous;
-                throw;
-            }
-        }
-        return;
-    }
+    if (!d.active)
+        return; // checked against the fields when the dataset opens
     d.requireBrowse();
     const int current = d.currentRowId();
     try {
