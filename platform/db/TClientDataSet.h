@@ -78,7 +78,7 @@ public:
     void Last();
     bool Eof() const;
     bool Bof() const;
-    int RecordCount() const;
+    int RecordCount() const; // 0 when closed
     bool IsEmpty() const;
     int RecNo() const; // 1-based; 0 when there is no current record
     void SetRecNo(int recNo);
