@@ -199,6 +199,50 @@ TEST_F(Sample, FailureOfTheCallbackEndsThePreparation) {
     EXPECT_THROW(sample.engine.prepare(), Exception);
 }
 
+// A master and its detail band on one dataset (the error listing): the master prints once, the
+// detail goes through every row, and the summary counts them; no rows leave only the frame.
+TEST(SharedCursor, MasterOnceDetailEveryRowAndTheCount) {
+    const char* xml =
+        "<report name='errores'><datasets><dataset name='CdsErrores'/></datasets><bands>"
+        "<band name='PageHeader1' kind='pageHeader' height='10'><memo name='T' x='0' y='0' "
+        "w='80' h='5'>Nómina - Reporte de Errores</memo></band>"
+        "<band name='MasterData1' kind='masterData' height='4' dataset='CdsErrores'/>"
+        "<band name='DetailData1' kind='detailData' height='5' grows='true' dataset='CdsErrores' "
+        "master='MasterData1'><memo name='C' x='0' y='0' w='29' h='5'>[CdsErrores.\"COD_EMPL\"]"
+        "</memo><memo name='M' x='30' y='0' w='165' h='5' grows='true'>"
+        "[CdsErrores.\"MSG_ERRO\"]</memo></band>"
+        "<band name='ReportSummary1' kind='reportSummary' height='6'><memo name='N' x='129' "
+        "y='0' w='30' h='5' bold='true'>[COUNT(DetailData1,1)]</memo></band>"
+        "<band name='PageFooter1' kind='pageFooter' height='4'><memo name='P' x='0' y='0' "
+        "w='50' h='4'>Página [PAGE#]</memo></band></bands></report>";
+    ReportEngine engine(TemplateLoader::loadXml(xml));
+    MemoryCursor errors({"COD_EMPL", "MSG_ERRO"});
+    engine.setDataset("CdsErrores", &errors);
+    for (int i = 0; i < 3; ++i)
+        errors.addRow({Variant(double(10 + i)), Variant(QStringLiteral("Sin nómina %1").arg(i))});
+    errors.addRow({Variant(10.0), Variant("Sin nómina 0")}); // the same problem twice
+    PreparedReport r = engine.prepare();
+    ASSERT_EQ(r.pageCount(), 1);
+    std::vector<QString> listed;
+    int masters = 0;
+    for (const auto& o : r.pages[0].objects) {
+        if (r.str(o.name) == u"M")
+            listed.push_back(o.text);
+        masters += r.str(o.band) == u"MasterData1";
+    }
+    EXPECT_EQ(listed, (std::vector<QString>{"Sin nómina 0", "Sin nómina 1", "Sin nómina 2",
+                                            "Sin nómina 0"}));
+    EXPECT_EQ(masters, 0); // the master band has no views: a blank strip
+    EXPECT_EQ(named(r, 0, "N")->text, "4");
+
+    errors.clearRows();
+    PreparedReport empty = engine.prepare();
+    ASSERT_EQ(empty.pageCount(), 1);
+    EXPECT_EQ(named(empty, 0, "N")->text, "0");
+    EXPECT_NE(named(empty, 0, "T"), nullptr);
+    EXPECT_EQ(named(empty, 0, "P")->text, "Página 1");
+}
+
 // A band taller than a whole page is split at line boundaries; one line taller than a page is
 // clipped. Neither loops.
 TEST(TallBand, SplitsAtLineBoundariesAndEnds) {
