@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace nm {
 
@@ -30,6 +31,10 @@ void writeAtomically(const QString& target,
         QFile::remove(tempPath);
         throw;
     }
+    // The temporary file is private to its owner; the export gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(tempPath).constData(), 0666 & ~mask);
     if (std::rename(QFile::encodeName(tempPath).constData(),
                     QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
         QFile::remove(tempPath);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace nm;
 
@@ -213,8 +214,11 @@ TEST_F(Export, FailedExportLeavesNoFileAndAGoodOneReplacesTheOld) {
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), "anterior");
     again.close();
+    const mode_t mask = ::umask(022);
     PdfExporter::exportTo(report, path("r.pdf"));
+    ::umask(mask);
     EXPECT_GT(QFileInfo(path("r.pdf")).size(), 1000);
+    EXPECT_TRUE(QFileInfo(path("r.pdf")).permissions() & QFileDevice::ReadGroup);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temp left
 }
 
