@@ -13,7 +13,9 @@ namespace {
 PreviewHooks defaults() {
     PreviewHooks h;
     h.saveFileName = [](QWidget* p, const QString& caption, const QString& filter) {
-        return QFileDialog::getSaveFileName(p, caption, QString(), filter);
+        // The export settings ask for no overwrite prompt; the file is replaced atomically.
+        return QFileDialog::getSaveFileName(p, caption, QString(), filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     };
     h.openFileName = [](QWidget* p, const QString& caption, const QString& filter) {
         return QFileDialog::getOpenFileName(p, caption, QString(), filter);
