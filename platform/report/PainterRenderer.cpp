@@ -30,10 +30,15 @@ void PainterRenderer::drawPage(QPainter& painter, const PreparedReport& report, 
             img.loadFromData(report.images[im.image]);
         painter.drawImage(QRectF(im.x, im.y, im.w, im.h), img);
     }
+    // Text is drawn at a large size and scaled down, so that its advances are the font's design
+    // widths the preparation used, not the rounded ones of a small pixel size.
+    constexpr double kTextScale = 64.0;
     std::vector<QFont> fonts;
     fonts.reserve(report.fonts.size());
-    for (const auto& f : report.fonts)
+    for (auto f : report.fonts) {
+        f.size *= kTextScale;
         fonts.push_back(ReportFonts::qfont(f, dpi));
+    }
     int current = -1;
     QRgb color = 0;
     painter.setPen(QColor(Qt::black));
@@ -46,7 +51,11 @@ void PainterRenderer::drawPage(QPainter& painter, const PreparedReport& report, 
             painter.setPen(QColor::fromRgba(t.color | 0xff000000));
             color = t.color;
         }
-        painter.drawText(QPointF(t.x, t.baseline), t.text);
+        const QTransform saved = painter.transform();
+        painter.translate(t.x, t.baseline);
+        painter.scale(1 / kTextScale, 1 / kTextScale);
+        painter.drawText(QPointF(0, 0), t.text);
+        painter.setTransform(saved);
     }
     for (const LineShape& l : p.lines) {
         QPen pen(QColor::fromRgba(l.color | 0xff000000));

@@ -3,6 +3,7 @@
 #include "SampleReport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/PainterRenderer.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/RtfExporter.h"
 #include "platform/report/XlsxExporter.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
         nm::XlsxExporter::exportTo(r, dir + "/sample.xlsx");
         nm::RtfExporter::exportTo(r, dir + "/sample.rtf");
         r.save(dir + "/sample.json");
+        // The same pages through QPainter (preview and printer), to compare with the PDF's.
+        for (int p = 0; p < r.pageCount(); ++p)
+            nm::PainterRenderer::pageImage(r, p, 100).save(
+                QStringLiteral("%1/painter-%2.png").arg(dir).arg(p + 1));
         int rc = QProcess::execute("pdftoppm",
                                    {"-png", "-r", "100", dir + "/sample.pdf", dir + "/sample"});
         std::printf("%d páginas: %s/sample.pdf, sample-*.png%s\n", r.pageCount(), qPrintable(dir),
