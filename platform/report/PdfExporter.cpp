@@ -53,7 +53,7 @@ float channel(QRgb c, int shift) {
 } // namespace
 
 void PdfExporter::exportTo(const PreparedReport& report, const QString& path,
-                           const PdfOptions& options) {
+                           const PdfOptions& options, const ExportProgress& progress) {
     Doc doc;
     HPDF_Doc pdf = doc.get();
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
@@ -151,6 +151,8 @@ void PdfExporter::exportTo(const PreparedReport& report, const QString& path,
             HPDF_Page_Stroke(page);
         }
         doc.check("página");
+        if (progress)
+            progress(int(&p - report.pages.data()) + 1, report.pageCount());
     }
     writeAtomically(path, [&](const QString& temp) {
         HPDF_SaveToFile(pdf, QFile::encodeName(temp).constData());

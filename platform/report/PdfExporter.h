@@ -2,6 +2,7 @@
 // PDF export of a prepared report through libharu: the Liberation TrueType files embedded (only
 // the glyphs used), WinAnsi encoding, compressed streams; the file is written atomically.
 
+#include "platform/report/ExportProgress.h"
 #include "platform/report/PreparedReport.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ class PdfExporter {
 public:
     // Raises nm::Exception when the file cannot be written; no file is left behind then.
     static void exportTo(const PreparedReport& report, const QString& path,
-                         const PdfOptions& options = {});
+                         const PdfOptions& options = {}, const ExportProgress& progress = {});
 };
 
 } // namespace nm

@@ -45,7 +45,8 @@ QByteArray rtfFamily(const QString& family) {
 
 class Writer {
 public:
-    Writer(const PreparedReport& r, QIODevice& sink) : r_(r), sink_(sink) {}
+    Writer(const PreparedReport& r, QIODevice& sink, const ExportProgress& progress = {})
+        : r_(r), sink_(sink), progress_(progress) {}
 
     void run() {
         out_ += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
@@ -75,6 +76,8 @@ public:
                     QByteArray::number(tw(r_.pageHeight)) +
                     "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\\headery0\\footery0\n";
             page(r_.pages[i]);
+            if (progress_)
+                progress_(int(i) + 1, int(r_.pages.size()));
             if (out_.size() > (1 << 20))
                 flush(); // pages stream out, so memory stays flat with their number
         }
@@ -202,6 +205,7 @@ private:
 
     const PreparedReport& r_;
     QIODevice& sink_;
+    ExportProgress progress_;
     QByteArray out_;
     std::vector<QRgb> colors_;
     std::vector<QSize> sizes_;
@@ -217,12 +221,13 @@ QByteArray RtfExporter::toRtf(const PreparedReport& report) {
     return out;
 }
 
-void RtfExporter::exportTo(const PreparedReport& report, const QString& path) {
+void RtfExporter::exportTo(const PreparedReport& report, const QString& path,
+                           const ExportProgress& progress) {
     writeAtomically(path, [&](const QString& temp) {
         QFile f(temp);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw Exception(QStringLiteral("No se puede escribir el archivo '%1'").arg(temp));
-        Writer(report, f).run();
+        Writer(report, f, progress).run();
         if (!f.flush())
             throw Exception(QStringLiteral("No se puede escribir el archivo '%1'").arg(temp));
     });

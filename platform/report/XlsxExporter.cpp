@@ -90,7 +90,8 @@ struct CellFormatKey {
 
 } // namespace
 
-void XlsxExporter::exportTo(const PreparedReport& report, const QString& path) {
+void XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
+                            const ExportProgress& progress) {
     // One column grid for the whole sheet, from the left and right edges of every text.
     std::vector<float> xs;
     for (const auto& p : report.pages)
@@ -247,6 +248,8 @@ void XlsxExporter::exportTo(const PreparedReport& report, const QString& path) {
             base += lxw_row_t(std::max<size_t>(1, rows.size() - 1));
             if (&p != &report.pages.back() && int(breaks.size()) < kMaxBreaks)
                 breaks.push_back(base);
+            if (progress)
+                progress(int(&p - report.pages.data()) + 1, report.pageCount());
         }
         breaks.push_back(0);
         if (breaks.size() > 1)

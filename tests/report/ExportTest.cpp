@@ -198,6 +198,19 @@ TEST_F(Export, RtfHoldsTheTextsHeadersAndPageBreaks) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
 
+TEST_F(Export, EveryExportReportsItsProgressPageByPage) {
+    std::vector<int> pdf, xlsx, rtf;
+    PdfExporter::exportTo(report, path("p.pdf"), {},
+                          [&](int d, int t) { pdf.push_back(d * 10 + t); });
+    XlsxExporter::exportTo(report, path("p.xlsx"),
+                           [&](int d, int t) { xlsx.push_back(d * 10 + t); });
+    RtfExporter::exportTo(report, path("p.rtf"), [&](int d, int t) { rtf.push_back(d * 10 + t); });
+    const std::vector<int> expected{14, 24, 34, 44};
+    EXPECT_EQ(pdf, expected);
+    EXPECT_EQ(xlsx, expected);
+    EXPECT_EQ(rtf, expected);
+}
+
 TEST_F(Export, FailedExportLeavesNoFileAndAGoodOneReplacesTheOld) {
     const QString missing = path("no/existe/r.pdf");
     EXPECT_THROW(PdfExporter::exportTo(report, missing), Exception);

@@ -18,6 +18,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
@@ -244,12 +245,18 @@ bool PreviewDialog::findNext() {
 }
 
 void PreviewDialog::exportAs(const QString& kind, const QString& path) {
+    // A progress window for exports that take a while; it only shows after a moment.
+    QProgressDialog progress(QStringLiteral("Exportando %1...").arg(QFileInfo(path).fileName()),
+                             QString(), 0, std::max(1, report_.pageCount()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(800);
+    auto step = [&progress](int done, int) { progress.setValue(done); };
     if (kind == u"pdf")
-        PdfExporter::exportTo(report_, path);
+        PdfExporter::exportTo(report_, path, {}, step);
     else if (kind == u"xlsx")
-        XlsxExporter::exportTo(report_, path);
+        XlsxExporter::exportTo(report_, path, step);
     else
-        RtfExporter::exportTo(report_, path);
+        RtfExporter::exportTo(report_, path, step);
     lastExport_ = path;
 }
 
