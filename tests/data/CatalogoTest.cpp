@@ -334,10 +334,12 @@ TEST_F(ListaEmpleados, NombresCalculados) {
         const TField& motivo = dm->QryEmpleado->FieldByName("DtfNombMdeja");
         EXPECT_EQ(cargo.IsNull(), c.cargo == nullptr);
         EXPECT_EQ(motivo.IsNull(), c.motivo == nullptr);
-        if (c.cargo)
+        if (c.cargo) {
             EXPECT_EQ(cargo.AsString(), c.cargo);
-        if (c.motivo)
+        }
+        if (c.motivo) {
             EXPECT_EQ(motivo.AsString(), c.motivo);
+        }
     }
 }
 

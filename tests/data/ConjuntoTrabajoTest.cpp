@@ -205,7 +205,7 @@ TEST_F(ConjuntoTrabajo, CancelarAMitadConservaLoCopiado) {
         (lista[i].cod == 1002 ? errores : copiados)++;
     EXPECT_EQ(dm->CdsLocal->RecordCount(), copiados);
     EXPECT_EQ(dm->CdsErrores->RecordCount(), errores);
-    EXPECT_EQ(forma->progreso.size(), 5); // Inicializar, one Siguiente, Finalizar, freed
+    EXPECT_EQ(forma->progreso.size(), 4); // Inicializar, one Siguiente, Finalizar, freed
     EXPECT_EQ(forma->progreso.mid(2), QStringList({"Finalizar", "liberada"}));
 }
 
