@@ -27,6 +27,8 @@ public:
             app_ = std::make_unique<QCoreApplication>(argc, argv);
         registerSqlAppServer();
     }
+    // Before the statics it relies on go away at exit.
+    void TearDown() override { app_.reset(); }
 
 private:
     std::unique_ptr<QCoreApplication> app_;
