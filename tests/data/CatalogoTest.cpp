@@ -4,6 +4,9 @@
 #include "tests/data/PruebaModulo.h"
 
 #include "platform/core/Exception.h"
+#include "server/demo/DemoData.h"
+
+#include <QTemporaryDir>
 
 namespace nm::prueba {
 namespace {
@@ -394,6 +397,40 @@ TEST_F(TextosVisibles, CodigosDeUnaLetra) {
     EXPECT_EQ(textos.join('|'), QString::fromUtf8("Definitiva|Fin de año|Parcial|"));
     dm->QryRegLiqu->Close();
     EXPECT_EQ(dm->QryRegLiqu->FieldByName("tip_cesa").DisplayText(), "");
+}
+
+// The demo company's list, with the host's condition at the first company change and empty after.
+TEST(ListaEmpleadosDemo, ConYSinCondicionDelAnfitrion) {
+    reiniciarVariables();
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("demo.db");
+    DemoData::generate(ruta, 40);
+    ConnectionParams p;
+    p.protocol = "SQLITE";
+    p.alias = ruta;
+    FormaPrueba forma(p);
+    TDtmNmDulmo dm(&forma);
+    Application().setTag(DemoData::kCompany);
+    gStSqlEmpleado = dm.QryEmpleado->SQL().text();
+    Application().setCommandLine(
+        {"nmhost", "a", "b", "c", "SQLb.nro_cont in ('000001', '000012', 'AB''000013'))"});
+    gBoParamSql = true;
+    dm.pAbrirQuery();
+    // 000012 belongs to the employee coded 0, never listed.
+    EXPECT_EQ(dm.QryEmpleado->RecordCount(), 2);
+    EXPECT_EQ(forma.totalEmpleados, "2");
+    EXPECT_TRUE(forma.acepta);
+    EXPECT_TRUE(dm.QryEmpleado->Locate("nro_cont", Variant(DemoData::kQuote.nroCont)));
+    EXPECT_FALSE(dm.QryEmpleado->Locate("nro_cont", Variant(DemoData::kCodeZero.nroCont)));
+
+    forma.acepta = false;
+    dm.QryEmpleado->Close();
+    dm.QryEmpleado->SQL().setText(gStSqlEmpleado);
+    dm.pAbrirQuery();
+    EXPECT_EQ(dm.QryEmpleado->RecordCount(), 0);
+    EXPECT_EQ(forma.totalEmpleados, "0");
+    EXPECT_FALSE(forma.acepta);
+    Application().setCommandLine({"nmhost"});
 }
 
 } // namespace

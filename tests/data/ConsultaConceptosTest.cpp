@@ -119,7 +119,9 @@ TEST_F(ConsultaConceptos, DialectoPorDriver) {
         EXPECT_EQ(l[17], c.linea3b);
         EXPECT_EQ(l[28], c.orden);
     }
-    // Only the SQLite ordering is accepted by SQLite.
+    // SQLite refuses the plain ordering of the compound statement and takes the qualified one.
+    sentencia("ORACLE", false, -1);
+    EXPECT_FALSE(dm->QryPrenoIngYEgr->Active());
     sentencia("SQLITE", false, -1);
     EXPECT_TRUE(dm->QryPrenoIngYEgr->Active());
 }
