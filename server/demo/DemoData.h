@@ -7,7 +7,7 @@
 // Special contracts (company 1; employee code, contract number):
 //   kNormal             complete settlement on 2019-06-30 (hired 2016-03-01, salary 2,500,000):
 //                       bonus 2019-01-01..06-30, vacation book 2019-03-01..06-30, severance
-//                       book 'D' and the 2018 year-end record; two regular payroll lines 'N'
+//                       book 'D' and the 2018 year-end record; May's regular payroll lines ('N')
 //   kNoLines            left 2019-05-15 and has no payroll line at all
 //   kBonusNoBook        bonus (cod_pri1) paid on 2019-07-31, no nm_prima row
 //   kVacationNoBook     vacation (cod_vacr) paid on 2019-08-31, no nm_vacac row
@@ -61,8 +61,7 @@ constexpr int kConSueldo = 1, kConTransporte = 2, kConBonificacion = 10, kConPri
               kConPension = 202;
 
 // Employee code of the n-th employee (0-based); the same for every seed.
-constexpr double employeeCode(int index)
-{
+constexpr double employeeCode(int index) {
     return 10000000.0 + static_cast<double>((static_cast<int64_t>(index) * 7919 + 4231) % 89990000);
 }
 
@@ -86,7 +85,7 @@ inline constexpr DemoContract kCesaOnly{employeeCode(15), "000017"};
 inline constexpr DemoContract kTwoBonusRows{employeeCode(16), "000018"};
 inline constexpr DemoContract kAbsences{employeeCode(17), "000019"};
 inline constexpr DemoContract kTwoPayments{employeeCode(18), "000020"};
-constexpr int kSpecialContracts = 20;  // the smallest number of contracts a demo holds
+constexpr int kSpecialContracts = 20; // the smallest number of contracts a demo holds
 
 using TableCounts = std::vector<std::pair<QString, long long>>;
 
