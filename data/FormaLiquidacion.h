@@ -25,14 +25,14 @@ public:
     virtual int empresaItemIndex() const = 0;
     virtual QString empresaCodigo() const = 0;
 
-    virtual int qbeTag() const = 0;                            // VNDBQbe1.Tag
-    virtual void setTotalEmpleados(const QString& text) = 0;   // LblTotalEmpleados
-    virtual void setAceptaEnabled(bool enabled) = 0;           // BitBtnAcepta
-    virtual bool erroresEnabled() const = 0;                   // BtnErrores
+    virtual int qbeTag() const = 0;                          // VNDBQbe1.Tag
+    virtual void setTotalEmpleados(const QString& text) = 0; // LblTotalEmpleados
+    virtual void setAceptaEnabled(bool enabled) = 0;         // BitBtnAcepta
+    virtual bool erroresEnabled() const = 0;                 // BtnErrores
     virtual void setErroresEnabled(bool enabled) = 0;
-    virtual bool mostrarCuentaBancaria() const = 0;            // ChBxMosCuba checked
-    virtual bool gBoMosVaba() const = 0;                       // form field set at each run
-    virtual QString CodiUsua() const = 0;                      // the session's user code
+    virtual bool mostrarCuentaBancaria() const = 0; // ChBxMosCuba checked
+    virtual bool gBoMosVaba() const = 0;            // form field set at each run
+    virtual QString CodiUsua() const = 0;           // the session's user code
 
     // A progress window owned by the application, shown by Inicializar and freed with the pointer.
     virtual std::unique_ptr<Progreso> crearProgreso() = 0;

@@ -6,7 +6,9 @@
 
 namespace nm {
 
-bool EsBisiesto(uint16_t anio) { return (anio & 3) == 0; }
+bool EsBisiesto(uint16_t anio) {
+    return (anio & 3) == 0;
+}
 
 void AjustarFebrero(uint16_t& anio, uint16_t& mes, uint16_t& dia) {
     if (mes == 2) {

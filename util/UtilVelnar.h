@@ -23,11 +23,12 @@ TDateTime CodificarFecha(uint16_t anio, int16_t mes, uint16_t dia);
 // Adds years ('A'/'Y'), months ('M'), days ('D') or weeks ('S'); letters in either case. Any
 // other unit raises "Unidad de Tiempo inválida para la función SumaAFecha".
 TDateTime SumaAFecha(TDateTime fecha, int16_t cantidad, QChar unidad, bool sumarDiaAntes);
-bool EsFecha(const Variant& valor);  // converts as the platform does; only conversion errors give false
+bool EsFecha(
+    const Variant& valor); // converts as the platform does; only conversion errors give false
 uint16_t AnioDeFecha(TDateTime fecha);
 uint16_t MesDeFecha(TDateTime fecha);
 TDateTime PrimerDiaMes(TDateTime fecha);
 TDateTime UltimoDiaMes(TDateTime fecha);
-bool EsBisiesto(uint16_t anio);  // every year divisible by 4, with no century rule
+bool EsBisiesto(uint16_t anio); // every year divisible by 4, with no century rule
 
 } // namespace nm

@@ -2,8 +2,8 @@
 // The platform's exception family. Every failure the module reports carries a Spanish message
 // meant for the user; the kinds let callers tell conversion problems from database problems.
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
 namespace nm {

@@ -17,8 +17,8 @@ namespace {
 // the precision the platform formats from.
 void significantDigits(double value, std::string& digits, int& exponent) {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                             17);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
     std::string text(buf, res.ptr);
     const auto e = text.find('e');
     digits.clear();
@@ -106,10 +106,18 @@ QString currencyText(double value, int decimals) {
     const QString amount = fixedText(value, decimals, true, negative);
     QString out;
     switch (fs.currencyFormat) {
-    case 0: out = fs.currencyString + amount; break;
-    case 1: out = amount + fs.currencyString; break;
-    case 3: out = amount + QLatin1Char(' ') + fs.currencyString; break;
-    default: out = fs.currencyString + QLatin1Char(' ') + amount; break;
+    case 0:
+        out = fs.currencyString + amount;
+        break;
+    case 1:
+        out = amount + fs.currencyString;
+        break;
+    case 3:
+        out = amount + QLatin1Char(' ') + fs.currencyString;
+        break;
+    default:
+        out = fs.currencyString + QLatin1Char(' ') + amount;
+        break;
     }
     return negative ? QLatin1Char('-') + out : out;
 }
@@ -216,9 +224,13 @@ double RoundHalfAway(double value, int decimals) {
     return value < 0 ? -r : r;
 }
 
-int64_t RoundHalfEven(long double value) { return static_cast<int64_t>(std::rint(value)); }
+int64_t RoundHalfEven(long double value) {
+    return static_cast<int64_t>(std::rint(value));
+}
 
-QString IntToStr(int64_t value) { return QString::number(value); }
+QString IntToStr(int64_t value) {
+    return QString::number(value);
+}
 
 QString FloatToStr(double value) {
     if (!std::isfinite(value))
@@ -259,7 +271,8 @@ bool TryStrToFloat(const QString& text, double& out) {
 double StrToFloat(const QString& text) {
     double d = 0;
     if (!TryStrToFloat(text, d))
-        throw EConvertError(QStringLiteral("'%1' no es un valor de punto flotante válido").arg(text));
+        throw EConvertError(
+            QStringLiteral("'%1' no es un valor de punto flotante válido").arg(text));
     return d;
 }
 
@@ -287,8 +300,8 @@ int32_t StrToInt(const QString& text) {
 int64_t StrToInt64(const QString& text) {
     const QString t = text.trimmed();
     bool ok = false;
-    const qlonglong v = t.startsWith(QLatin1Char('$')) ? t.mid(1).toLongLong(&ok, 16)
-                                                       : t.toLongLong(&ok, 10);
+    const qlonglong v =
+        t.startsWith(QLatin1Char('$')) ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
     return v;
@@ -575,7 +588,8 @@ QString FormatFloat(const QString& picture, double value) {
     const QString fracPic = dot < 0 ? QString() : number.mid(dot + 1);
     const bool thousands = intPic.contains(QLatin1Char(','));
     const int minInt = static_cast<int>(intPic.count(QLatin1Char('0')));
-    const int maxDec = static_cast<int>(fracPic.count(QLatin1Char('0')) + fracPic.count(QLatin1Char('#')));
+    const int maxDec =
+        static_cast<int>(fracPic.count(QLatin1Char('0')) + fracPic.count(QLatin1Char('#')));
     int minDec = 0;
     for (QChar c : fracPic) {
         if (c == QLatin1Char('0'))

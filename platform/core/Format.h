@@ -26,10 +26,10 @@ inline QString Format(const QString& format, std::initializer_list<Variant> args
 QString FormatFloat(const QString& picture, double value);
 
 // Date texts by the short date format ("dd/mm/yyyy"): d, dd, m, mm, yy, yyyy and separators.
-QString FormatDateTime(const QString& picture, TDateTime value);  // also h, hh, n, nn, s, ss
+QString FormatDateTime(const QString& picture, TDateTime value); // also h, hh, n, nn, s, ss
 QString DateToStr(TDateTime value);
 QString TimeToStr(TDateTime value);
-QString DateTimeToStr(TDateTime value);  // the time only when there is one
+QString DateTimeToStr(TDateTime value); // the time only when there is one
 // Reads day, month and year in the order of the short date format, separated by the date
 // separator (a two-digit year uses the century window; a missing year is this year); an optional
 // time part follows. StrToDate raises EConvertError "'<text>' no es una fecha válida".
@@ -46,7 +46,7 @@ int64_t StrToInt64(const QString& text);
 // Floating values with the decimal separator of the settings; StrToFloat raises EConvertError.
 double StrToFloat(const QString& text);
 bool TryStrToFloat(const QString& text, double& out);
-QString FloatToStr(double value);  // shortest round-trip text, decimal separator of the settings
+QString FloatToStr(double value); // shortest round-trip text, decimal separator of the settings
 QString IntToStr(int64_t value);
 
 // Rounding halves away from zero at `decimals` places, from the value's 18 significant digits.

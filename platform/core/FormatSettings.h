@@ -22,7 +22,7 @@ struct FormatSettings {
     int twoDigitYearCenturyWindow = 50;
 };
 
-FormatSettings& formatSettings();              // the process-wide settings
-void resetFormatSettings();                    // back to the Colombian defaults
+FormatSettings& formatSettings(); // the process-wide settings
+void resetFormatSettings();       // back to the Colombian defaults
 
 } // namespace nm

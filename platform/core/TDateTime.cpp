@@ -7,7 +7,7 @@
 namespace nm {
 
 namespace {
-constexpr qint64 kJulianDayOfZeroDate = 2415019;  // 1899-12-30
+constexpr qint64 kJulianDayOfZeroDate = 2415019; // 1899-12-30
 
 bool validParts(int year, int month, int day) {
     return year >= 1 && year <= 9999 && QDate::isValid(year, month, day);
@@ -83,7 +83,11 @@ TDateTime fromQDateTime(const QDateTime& value) {
     return fromQDate(value.date()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
-TDateTime Today() { return fromQDate(QDate::currentDate()); }
-TDateTime Now() { return fromQDateTime(QDateTime::currentDateTime()); }
+TDateTime Today() {
+    return fromQDate(QDate::currentDate());
+}
+TDateTime Now() {
+    return fromQDateTime(QDateTime::currentDateTime());
+}
 
 } // namespace nm

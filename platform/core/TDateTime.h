@@ -18,11 +18,11 @@ void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day)
 void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& second,
                 uint16_t& msec);
 
-TDateTime Today();  // today's date, no time part
-TDateTime Now();    // date and time of day
+TDateTime Today(); // today's date, no time part
+TDateTime Now();   // date and time of day
 
-QDate toQDate(TDateTime value);          // whole-day part; an invalid QDate never results
-TDateTime fromQDate(const QDate& date);  // an invalid date gives 0
+QDate toQDate(TDateTime value);         // whole-day part; an invalid QDate never results
+TDateTime fromQDate(const QDate& date); // an invalid date gives 0
 QDateTime toQDateTime(TDateTime value);
 TDateTime fromQDateTime(const QDateTime& value);
 

@@ -15,15 +15,16 @@ public:
 
     int count() const { return lines_.size(); }
     bool isEmpty() const { return lines_.isEmpty(); }
-    const QString& operator[](int index) const;  // raises Exception when out of range
+    const QString& operator[](int index) const; // raises Exception when out of range
     const QString& strings(int index) const { return (*this)[index]; }
     void setStrings(int index, const QString& value);
 
-    int add(const QString& line);  // returns the new line's index
+    int add(const QString& line); // returns the new line's index
     void insert(int index, const QString& line);
-    void deleteLine(int index);    // raises Exception when out of range
+    void deleteLine(int index); // raises Exception when out of range
     void clear();
-    int indexOf(const QString& line) const;  // case-insensitive, as the platform's list; -1 if absent
+    int
+    indexOf(const QString& line) const; // case-insensitive, as the platform's list; -1 if absent
 
     QString text() const;
     void setText(const QString& text);

@@ -90,9 +90,15 @@ Variant Variant::fromArray(std::vector<Variant> items) {
     return v;
 }
 
-Variant::Variant(int32_t value) : type_(VarType::Integer) { v_.i = value; }
-Variant::Variant(double value) : type_(VarType::Double) { v_.d = value; }
-Variant::Variant(bool value) : type_(VarType::Boolean) { v_.b = value; }
+Variant::Variant(int32_t value) : type_(VarType::Integer) {
+    v_.i = value;
+}
+Variant::Variant(double value) : type_(VarType::Double) {
+    v_.d = value;
+}
+Variant::Variant(bool value) : type_(VarType::Boolean) {
+    v_.b = value;
+}
 Variant::Variant(const QString& value) : type_(VarType::String), s_(value) {}
 Variant::Variant(const char* value) : type_(VarType::String), s_(QString::fromUtf8(value)) {}
 
@@ -118,51 +124,82 @@ bool Variant::isNumeric() const {
 
 QString Variant::typeName(VarType type) {
     switch (type) {
-    case VarType::Empty: return QStringLiteral("Empty");
-    case VarType::Null: return QStringLiteral("Null");
-    case VarType::SmallInt: return QStringLiteral("SmallInt");
-    case VarType::Integer: return QStringLiteral("Integer");
-    case VarType::ShortInt: return QStringLiteral("ShortInt");
-    case VarType::Byte: return QStringLiteral("Byte");
-    case VarType::Word: return QStringLiteral("Word");
-    case VarType::LongWord: return QStringLiteral("LongWord");
-    case VarType::Int64: return QStringLiteral("Int64");
-    case VarType::UInt64: return QStringLiteral("UInt64");
-    case VarType::Single: return QStringLiteral("Single");
-    case VarType::Double: return QStringLiteral("Double");
-    case VarType::Currency: return QStringLiteral("Currency");
-    case VarType::Date: return QStringLiteral("Date");
-    case VarType::Boolean: return QStringLiteral("Boolean");
-    case VarType::String: return QStringLiteral("String");
-    case VarType::Blob: return QStringLiteral("Blob");
-    case VarType::Array: return QStringLiteral("Array");
+    case VarType::Empty:
+        return QStringLiteral("Empty");
+    case VarType::Null:
+        return QStringLiteral("Null");
+    case VarType::SmallInt:
+        return QStringLiteral("SmallInt");
+    case VarType::Integer:
+        return QStringLiteral("Integer");
+    case VarType::ShortInt:
+        return QStringLiteral("ShortInt");
+    case VarType::Byte:
+        return QStringLiteral("Byte");
+    case VarType::Word:
+        return QStringLiteral("Word");
+    case VarType::LongWord:
+        return QStringLiteral("LongWord");
+    case VarType::Int64:
+        return QStringLiteral("Int64");
+    case VarType::UInt64:
+        return QStringLiteral("UInt64");
+    case VarType::Single:
+        return QStringLiteral("Single");
+    case VarType::Double:
+        return QStringLiteral("Double");
+    case VarType::Currency:
+        return QStringLiteral("Currency");
+    case VarType::Date:
+        return QStringLiteral("Date");
+    case VarType::Boolean:
+        return QStringLiteral("Boolean");
+    case VarType::String:
+        return QStringLiteral("String");
+    case VarType::Blob:
+        return QStringLiteral("Blob");
+    case VarType::Array:
+        return QStringLiteral("Array");
     }
     return QStringLiteral("Unknown");
 }
 
 QString Variant::toString() const {
     switch (type_) {
-    case VarType::Empty: return QString();
-    case VarType::Null: castError(type_, "String");
-    case VarType::UInt64: return QString::number(v_.u);
+    case VarType::Empty:
+        return QString();
+    case VarType::Null:
+        castError(type_, "String");
+    case VarType::UInt64:
+        return QString::number(v_.u);
     case VarType::Single:
-    case VarType::Double: return FloatToStr(v_.d);
-    case VarType::Currency: return FloatToStr(static_cast<double>(v_.i) / 10000.0);
-    case VarType::Date: return DateTimeToStr(v_.d);
-    case VarType::Boolean: return v_.b ? QStringLiteral("True") : QStringLiteral("False");
-    case VarType::String: return s_;
-    case VarType::Blob: return QString::fromLatin1(blob_);
-    case VarType::Array: castError(type_, "String");
-    default: return QString::number(v_.i);
+    case VarType::Double:
+        return FloatToStr(v_.d);
+    case VarType::Currency:
+        return FloatToStr(static_cast<double>(v_.i) / 10000.0);
+    case VarType::Date:
+        return DateTimeToStr(v_.d);
+    case VarType::Boolean:
+        return v_.b ? QStringLiteral("True") : QStringLiteral("False");
+    case VarType::String:
+        return s_;
+    case VarType::Blob:
+        return QString::fromLatin1(blob_);
+    case VarType::Array:
+        castError(type_, "String");
+    default:
+        return QString::number(v_.i);
     }
 }
 
 int64_t Variant::toInt64() const {
     switch (type_) {
-    case VarType::Empty: return 0;
+    case VarType::Empty:
+        return 0;
     case VarType::Null:
     case VarType::Array:
-    case VarType::Blob: castError(type_, "Integer");
+    case VarType::Blob:
+        castError(type_, "Integer");
     case VarType::UInt64:
         if (v_.u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
             overflow();
@@ -174,8 +211,10 @@ int64_t Variant::toInt64() const {
             overflow();
         return RoundHalfEven(v_.d);
     }
-    case VarType::Currency: return RoundHalfEven(static_cast<long double>(v_.i) / 10000.0L);
-    case VarType::Boolean: return v_.b ? -1 : 0;
+    case VarType::Currency:
+        return RoundHalfEven(static_cast<long double>(v_.i) / 10000.0L);
+    case VarType::Boolean:
+        return v_.b ? -1 : 0;
     case VarType::String: {
         const QString t = s_.trimmed();
         bool ok = false;
@@ -187,7 +226,8 @@ int64_t Variant::toInt64() const {
             return RoundHalfEven(d);
         castError(type_, "Integer");
     }
-    default: return v_.i;
+    default:
+        return v_.i;
     }
 }
 
@@ -200,29 +240,37 @@ int32_t Variant::toInt() const {
 
 double Variant::toDouble() const {
     switch (type_) {
-    case VarType::Empty: return 0.0;
+    case VarType::Empty:
+        return 0.0;
     case VarType::Null:
     case VarType::Array:
-    case VarType::Blob: castError(type_, "Double");
-    case VarType::UInt64: return static_cast<double>(v_.u);
+    case VarType::Blob:
+        castError(type_, "Double");
+    case VarType::UInt64:
+        return static_cast<double>(v_.u);
     case VarType::Single:
     case VarType::Double:
-    case VarType::Date: return v_.d;
-    case VarType::Currency: return static_cast<double>(v_.i) / 10000.0;
-    case VarType::Boolean: return v_.b ? -1.0 : 0.0;
+    case VarType::Date:
+        return v_.d;
+    case VarType::Currency:
+        return static_cast<double>(v_.i) / 10000.0;
+    case VarType::Boolean:
+        return v_.b ? -1.0 : 0.0;
     case VarType::String: {
         double d = 0;
         if (TryStrToFloat(s_, d))
             return d;
         castError(type_, "Double");
     }
-    default: return static_cast<double>(v_.i);
+    default:
+        return static_cast<double>(v_.i);
     }
 }
 
 TDateTime Variant::toDate() const {
     switch (type_) {
-    case VarType::Empty: return 0.0;
+    case VarType::Empty:
+        return 0.0;
     case VarType::String: {
         TDateTime d = 0;
         if (TryStrToDateTime(s_, d))
@@ -232,15 +280,19 @@ TDateTime Variant::toDate() const {
     case VarType::Boolean:
     case VarType::Null:
     case VarType::Array:
-    case VarType::Blob: castError(type_, "Date");
-    default: return toDouble();
+    case VarType::Blob:
+        castError(type_, "Date");
+    default:
+        return toDouble();
     }
 }
 
 bool Variant::toBool() const {
     switch (type_) {
-    case VarType::Empty: return false;
-    case VarType::Boolean: return v_.b;
+    case VarType::Empty:
+        return false;
+    case VarType::Boolean:
+        return v_.b;
     case VarType::String: {
         const QString t = s_.trimmed();
         if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -254,17 +306,23 @@ bool Variant::toBool() const {
     }
     case VarType::Null:
     case VarType::Array:
-    case VarType::Blob: castError(type_, "Boolean");
-    default: return toDouble() != 0.0;
+    case VarType::Blob:
+        castError(type_, "Boolean");
+    default:
+        return toDouble() != 0.0;
     }
 }
 
 QByteArray Variant::toBlob() const {
     switch (type_) {
-    case VarType::Empty: return QByteArray();
-    case VarType::Blob: return blob_;
-    case VarType::String: return s_.toUtf8();
-    default: castError(type_, "Blob");
+    case VarType::Empty:
+        return QByteArray();
+    case VarType::Blob:
+        return blob_;
+    case VarType::String:
+        return s_.toUtf8();
+    default:
+        castError(type_, "Blob");
     }
 }
 
@@ -289,7 +347,7 @@ const Variant& Variant::at(int index) const {
 
 Variant& Variant::at(int index) {
     items();
-    if (arr_.use_count() > 1)  // copy on write: arrays are values
+    if (arr_.use_count() > 1) // copy on write: arrays are values
         arr_ = std::make_shared<std::vector<Variant>>(*arr_);
     if (index < 0 || index >= static_cast<int>(arr_->size()))
         throw EVariantError(QStringLiteral("Índice de matriz de variante fuera de los límites"));

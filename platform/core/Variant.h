@@ -13,29 +13,29 @@
 namespace nm {
 
 enum class VarType {
-    Empty,     // never assigned
-    Null,      // explicitly no value
-    SmallInt,  // int16
-    Integer,   // int32
-    ShortInt,  // int8
-    Byte,      // uint8
-    Word,      // uint16
-    LongWord,  // uint32
+    Empty,    // never assigned
+    Null,     // explicitly no value
+    SmallInt, // int16
+    Integer,  // int32
+    ShortInt, // int8
+    Byte,     // uint8
+    Word,     // uint16
+    LongWord, // uint32
     Int64,
     UInt64,
     Single,
     Double,
-    Currency,  // fixed point, four decimals
-    Date,      // TDateTime
+    Currency, // fixed point, four decimals
+    Date,     // TDateTime
     Boolean,
     String,
-    Blob,      // bytes (a blob field's value)
-    Array      // a list of variants
+    Blob, // bytes (a blob field's value)
+    Array // a list of variants
 };
 
 class Variant {
 public:
-    Variant() = default;  // Empty
+    Variant() = default; // Empty
     static Variant null();
     static Variant fromSmallInt(int16_t v);
     static Variant fromShortInt(int8_t v);
@@ -45,22 +45,22 @@ public:
     static Variant fromInt64(int64_t v);
     static Variant fromUInt64(uint64_t v);
     static Variant fromSingle(float v);
-    static Variant fromCurrency(double v);  // rounded to four decimals
+    static Variant fromCurrency(double v); // rounded to four decimals
     static Variant fromDate(TDateTime v);
     static Variant fromBlob(const QByteArray& v);
     static Variant fromArray(std::vector<Variant> items);
 
-    Variant(int32_t v);  // Integer
-    Variant(double v);   // Double
-    Variant(bool v);     // Boolean
+    Variant(int32_t v); // Integer
+    Variant(double v);  // Double
+    Variant(bool v);    // Boolean
     Variant(const QString& v);
-    Variant(const char* v);  // UTF-8 text
+    Variant(const char* v); // UTF-8 text
 
     VarType type() const { return type_; }
     bool isEmpty() const { return type_ == VarType::Empty; }
     bool isNull() const { return type_ == VarType::Null; }
     bool isEmptyOrNull() const { return isEmpty() || isNull(); }
-    bool isNumeric() const;  // every integer kind, Single, Double, Currency, Date, Boolean
+    bool isNumeric() const; // every integer kind, Single, Double, Currency, Date, Boolean
     bool isIntegral() const;
     bool isString() const { return type_ == VarType::String; }
     bool isArray() const { return type_ == VarType::Array; }
@@ -69,7 +69,7 @@ public:
     // a text that is not a number or date raises EVariantTypeCastError; a number out of range of
     // the target raises EVariantError (overflow).
     QString toString() const;
-    int64_t toInt64() const;  // floating values round half to even, as the platform does
+    int64_t toInt64() const; // floating values round half to even, as the platform does
     int32_t toInt() const;
     double toDouble() const;
     TDateTime toDate() const;
@@ -87,7 +87,7 @@ public:
     bool sameValue(const Variant& other) const;
     bool operator==(const Variant& other) const { return sameValue(other); }
 
-    static QString typeName(VarType type);  // "SmallInt", "String", ... for messages
+    static QString typeName(VarType type); // "SmallInt", "String", ... for messages
 
 private:
     VarType type_ = VarType::Empty;

@@ -14,7 +14,7 @@ namespace nm {
 struct ColumnDesc {
     QString name;
     FieldType type = ftUnknown;
-    int size = 0;  // characters of a text column; 0 when not limited
+    int size = 0; // characters of a text column; 0 when not limited
 };
 
 // One ':NAME' marker's value; Null or Empty binds SQL NULL. A name the statement uses several
@@ -27,7 +27,7 @@ struct BoundParam {
 
 struct DataPacket {
     std::vector<ColumnDesc> columns;
-    std::vector<std::vector<Variant>> rows;  // one value per column, in column order
+    std::vector<std::vector<Variant>> rows; // one value per column, in column order
 };
 
 class AppServer {

@@ -6,7 +6,7 @@ namespace nm {
 enum FieldType {
     ftUnknown,
     ftString,
-    ftFixedChar,  // blank-padded character column
+    ftFixedChar, // blank-padded character column
     ftSmallint,
     ftInteger,
     ftWord,

@@ -15,7 +15,7 @@ public:
     virtual ~MessageSink() = default;
     virtual void showMessage(const QString& text, const QString& title) = 0;
     virtual void showError(const QString& text, const QString& title) = 0;
-    virtual bool askYesNo(const QString& text, const QString& title) = 0;  // true for Yes
+    virtual bool askYesNo(const QString& text, const QString& title) = 0; // true for Yes
 };
 
 class TApplication {
@@ -31,11 +31,11 @@ public:
     void ProcessMessages();
 
     MessageSink& messages();
-    void setMessageSink(MessageSink* sink);  // nullptr restores the default sink
+    void setMessageSink(MessageSink* sink); // nullptr restores the default sink
 
     // The host process's command line; ParamStr(0) is the program. Replaceable for tests.
     QString ParamStr(int index) const;
-    int ParamCount() const;  // number of parameters after the program
+    int ParamCount() const; // number of parameters after the program
     void setCommandLine(const QStringList& arguments);
 
     // The event boundary: runs `handler`, and shows any exception it raises instead of letting it
@@ -52,7 +52,9 @@ private:
     bool argumentsSet_ = false;
 };
 
-inline TApplication& Application() { return TApplication::instance(); }
+inline TApplication& Application() {
+    return TApplication::instance();
+}
 
 // The platform's plain message box and Yes/No question, titled with the application's title.
 void ShowMessage(const QString& text);

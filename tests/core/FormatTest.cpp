@@ -1,5 +1,5 @@
-#include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,9 @@
 using namespace nm;
 
 namespace {
-TDateTime d(int y, int m, int day) { return EncodeDate(y, m, day); }
+TDateTime d(int y, int m, int day) {
+    return EncodeDate(y, m, day);
+}
 } // namespace
 
 TEST(Format, SpecifiersTheModuleUses) {
@@ -20,13 +22,14 @@ TEST(Format, SpecifiersTheModuleUses) {
         {"%d", {Variant::fromSmallInt(-3)}, "-3"},
         {"%s", {Variant("Núñez")}, "Núñez"},
         {"%d/%d ", {Variant(0), Variant(10)}, "0/10 "},
-        {"[%15.0f] %s %s", {Variant(1234567.0), Variant("ANA MARIA"), Variant("ROJAS")},
+        {"[%15.0f] %s %s",
+         {Variant(1234567.0), Variant("ANA MARIA"), Variant("ROJAS")},
          "[        1234567] ANA MARIA ROJAS"},
-        {"%15.0f", {Variant(2.5)}, "              3"},  // halves away from zero
+        {"%15.0f", {Variant(2.5)}, "              3"}, // halves away from zero
         {"%15.0f", {Variant(-2.5)}, "             -3"},
         {"%.0f", {Variant(0.4)}, "0"},
         {"%.2f", {Variant(0.125)}, "0,13"},
-        {"%.2f", {Variant(1.005)}, "1,00"},  // 1.00499999999999989...
+        {"%.2f", {Variant(1.005)}, "1,00"}, // 1.00499999999999989...
         {"%2.0n", {Variant(1234567.0)}, "1.234.567"},
         {"%2.0n", {Variant(0.0)}, " 0"},
         {"%2.2n", {Variant(1234.5)}, "1.234,50"},

@@ -1,6 +1,6 @@
+#include "platform/core/Variant.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
-#include "platform/core/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ TEST(Variant, ConversionsFollowThePlatform) {
     EXPECT_EQ(Variant().toString(), QString());
     EXPECT_EQ(Variant().toInt(), 0);
     EXPECT_EQ(Variant(3.5).toString(), QStringLiteral("3,5"));
-    EXPECT_EQ(Variant(2.5).toInt(), 2);  // halves to even
+    EXPECT_EQ(Variant(2.5).toInt(), 2); // halves to even
     EXPECT_EQ(Variant(3.5).toInt(), 4);
     EXPECT_EQ(Variant("  42 ").toInt(), 42);
     EXPECT_DOUBLE_EQ(Variant("1234,5").toDouble(), 1234.5);
@@ -26,7 +26,7 @@ TEST(Variant, FailedConversionsRaiseThePlatformErrors) {
     EXPECT_THROW(Variant::null().toInt(), EVariantTypeCastError);
     EXPECT_THROW(Variant::null().toString(), EVariantTypeCastError);
     EXPECT_THROW(Variant("abc").toInt(), EVariantTypeCastError);
-    EXPECT_THROW(Variant("1.5").toDouble(), EVariantTypeCastError);  // '.' is not the separator
+    EXPECT_THROW(Variant("1.5").toDouble(), EVariantTypeCastError); // '.' is not the separator
     EXPECT_THROW(Variant("no es fecha").toDate(), EVariantTypeCastError);
     EXPECT_THROW(Variant(true).toDate(), EVariantTypeCastError);
     EXPECT_THROW(Variant::fromInt64(int64_t(1) << 40).toInt(), EVariantError);
@@ -34,7 +34,8 @@ TEST(Variant, FailedConversionsRaiseThePlatformErrors) {
         Variant("abc").toInt();
     } catch (const EVariantTypeCastError& e) {
         EXPECT_EQ(e.message(),
-                  QStringLiteral("No se puede convertir una variante de tipo (String) al tipo (Integer)"));
+                  QStringLiteral(
+                      "No se puede convertir una variante de tipo (String) al tipo (Integer)"));
     }
 }
 
@@ -58,7 +59,8 @@ TEST(Variant, EqualityComparesNumbersByValueAndNeverMatchesEmptyOrNull) {
         {Variant::null(), Variant::null(), false},
         {Variant(), Variant(0), false},
         {Variant::null(), Variant(""), false},
-        {Variant::fromArray({Variant(1), Variant("a")}), Variant::fromArray({Variant(1.0), Variant("a")}), true},
+        {Variant::fromArray({Variant(1), Variant("a")}),
+         Variant::fromArray({Variant(1.0), Variant("a")}), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a.sameValue(c.b), c.equal) << c.a.toString().toStdString();

@@ -1,12 +1,14 @@
-#include "platform/core/Exception.h"
 #include "util/UtilVelnar.h"
+#include "platform/core/Exception.h"
 
 #include <gtest/gtest.h>
 
 using namespace nm;
 
 namespace {
-TDateTime d(int y, int m, int day) { return EncodeDate(y, m, day); }
+TDateTime d(int y, int m, int day) {
+    return EncodeDate(y, m, day);
+}
 } // namespace
 
 TEST(DiasEntreFechas, CommercialAndActualDays) {
@@ -35,12 +37,12 @@ TEST(DiasEntreFechas, CommercialAndActualDays) {
         {"C", d(2019, 2, 28), d(2020, 2, 29), 363},
         {"C", d(2018, 1, 16), d(2019, 11, 20), 665},
         {"C", d(2018, 7, 16), d(2019, 7, 15), 360},
-        {"C", d(1950, 1, 1), d(2050, 1, 1), static_cast<int16_t>(36001)},  // 16-bit arithmetic
+        {"C", d(1950, 1, 1), d(2050, 1, 1), static_cast<int16_t>(36001)}, // 16-bit arithmetic
         {"A", d(2019, 1, 1), d(2019, 12, 31), 365},
         {"A", d(2019, 12, 31), d(2019, 1, 1), 365},
         {"A", d(2020, 1, 1), d(2020, 12, 31), 366},
         {"A", d(2019, 1, 1) + 0.9, d(2019, 1, 2), 1},
-        {"Cualquier", d(2019, 1, 1), d(2019, 1, 31), 30},  // only the first character counts
+        {"Cualquier", d(2019, 1, 1), d(2019, 1, 31), 30}, // only the first character counts
         {"c", d(2019, 1, 1), d(2019, 12, 31), 0},
         {"X", d(2019, 1, 1), d(2019, 12, 31), 0},
         {"", d(2019, 1, 1), d(2019, 12, 31), 0},
@@ -57,16 +59,16 @@ TEST(CodificarFecha, NormalisesTheMonthAndClampsTheDay) {
         uint16_t day;
         TDateTime expected;
     } cases[] = {
-        {2019, 14, 31, d(2020, 2, 29)}, {2019, 0, 15, d(2018, 12, 15)},
+        {2019, 14, 31, d(2020, 2, 29)},   {2019, 0, 15, d(2018, 12, 15)},
         {2019, -12, 31, d(2017, 12, 31)}, {2019, 2, 31, d(2019, 2, 28)},
-        {2019, 4, 31, d(2019, 4, 30)},  {2019, 25, 10, d(2021, 1, 10)},
-        {2019, 12, 31, d(2019, 12, 31)}, {2020, 2, 30, d(2020, 2, 29)},
+        {2019, 4, 31, d(2019, 4, 30)},    {2019, 25, 10, d(2021, 1, 10)},
+        {2019, 12, 31, d(2019, 12, 31)},  {2020, 2, 30, d(2020, 2, 29)},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(CodificarFecha(c.y, c.m, c.day), c.expected) << c.y << "-" << c.m;
     EXPECT_THROW(CodificarFecha(2019, 5, 32), EConvertError);
     EXPECT_THROW(CodificarFecha(2019, 5, 0), EConvertError);
-    EXPECT_THROW(CodificarFecha(1900, 2, 29), EConvertError);  // leap here, not in the calendar
+    EXPECT_THROW(CodificarFecha(1900, 2, 29), EConvertError); // leap here, not in the calendar
 }
 
 TEST(SumaAFecha, UnitsAndTheirMonthEnds) {
@@ -82,7 +84,8 @@ TEST(SumaAFecha, UnitsAndTheirMonthEnds) {
         SumaAFecha(d(2019, 3, 1), 1, 'W', false);
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unidad de Tiempo inválida para la función SumaAFecha"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Unidad de Tiempo inválida para la función SumaAFecha"));
     }
 }
 
