@@ -1,0 +1,145 @@
+#include "server/Consultar.h"
+
+#include "platform/core/Exception.h"
+#include "util/UtilVelnar.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace nm {
+
+namespace {
+
+constexpr int kDiasNoTrabajados = 1;
+
+Variant answer(std::vector<Variant>& args, bool ok, const QString& message, Variant days)
+{
+    if (args.size() < 2)
+        args.resize(2);
+    args[1] = Variant::fromArray({Variant(message), Variant::null(), std::move(days)});
+    return Variant(ok);
+}
+
+Variant refuse(std::vector<Variant>& args, const QString& message)
+{
+    return answer(args, false, message, Variant::null());
+}
+
+// The company the employee selection is limited to: the module always writes
+// "a.cod_empr = <code>" into it. Only that literal is read; the text itself is never run.
+bool companyOf(const QString& selection, int& company)
+{
+    static const QRegularExpression re(QStringLiteral("cod_empr\\s*=\\s*(-?\\d+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(selection);
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    company = m.captured(1).toInt(&ok);
+    return ok;
+}
+
+bool dateOf(const Variant& v, TDateTime& out)
+{
+    if (v.isEmptyOrNull())
+        return false;
+    try {
+        out = std::floor(v.toDate());
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+Variant consultar(AppServer& server, std::vector<Variant>& args)
+{
+    if (args.empty() || !args[0].isArray())
+        return refuse(args, QStringLiteral("Consultar: se esperaba un arreglo de parámetros"));
+    const Variant& in = args[0];
+    if (in.arrayCount() < 1)
+        return refuse(args, QStringLiteral("Consultar: el arreglo de parámetros está vacío"));
+    int operation = 0;
+    try {
+        operation = in.at(0).toInt();
+    } catch (const Exception&) {
+        return refuse(args, QStringLiteral("Consultar: la operación no es un número"));
+    }
+    if (operation != kDiasNoTrabajados)
+        return refuse(args, QStringLiteral("Consultar: operación %1 desconocida").arg(operation));
+    if (in.arrayCount() < 7)
+        return refuse(args, QStringLiteral("Consultar: la operación 1 requiere 7 parámetros y "
+                                           "se recibieron %1")
+                                .arg(in.arrayCount()));
+
+    double codEmpl = 0;
+    try {
+        if (in.at(3).isEmptyOrNull())
+            throw EConvertError(QString());
+        codEmpl = in.at(3).toDouble();
+    } catch (const Exception&) {
+        return refuse(args, QStringLiteral("Consultar: el código del empleado no es válido"));
+    }
+    if (!in.at(4).isString() || in.at(4).toString().isEmpty())
+        return refuse(args, QStringLiteral("Consultar: el número de contrato no es válido"));
+    const QString nroCont = in.at(4).toString();
+    TDateTime fecIngr = 0;
+    if (!dateOf(in.at(5), fecIngr))
+        return refuse(args, QStringLiteral("Consultar: la fecha de ingreso no es válida"));
+    TDateTime fecFin = 0;
+    if (!dateOf(in.at(6), fecFin))
+        return refuse(args, QStringLiteral("Consultar: la fecha final no es válida"));
+
+    // With no end date (or one before the hire date) the span is empty.
+    if (fecIngr <= 0 || fecFin < fecIngr)
+        return answer(args, true, QString(), Variant(0));
+
+    QString statement = QStringLiteral(
+        "select fec_inic, fec_fina from nm_ausen"
+        " where cod_empl = :CODEMPL and nro_cont = :NROCONT"
+        " and tip_ause in ('L', 'S')"
+        " and fec_inic <= :FECFINA and (fec_fina is null or fec_fina >= :FECINGR)");
+    std::vector<BoundParam> params = {
+        {QStringLiteral("CODEMPL"), ftFloat, Variant(codEmpl)},
+        {QStringLiteral("NROCONT"), ftString, Variant(nroCont)},
+        {QStringLiteral("FECFINA"), ftDate, Variant::fromDate(fecFin)},
+        {QStringLiteral("FECINGR"), ftDate, Variant::fromDate(fecIngr)},
+    };
+    int company = 0;
+    if (in.at(2).isString() && companyOf(in.at(2).toString(), company)) {
+        statement += QStringLiteral(" and cod_empr = :CODEMPR");
+        params.push_back({QStringLiteral("CODEMPR"), ftSmallint, Variant(company)});
+    }
+    statement += QStringLiteral(" order by fec_inic");
+    const std::vector<ColumnDesc> wanted = {{QStringLiteral("fec_inic"), ftDate, 0},
+                                            {QStringLiteral("fec_fina"), ftDate, 0}};
+    const DataPacket packet =
+        server.getRecords(QStringLiteral("Consultar"), statement, params, wanted);
+
+    // Overlapping records are merged so that no day counts twice.
+    std::vector<std::pair<TDateTime, TDateTime>> spans;
+    for (const auto& row : packet.rows) {
+        const TDateTime from = std::max(row[0].toDate(), fecIngr);
+        const TDateTime to = row[1].isNull() ? fecFin : std::min(row[1].toDate(), fecFin);
+        if (from <= to)
+            spans.emplace_back(from, to);
+    }
+    std::sort(spans.begin(), spans.end());
+    int days = 0;
+    for (size_t i = 0; i < spans.size();) {
+        TDateTime from = spans[i].first;
+        TDateTime to = spans[i].second;
+        size_t j = i + 1;
+        while (j < spans.size() && spans[j].first <= to + 1) {
+            to = std::max(to, spans[j].second);
+            ++j;
+        }
+        days += DiasEntreFechas(QStringLiteral("C"), from, to);
+        i = j;
+    }
+    return answer(args, true, QString(), Variant(days));
+}
+
+} // namespace nm

@@ -1,0 +1,379 @@
+#include "server/SqlAppServer.h"
+
+#include "platform/core/Exception.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "server/Consultar.h"
+#include "server/StatementScanner.h"
+#include "server/ValueMapping.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QRegularExpression>
+#include <atomic>
+#include <unordered_map>
+
+namespace nm {
+
+namespace {
+
+// Prepared statements kept per connection; the module sends a few dozen distinct texts.
+constexpr int kMaxPrepared = 64;
+
+std::atomic<int> connectionCounter{0};
+
+QString errorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+struct ColumnType {
+    FieldType type = ftUnknown;
+    int size = 0;
+};
+
+} // namespace
+
+struct SqlAppServer::Impl {
+    ConnectionParams params;
+    QString connectionName;
+    QString qtDriver;
+    QString driverName;
+    bool broken = false;
+    long requests = 0;
+    // SQLite reports no usable column types: the declared types of the schema stand in.
+    QHash<QString, ColumnType> declaredColumns;
+    QHash<QString, ScannedStatement> scans;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
+
+    void connect();
+    void openDatabase();
+    void loadSqliteColumns();
+    void closeDatabase();
+    QSqlQuery& preparedQuery(const QString& text, const QString& provider);
+    [[noreturn]] void fail(const QString& provider, const QSqlError& error);
+};
+
+void SqlAppServer::Impl::connect()
+{
+    const QString protocol = params.normalizedProtocol();
+    if (protocol == QLatin1String("SQLITE")) {
+        qtDriver = QStringLiteral("QSQLITE");
+        driverName = QStringLiteral("SQLITE");
+    } else if (protocol == QLatin1String("PSQL") || protocol == QLatin1String("POSTGRES") ||
+               protocol == QLatin1String("POSTGRESQL")) {
+        qtDriver = QStringLiteral("QPSQL");
+        driverName = QStringLiteral("POSTGRES");
+    } else if (protocol == QLatin1String("ODBC")) {
+        qtDriver = QStringLiteral("QODBC");
+        driverName = QStringLiteral("ODBC");
+    } else {
+        throw EDatabaseError(
+            QStringLiteral("Protocolo de conexión no soportado: \"%1\"").arg(params.protocol));
+    }
+    if (!QSqlDatabase::isDriverAvailable(qtDriver))
+        throw EDatabaseError(
+            QStringLiteral("El controlador de base de datos %1 no está instalado").arg(qtDriver));
+
+    if (driverName == QLatin1String("SQLITE")) {
+        const QString path = params.alias.trimmed();
+        if (path.isEmpty())
+            throw EDatabaseError(QStringLiteral("No se indicó el archivo de base de datos"));
+        // Checked here so that a mistyped path is reported, never created.
+        if (!QFileInfo(path).isFile())
+            throw EDatabaseError(
+                QStringLiteral("No existe el archivo de base de datos \"%1\"").arg(path));
+    }
+    connectionName = QStringLiteral("nmdulmo-appserver-%1").arg(++connectionCounter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(qtDriver, connectionName);
+    if (driverName == QLatin1String("SQLITE")) {
+        db.setDatabaseName(params.alias.trimmed());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    } else if (driverName == QLatin1String("POSTGRES")) {
+        db.setDatabaseName(params.alias.trimmed());
+        db.setHostName(params.host().isEmpty() ? QStringLiteral("localhost") : params.host());
+        if (params.port() > 0)
+            db.setPort(params.port());
+        db.setUserName(params.user);
+        db.setPassword(params.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    } else {
+        db.setDatabaseName(params.alias.trimmed());
+        db.setUserName(params.user);
+        db.setPassword(params.password);
+        db.setConnectOptions(
+            QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY;SQL_ATTR_LOGIN_TIMEOUT=10"));
+    }
+    openDatabase();
+}
+
+void SqlAppServer::Impl::openDatabase()
+{
+    QSqlDatabase db = this->db();
+    if (!db.open()) {
+        const QString text = errorText(db.lastError());
+        throw EDatabaseError(QStringLiteral("No se pudo conectar con la base de datos \"%1\": %2")
+                                 .arg(params.alias.trimmed(), text));
+    }
+    if (driverName == QLatin1String("POSTGRES")) {
+        // Every transaction of the session is read-only: the module never writes.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+            const QString text = errorText(q.lastError());
+            db.close();
+            throw EDatabaseError(
+                QStringLiteral("No se pudo abrir la base de datos en modo de solo lectura: %1")
+                    .arg(text));
+        }
+    } else if (driverName == QLatin1String("SQLITE")) {
+        loadSqliteColumns();
+    }
+    broken = false;
+}
+
+void SqlAppServer::Impl::loadSqliteColumns()
+{
+    QSqlDatabase db = this->db();
+    QSqlQuery tables(db);
+    if (!tables.exec(QStringLiteral("select name from sqlite_master where type = 'table'"))) {
+        const QString text = errorText(tables.lastError());
+        db.close();
+        throw EDatabaseError(
+            QStringLiteral("El archivo \"%1\" no es una base de datos válida: %2")
+                .arg(params.alias.trimmed(), text));
+    }
+    QStringList names;
+    while (tables.next())
+        names << tables.value(0).toString();
+    static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)\\)"));
+    declaredColumns.clear();
+    for (const QString& table : names) {
+        QSqlQuery info(db);
+        if (!info.exec(QStringLiteral("pragma table_info(\"%1\")")
+                           .arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")))))
+            continue;
+        while (info.next()) {
+            const QString column = info.value(1).toString().toLower();
+            const QString declared = info.value(2).toString();
+            ColumnType ct;
+            ct.type = fieldTypeOfDeclared(declared);
+            const auto m = sizeRe.match(declared);
+            if (m.hasMatch())
+                ct.size = m.captured(1).toInt();
+            if (ct.type != ftUnknown && !declaredColumns.contains(column))
+                declaredColumns.insert(column, ct);
+        }
+    }
+}
+
+void SqlAppServer::Impl::closeDatabase()
+{
+    prepared.clear();
+    QSqlDatabase db = this->db();
+    if (db.isValid())
+        db.close();
+}
+
+QSqlQuery& SqlAppServer::Impl::preparedQuery(const QString& text, const QString& provider)
+{
+    auto it = prepared.find(text);
+    if (it != prepared.end())
+        return *it->second;
+    if (static_cast<int>(prepared.size()) >= kMaxPrepared)
+        prepared.clear();
+    auto q = std::make_unique<QSqlQuery>(db());
+    q->setForwardOnly(true);
+    if (!q->prepare(text))
+        fail(provider, q->lastError());
+    return *prepared.emplace(text, std::move(q)).first->second;
+}
+
+void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error)
+{
+    const QString text = errorText(error);
+    bool lost = error.type() == QSqlError::ConnectionError;
+    if (!lost && driverName == QLatin1String("POSTGRES")) {
+        QSqlQuery probe(db());
+        lost = !probe.exec(QStringLiteral("select 1"));
+    }
+    if (lost) {
+        // The next request connects again.
+        broken = true;
+        throw EDatabaseError(
+            QStringLiteral("Se perdió la conexión con el servidor de base de datos: %1").arg(text));
+    }
+    if (provider.isEmpty())
+        throw EDatabaseError(QStringLiteral("Error de base de datos: %1").arg(text));
+    throw EDatabaseError(QStringLiteral("Error de base de datos en %1: %2").arg(provider, text));
+}
+
+SqlAppServer::SqlAppServer(const ConnectionParams& params) : d(std::make_unique<Impl>())
+{
+    d->params = params;
+    try {
+        d->connect();
+    } catch (...) {
+        if (!d->connectionName.isEmpty()) {
+            d->closeDatabase();
+            QSqlDatabase::removeDatabase(d->connectionName);
+        }
+        throw;
+    }
+}
+
+SqlAppServer::~SqlAppServer()
+{
+    d->closeDatabase();
+    const QString name = d->connectionName;
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+QString SqlAppServer::driverName() const { return d->driverName; }
+
+long SqlAppServer::requestCount() const { return d->requests; }
+
+DataPacket SqlAppServer::getRecords(const QString& provider, const QString& statement,
+                                    const std::vector<BoundParam>& params,
+                                    const std::vector<ColumnDesc>& wanted)
+{
+    if (d->broken) {
+        d->closeDatabase();
+        d->openDatabase();
+    }
+    ++d->requests;
+
+    auto scanIt = d->scans.find(statement);
+    if (scanIt == d->scans.end()) {
+        if (d->scans.size() > 256)
+            d->scans.clear();
+        scanIt = d->scans.insert(statement, scanStatement(statement));
+    }
+    const ScannedStatement& scanned = scanIt.value();
+
+    // Values first: a parameter that does not convert fails before anything reaches the server.
+    QVariantList values;
+    values.reserve(scanned.names.size());
+    for (const QString& name : scanned.names) {
+        const BoundParam* found = nullptr;
+        for (const BoundParam& p : params) {
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+                found = &p;
+                break;
+            }
+        }
+        if (!found)
+            throw EDatabaseError(
+                QStringLiteral("Falta el valor del parámetro %1 de la consulta %2")
+                    .arg(name, provider));
+        values << toBindValue(name, found->dataType, found->value);
+    }
+
+    QSqlQuery& q = d->preparedQuery(scanned.text, provider);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        q.finish();
+        d->fail(provider, error);
+    }
+
+    const QSqlRecord record = q.record();
+    const int count = record.count();
+    DataPacket packet;
+    packet.columns.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const QSqlField field = record.field(i);
+        ColumnDesc& col = packet.columns[i];
+        col.name = field.name();
+        const ColumnDesc* want = nullptr;
+        for (const ColumnDesc& w : wanted) {
+            if (w.name.compare(col.name, Qt::CaseInsensitive) == 0) {
+                want = &w;
+                break;
+            }
+        }
+        if (want) {
+            col.type = want->type;
+            col.size = want->size;
+        } else if (d->driverName == QLatin1String("SQLITE")) {
+            const auto it = d->declaredColumns.constFind(col.name.toLower());
+            if (it != d->declaredColumns.constEnd()) {
+                col.type = it->type;
+                col.size = it->size;
+            }
+        } else {
+            col.type = fieldTypeOf(static_cast<QMetaType::Type>(field.metaType().id()));
+            col.size = field.length() > 0 && col.type == ftString ? field.length() : 0;
+        }
+    }
+
+    std::vector<std::vector<QVariant>> raw;
+    while (q.next()) {
+        std::vector<QVariant> row(count);
+        for (int i = 0; i < count; ++i)
+            row[i] = q.value(i);
+        raw.push_back(std::move(row));
+    }
+    if (q.lastError().isValid()) {
+        const QSqlError error = q.lastError();
+        q.finish();
+        d->fail(provider, error);
+    }
+    q.finish();
+
+    // Columns with no known type (expressions on SQLite) take the kind of their first value.
+    for (int i = 0; i < count; ++i) {
+        ColumnDesc& col = packet.columns[i];
+        if (col.type != ftUnknown)
+            continue;
+        for (const auto& row : raw) {
+            if (!row[i].isNull()) {
+                col.type = fieldTypeOf(static_cast<QMetaType::Type>(row[i].typeId()));
+                break;
+            }
+        }
+        if (col.type == ftUnknown)
+            col.type = ftString;
+    }
+
+    packet.rows.reserve(raw.size());
+    for (const auto& row : raw) {
+        std::vector<Variant> out;
+        out.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const ColumnDesc& col = packet.columns[i];
+            out.push_back(fromColumnValue(col.name, col.type, col.size, row[i]));
+        }
+        packet.rows.push_back(std::move(out));
+    }
+    return packet;
+}
+
+Variant SqlAppServer::invoke(const QString& method, std::vector<Variant>& args)
+{
+    if (method.compare(QLatin1String("Consultar"), Qt::CaseInsensitive) == 0)
+        return consultar(*this, args);
+    throw EDatabaseError(
+        QStringLiteral("El servidor de aplicaciones no tiene el método \"%1\"").arg(method));
+}
+
+void registerSqlAppServer()
+{
+    setAppServerFactory([](const ConnectionParams& params) -> std::unique_ptr<AppServer> {
+        return std::make_unique<SqlAppServer>(params);
+    });
+}
+
+} // namespace nm

@@ -1,0 +1,18 @@
+#pragma once
+// Turns a statement's ':NAME' markers into positional '?' placeholders, so that every driver
+// binds the same way and a name used twice gets its value at both places. Quoted texts,
+// quoted identifiers, comments and '::' casts are left as they are.
+
+#include <QString>
+#include <QStringList>
+
+namespace nm {
+
+struct ScannedStatement {
+    QString text;       // the statement with '?' in place of each marker
+    QStringList names;  // the marker names, one per '?', in order of appearance
+};
+
+ScannedStatement scanStatement(const QString& statement);
+
+} // namespace nm
