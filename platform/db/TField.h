@@ -73,6 +73,7 @@ public:
 
 private:
     friend class TClientDataSet;
+    friend class TFields;
     TClientDataSet* dataSet_;
     QString name_;
     FieldType dataType_;

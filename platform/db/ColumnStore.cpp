@@ -1,0 +1,282 @@
+#include "platform/db/ColumnStore.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <limits>
+
+namespace nm {
+
+Storage StorageFor(FieldType type) {
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLongWord:
+    case ftShortInt:
+    case ftByte:
+    case ftLargeint:
+    case ftBoolean:
+        return Storage::Int;
+    case ftFloat:
+    case ftCurrency:
+    case ftSingle:
+    case ftBCD:
+    case ftDate:
+    case ftDateTime:
+    case ftTime:
+        return Storage::Real;
+    case ftString:
+    case ftFixedChar:
+        return Storage::Text;
+    case ftBlob:
+        return Storage::Bytes;
+    default:
+        return Storage::Any;
+    }
+}
+
+bool IsTextType(FieldType type) {
+    return type == ftString || type == ftFixedChar;
+}
+
+namespace {
+
+[[noreturn]] void outOfRange(const Variant& value, const QString& fieldName) {
+    throw EDatabaseError(
+        Format("El valor %s está fuera del rango del campo '%s'", {VarToStr(value), fieldName}));
+}
+
+int64_t checkedInt(const Variant& value, int64_t lo, int64_t hi, const QString& fieldName) {
+    const int64_t n = value.toInt64();
+    if (n < lo || n > hi)
+        outOfRange(value, fieldName);
+    return n;
+}
+
+// Dates may come as ISO texts from databases that store them so.
+TDateTime toDateValue(const Variant& value) {
+    if (value.isString()) {
+        const QString t = value.toString().trimmed();
+        if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
+            const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+            if (d.isValid()) {
+                if (t.size() == 10)
+                    return fromQDate(d);
+                QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+                if (!dt.isValid())
+                    dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                if (dt.isValid())
+                    return fromQDateTime(dt);
+                return fromQDate(d);
+            }
+        }
+    }
+    return value.toDate();
+}
+
+} // namespace
+
+Variant NormaliseForField(const Variant& value, FieldType type, int size,
+                          const QString& fieldName) {
+    if (value.isEmptyOrNull())
+        return Variant::null();
+    switch (type) {
+    case ftSmallint:
+        return Variant::fromSmallInt(
+            static_cast<int16_t>(checkedInt(value, INT16_MIN, INT16_MAX, fieldName)));
+    case ftInteger:
+        return Variant(static_cast<int32_t>(checkedInt(value, INT32_MIN, INT32_MAX, fieldName)));
+    case ftWord:
+        return Variant::fromWord(
+            static_cast<uint16_t>(checkedInt(value, 0, UINT16_MAX, fieldName)));
+    case ftLongWord:
+        return Variant::fromLongWord(
+            static_cast<uint32_t>(checkedInt(value, 0, UINT32_MAX, fieldName)));
+    case ftShortInt:
+        return Variant::fromShortInt(
+            static_cast<int8_t>(checkedInt(value, INT8_MIN, INT8_MAX, fieldName)));
+    case ftByte:
+        return Variant::fromByte(static_cast<uint8_t>(checkedInt(value, 0, UINT8_MAX, fieldName)));
+    case ftLargeint:
+        return Variant::fromInt64(value.toInt64());
+    case ftBoolean:
+        return Variant(value.toBool());
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        return Variant(value.toDouble());
+    case ftSingle:
+        return Variant::fromSingle(static_cast<float>(value.toDouble()));
+    case ftDate:
+    case ftDateTime:
+    case ftTime:
+        return Variant::fromDate(toDateValue(value));
+    case ftString:
+    case ftFixedChar: {
+        QString t = value.toString();
+        if (size > 0 && t.size() > size)
+            t.truncate(size);
+        else if (type == ftFixedChar && size > 0 && t.size() < size)
+            t = t.leftJustified(size, QLatin1Char(' '));
+        return Variant(t);
+    }
+    case ftBlob:
+        return Variant::fromBlob(value.toBlob());
+    default:
+        return value;
+    }
+}
+
+Column::Column(FieldType type) : type_(type), storage_(StorageFor(type)) {}
+
+void Column::clear() {
+    null_.clear();
+    ints_.clear();
+    reals_.clear();
+    texts_.clear();
+    bytes_.clear();
+    anys_.clear();
+}
+
+void Column::reserve(int rows) {
+    const auto n = static_cast<size_t>(rows);
+    null_.reserve(n);
+    switch (storage_) {
+    case Storage::Int:
+        ints_.reserve(n);
+        break;
+    case Storage::Real:
+        reals_.reserve(n);
+        break;
+    case Storage::Text:
+        texts_.reserve(n);
+        break;
+    case Storage::Bytes:
+        bytes_.reserve(n);
+        break;
+    case Storage::Any:
+        anys_.reserve(n);
+        break;
+    }
+}
+
+void Column::append(const Variant& value) {
+    const bool isNull = value.isEmptyOrNull();
+    null_.push_back(isNull ? 1 : 0);
+    switch (storage_) {
+    case Storage::Int:
+        ints_.push_back(isNull ? 0 : value.toInt64());
+        break;
+    case Storage::Real:
+        reals_.push_back(isNull ? 0.0 : value.toDouble());
+        break;
+    case Storage::Text:
+        texts_.push_back(isNull ? QString() : value.toString());
+        break;
+    case Storage::Bytes:
+        bytes_.push_back(isNull ? QByteArray() : value.toBlob());
+        break;
+    case Storage::Any:
+        anys_.push_back(isNull ? Variant::null() : value);
+        break;
+    }
+}
+
+void Column::set(int row, const Variant& value) {
+    const auto r = static_cast<size_t>(row);
+    const bool isNull = value.isEmptyOrNull();
+    null_[r] = isNull ? 1 : 0;
+    switch (storage_) {
+    case Storage::Int:
+        ints_[r] = isNull ? 0 : value.toInt64();
+        break;
+    case Storage::Real:
+        reals_[r] = isNull ? 0.0 : value.toDouble();
+        break;
+    case Storage::Text:
+        texts_[r] = isNull ? QString() : value.toString();
+        break;
+    case Storage::Bytes:
+        bytes_[r] = isNull ? QByteArray() : value.toBlob();
+        break;
+    case Storage::Any:
+        anys_[r] = isNull ? Variant::null() : value;
+        break;
+    }
+}
+
+Variant Column::get(int row) const {
+    const auto r = static_cast<size_t>(row);
+    if (null_[r])
+        return Variant::null();
+    switch (type_) {
+    case ftSmallint:
+        return Variant::fromSmallInt(static_cast<int16_t>(ints_[r]));
+    case ftInteger:
+        return Variant(static_cast<int32_t>(ints_[r]));
+    case ftWord:
+        return Variant::fromWord(static_cast<uint16_t>(ints_[r]));
+    case ftLongWord:
+        return Variant::fromLongWord(static_cast<uint32_t>(ints_[r]));
+    case ftShortInt:
+        return Variant::fromShortInt(static_cast<int8_t>(ints_[r]));
+    case ftByte:
+        return Variant::fromByte(static_cast<uint8_t>(ints_[r]));
+    case ftLargeint:
+        return Variant::fromInt64(ints_[r]);
+    case ftBoolean:
+        return Variant(ints_[r] != 0);
+    case ftSingle:
+        return Variant::fromSingle(static_cast<float>(reals_[r]));
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        return Variant(reals_[r]);
+    case ftDate:
+    case ftDateTime:
+    case ftTime:
+        return Variant::fromDate(reals_[r]);
+    case ftString:
+    case ftFixedChar:
+        return Variant(texts_[r]);
+    case ftBlob:
+        return Variant::fromBlob(bytes_[r]);
+    default:
+        return anys_[r];
+    }
+}
+
+int Column::compare(int a, int b) const {
+    const bool na = isNull(a), nb = isNull(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    switch (storage_) {
+    case Storage::Int: {
+        const int64_t x = ints_[static_cast<size_t>(a)], y = ints_[static_cast<size_t>(b)];
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case Storage::Real: {
+        const double x = reals_[static_cast<size_t>(a)], y = reals_[static_cast<size_t>(b)];
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case Storage::Text:
+        return texts_[static_cast<size_t>(a)].compare(texts_[static_cast<size_t>(b)]);
+    case Storage::Bytes:
+        return bytes_[static_cast<size_t>(a)].compare(bytes_[static_cast<size_t>(b)]);
+    case Storage::Any: {
+        const Variant& x = anys_[static_cast<size_t>(a)];
+        const Variant& y = anys_[static_cast<size_t>(b)];
+        if (x.isNumeric() && y.isNumeric()) {
+            const double dx = x.toDouble(), dy = y.toDouble();
+            return dx < dy ? -1 : (dx > dy ? 1 : 0);
+        }
+        return VarToStr(x).compare(VarToStr(y));
+    }
+    }
+    return 0;
+}
+
+} // namespace nm

@@ -1,0 +1,156 @@
+#include "platform/core/Exception.h"
+#include "platform/db/TClientDataSet.h"
+#include "platform/db/TDataSource.h"
+
+#include <gtest/gtest.h>
+
+using namespace nm;
+
+namespace {
+
+// The working set's shape: index on COD_EMPL, a text of 12.
+void createLocal(TClientDataSet& cds) {
+    cds.AddField("RMT_EMPL", ftFloat);
+    cds.AddField("COD_EMPL", ftFloat);
+    cds.AddField("NRO_CONT", ftString, 12);
+    cds.AddField("fec_venc", ftDate);
+    cds.SetIndexFieldNames("COD_EMPL");
+    cds.CreateDataSet();
+}
+
+void add(TClientDataSet& cds, double rmt, double empl, const QString& cont) {
+    cds.Append();
+    cds.FieldByName("RMT_EMPL").SetAsFloat(rmt);
+    cds.FieldByName("COD_EMPL").SetAsFloat(empl);
+    cds.FieldByName("NRO_CONT").SetAsString(cont);
+    cds.Post();
+}
+
+std::vector<double> column(TClientDataSet& cds, const char* name) {
+    std::vector<double> out;
+    for (cds.First(); !cds.Eof(); cds.Next())
+        out.push_back(cds.FieldByName(name).AsFloat());
+    return out;
+}
+
+} // namespace
+
+TEST(Local, CreatedOpenAndEmptyFromFieldDefsOrDeclaredFields) {
+    TClientDataSet errores("CdsErrores");
+    errores.FieldDefs().Add("COD_EMPL", ftFloat);
+    errores.FieldDefs().Add("MSG_ERRO", ftString, 100);
+    errores.CreateDataSet();
+    EXPECT_TRUE(errores.Active());
+    EXPECT_TRUE(errores.IsEmpty());
+    EXPECT_TRUE(errores.Eof());
+    EXPECT_EQ(errores.FieldCount(), 2);
+    EXPECT_EQ(errores.State(), dsBrowse);
+
+    // A text longer than its field is kept to the field's size.
+    const QString msg =
+        " El Empleado no tiene datos en el rango seleccionado. Modifique la fecha y "
+        "vuelva a generar el reporte.";
+    ASSERT_EQ(msg.size(), 103);
+    errores.Insert();
+    EXPECT_EQ(errores.State(), dsInsert);
+    errores.FieldByName("COD_EMPL").SetAsFloat(5);
+    errores.FieldByName("MSG_ERRO").SetAsString(msg);
+    errores.Post();
+    EXPECT_EQ(errores.FieldByName("MSG_ERRO").AsString(), msg.left(100));
+    EXPECT_TRUE(errores.FieldByName("MSG_ERRO").AsString().endsWith("generar el repor"));
+
+    TClientDataSet none("CdsVacio");
+    EXPECT_THROW(none.CreateDataSet(), EDatabaseError);
+}
+
+TEST(Local, IndexKeepsAscendingKeysWithEqualKeysInInsertionOrder) {
+    TClientDataSet cds("CdsLocal");
+    createLocal(cds);
+    add(cds, 0, 30, "1");
+    add(cds, 1, 10, "1");
+    add(cds, 2, 30, "2");
+    add(cds, 3, 20, "1");
+    add(cds, 4, 10, "2");
+    EXPECT_EQ(column(cds, "COD_EMPL"), (std::vector<double>{10, 10, 20, 30, 30}));
+    EXPECT_EQ(column(cds, "RMT_EMPL"), (std::vector<double>{1, 4, 3, 0, 2}));
+    // Editing a key moves the record to its place and stays on it.
+    ASSERT_TRUE(cds.Locate("RMT_EMPL", Variant(3.0)));
+    cds.Edit();
+    cds.FieldByName("COD_EMPL").SetAsFloat(40);
+    cds.Post();
+    EXPECT_EQ(cds.RecNo(), 5);
+    EXPECT_EQ(column(cds, "RMT_EMPL"), (std::vector<double>{1, 4, 0, 2, 3}));
+    // Another index re-sorts the same records.
+    cds.SetIndexFieldNames("NRO_CONT;RMT_EMPL");
+    EXPECT_EQ(column(cds, "RMT_EMPL"), (std::vector<double>{0, 1, 3, 2, 4}));
+    EXPECT_THROW(cds.SetIndexFieldNames("NADA"), EDatabaseError);
+}
+
+TEST(Local, CloseAndReopenKeepsRecordsAndEmptyDataSetClearsThem) {
+    TClientDataSet cds("CdsLocal");
+    createLocal(cds);
+    add(cds, 0, 2, "1");
+    add(cds, 1, 1, "1");
+    cds.Close();
+    EXPECT_EQ(cds.RecordCount(), 0);
+    cds.Open();
+    EXPECT_EQ(cds.RecordCount(), 2);
+    EXPECT_EQ(cds.FieldByName("COD_EMPL").AsFloat(), 1.0);
+    cds.Delete();
+    EXPECT_EQ(cds.RecordCount(), 1);
+    EXPECT_EQ(cds.FieldByName("COD_EMPL").AsFloat(), 2.0);
+    cds.EmptyDataSet();
+    EXPECT_TRUE(cds.IsEmpty());
+    EXPECT_THROW(cds.Delete(), EDatabaseError);
+    add(cds, 5, 7, "3");
+    EXPECT_EQ(cds.RecordCount(), 1);
+}
+
+TEST(Local, EditCancelRequiredAndStates) {
+    TClientDataSet cds("CdsLocal");
+    createLocal(cds);
+    cds.FieldByName("NRO_CONT").SetRequired(true);
+    add(cds, 0, 1, "A");
+    cds.Edit();
+    EXPECT_EQ(cds.State(), dsEdit);
+    cds.FieldByName("NRO_CONT").SetAsString("B");
+    EXPECT_EQ(cds.FieldByName("NRO_CONT").AsString(), QStringLiteral("B"));
+    cds.Cancel();
+    EXPECT_EQ(cds.FieldByName("NRO_CONT").AsString(), QStringLiteral("A"));
+    cds.Append();
+    cds.FieldByName("COD_EMPL").SetAsFloat(2);
+    EXPECT_EQ(cds.RecordCount(), 1); // not there until posted
+    EXPECT_THROW(cds.Post(), EDatabaseError);
+    cds.Cancel();
+    EXPECT_EQ(cds.RecordCount(), 1);
+    // fec_venc left alone stays null; an appended record is posted by the next navigation.
+    cds.Append();
+    cds.FieldByName("COD_EMPL").SetAsFloat(0);
+    cds.FieldByName("NRO_CONT").SetAsString("C");
+    cds.First();
+    EXPECT_EQ(cds.RecordCount(), 2);
+    EXPECT_TRUE(cds.FieldByName("fec_venc").IsNull());
+}
+
+TEST(Local, AfterScrollOnOpenWithRecordsOnAppendAndOnPost) {
+    TClientDataSet cds("CdsLocal");
+    std::vector<QString> seen; // COD_EMPL as the handler sees it
+    cds.AfterScroll = [&seen](TClientDataSet& ds) {
+        const TField& f = ds.FieldByName("COD_EMPL");
+        seen.push_back(f.IsNull() ? QStringLiteral("null") : f.AsString());
+    };
+    createLocal(cds);
+    EXPECT_TRUE(seen.empty()); // opened empty: nothing is current
+    add(cds, 0, 7, "1");
+    EXPECT_EQ(seen, (std::vector<QString>{"null", "7"}));
+    seen.clear();
+    cds.Close();
+    cds.Open();
+    EXPECT_EQ(seen, (std::vector<QString>{"7"}));
+
+    int changes = 0;
+    TDataSource dts(&cds);
+    dts.OnDataChange = [&changes](TDataSource&, TField*) { ++changes; };
+    add(cds, 1, 8, "1");
+    EXPECT_GT(changes, 0);
+}
