@@ -13,23 +13,20 @@ namespace {
 
 constexpr int kDiasNoTrabajados = 1;
 
-Variant answer(std::vector<Variant>& args, bool ok, const QString& message, Variant days)
-{
+Variant answer(std::vector<Variant>& args, bool ok, const QString& message, Variant days) {
     if (args.size() < 2)
         args.resize(2);
     args[1] = Variant::fromArray({Variant(message), Variant::null(), std::move(days)});
     return Variant(ok);
 }
 
-Variant refuse(std::vector<Variant>& args, const QString& message)
-{
+Variant refuse(std::vector<Variant>& args, const QString& message) {
     return answer(args, false, message, Variant::null());
 }
 
 // The company the employee selection is limited to: the module always writes
 // "a.cod_empr = <code>" into it. Only that literal is read; the text itself is never run.
-bool companyOf(const QString& selection, int& company)
-{
+bool companyOf(const QString& selection, int& company) {
     static const QRegularExpression re(QStringLiteral("cod_empr\\s*=\\s*(-?\\d+)"),
                                        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(selection);
@@ -40,8 +37,7 @@ bool companyOf(const QString& selection, int& company)
     return ok;
 }
 
-bool dateOf(const Variant& v, TDateTime& out)
-{
+bool dateOf(const Variant& v, TDateTime& out) {
     if (v.isEmptyOrNull())
         return false;
     try {
@@ -54,8 +50,7 @@ bool dateOf(const Variant& v, TDateTime& out)
 
 } // namespace
 
-Variant consultar(AppServer& server, std::vector<Variant>& args)
-{
+Variant consultar(AppServer& server, std::vector<Variant>& args) {
     if (args.empty() || !args[0].isArray())
         return refuse(args, QStringLiteral("Consultar: se esperaba un arreglo de parámetros"));
     const Variant& in = args[0];
@@ -96,11 +91,11 @@ Variant consultar(AppServer& server, std::vector<Variant>& args)
     if (fecIngr <= 0 || fecFin < fecIngr)
         return answer(args, true, QString(), Variant(0));
 
-    QString statement = QStringLiteral(
-        "select fec_inic, fec_fina from nm_ausen"
-        " where cod_empl = :CODEMPL and nro_cont = :NROCONT"
-        " and tip_ause in ('L', 'S')"
-        " and fec_inic <= :FECFINA and (fec_fina is null or fec_fina >= :FECINGR)");
+    QString statement =
+        QStringLiteral("select fec_inic, fec_fina from nm_ausen"
+                       " where cod_empl = :CODEMPL and nro_cont = :NROCONT"
+                       " and tip_ause in ('L', 'S')"
+                       " and fec_inic <= :FECFINA and (fec_fina is null or fec_fina >= :FECINGR)");
     std::vector<BoundParam> params = {
         {QStringLiteral("CODEMPL"), ftFloat, Variant(codEmpl)},
         {QStringLiteral("NROCONT"), ftString, Variant(nroCont)},

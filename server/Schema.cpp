@@ -7,20 +7,21 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-static void initSchemaResources() { Q_INIT_RESOURCE(schema); }
+static void initSchemaResources() {
+    Q_INIT_RESOURCE(schema);
+}
 
 namespace nm {
 
 namespace {
-bool isPostgres(const QString& driver)
-{
+bool isPostgres(const QString& driver) {
     const QString d = driver.toUpper();
-    return d == QLatin1String("POSTGRES") || d == QLatin1String("QPSQL") || d == QLatin1String("PSQL");
+    return d == QLatin1String("POSTGRES") || d == QLatin1String("QPSQL") ||
+           d == QLatin1String("PSQL");
 }
 } // namespace
 
-QString schemaText(const QString& driver)
-{
+QString schemaText(const QString& driver) {
     initSchemaResources();
     QFile file(isPostgres(driver) ? QStringLiteral(":/nmdulmo/schema/postgres.sql")
                                   : QStringLiteral(":/nmdulmo/schema/sqlite.sql"));
@@ -29,8 +30,7 @@ QString schemaText(const QString& driver)
     return QString::fromUtf8(file.readAll());
 }
 
-QStringList schemaStatements(const QString& driver)
-{
+QStringList schemaStatements(const QString& driver) {
     QString text;
     for (const QString& line : schemaText(driver).split(QLatin1Char('\n'))) {
         const qsizetype comment = line.indexOf(QLatin1String("--"));
@@ -45,8 +45,7 @@ QStringList schemaStatements(const QString& driver)
     return out;
 }
 
-void createSchema(QSqlDatabase& db)
-{
+void createSchema(QSqlDatabase& db) {
     QSqlQuery q(db);
     for (const QString& statement : schemaStatements(db.driverName())) {
         if (!q.exec(statement))
@@ -55,8 +54,7 @@ void createSchema(QSqlDatabase& db)
     }
 }
 
-QStringList schemaTables()
-{
+QStringList schemaTables() {
     static const QRegularExpression re(QStringLiteral("^CREATE TABLE (\\w+)"));
     QStringList out;
     for (const QString& statement : schemaStatements(QStringLiteral("SQLITE"))) {

@@ -8,12 +8,12 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QRegularExpression>
 #include <atomic>
 #include <unordered_map>
 
@@ -26,8 +26,7 @@ constexpr int kMaxPrepared = 64;
 
 std::atomic<int> connectionCounter{0};
 
-QString errorText(const QSqlError& error)
-{
+QString errorText(const QSqlError& error) {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
@@ -65,8 +64,7 @@ struct SqlAppServer::Impl {
     [[noreturn]] void fail(const QString& provider, const QSqlError& error);
 };
 
-void SqlAppServer::Impl::connect()
-{
+void SqlAppServer::Impl::connect() {
     const QString protocol = params.normalizedProtocol();
     if (protocol == QLatin1String("SQLITE")) {
         qtDriver = QStringLiteral("QSQLITE");
@@ -118,8 +116,7 @@ void SqlAppServer::Impl::connect()
     openDatabase();
 }
 
-void SqlAppServer::Impl::openDatabase()
-{
+void SqlAppServer::Impl::openDatabase() {
     QSqlDatabase db = this->db();
     if (!db.open()) {
         const QString text = errorText(db.lastError());
@@ -142,16 +139,14 @@ void SqlAppServer::Impl::openDatabase()
     broken = false;
 }
 
-void SqlAppServer::Impl::loadSqliteColumns()
-{
+void SqlAppServer::Impl::loadSqliteColumns() {
     QSqlDatabase db = this->db();
     QSqlQuery tables(db);
     if (!tables.exec(QStringLiteral("select name from sqlite_master where type = 'table'"))) {
         const QString text = errorText(tables.lastError());
         db.close();
-        throw EDatabaseError(
-            QStringLiteral("El archivo \"%1\" no es una base de datos válida: %2")
-                .arg(params.alias.trimmed(), text));
+        throw EDatabaseError(QStringLiteral("El archivo \"%1\" no es una base de datos válida: %2")
+                                 .arg(params.alias.trimmed(), text));
     }
     QStringList names;
     while (tables.next())
@@ -177,16 +172,14 @@ void SqlAppServer::Impl::loadSqliteColumns()
     }
 }
 
-void SqlAppServer::Impl::closeDatabase()
-{
+void SqlAppServer::Impl::closeDatabase() {
     prepared.clear();
     QSqlDatabase db = this->db();
     if (db.isValid())
         db.close();
 }
 
-QSqlQuery& SqlAppServer::Impl::preparedQuery(const QString& text, const QString& provider)
-{
+QSqlQuery& SqlAppServer::Impl::preparedQuery(const QString& text, const QString& provider) {
     auto it = prepared.find(text);
     if (it != prepared.end())
         return *it->second;
@@ -199,8 +192,7 @@ QSqlQuery& SqlAppServer::Impl::preparedQuery(const QString& text, const QString&
     return *prepared.emplace(text, std::move(q)).first->second;
 }
 
-void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error)
-{
+void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error) {
     const QString text = errorText(error);
     bool lost = error.type() == QSqlError::ConnectionError;
     if (!lost && driverName == QLatin1String("POSTGRES")) {
@@ -218,8 +210,7 @@ void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error)
     throw EDatabaseError(QStringLiteral("Error de base de datos en %1: %2").arg(provider, text));
 }
 
-SqlAppServer::SqlAppServer(const ConnectionParams& params) : d(std::make_unique<Impl>())
-{
+SqlAppServer::SqlAppServer(const ConnectionParams& params) : d(std::make_unique<Impl>()) {
     d->params = params;
     try {
         d->connect();
@@ -232,22 +223,24 @@ SqlAppServer::SqlAppServer(const ConnectionParams& params) : d(std::make_unique<
     }
 }
 
-SqlAppServer::~SqlAppServer()
-{
+SqlAppServer::~SqlAppServer() {
     d->closeDatabase();
     const QString name = d->connectionName;
     if (!name.isEmpty())
         QSqlDatabase::removeDatabase(name);
 }
 
-QString SqlAppServer::driverName() const { return d->driverName; }
+QString SqlAppServer::driverName() const {
+    return d->driverName;
+}
 
-long SqlAppServer::requestCount() const { return d->requests; }
+long SqlAppServer::requestCount() const {
+    return d->requests;
+}
 
 DataPacket SqlAppServer::getRecords(const QString& provider, const QString& statement,
                                     const std::vector<BoundParam>& params,
-                                    const std::vector<ColumnDesc>& wanted)
-{
+                                    const std::vector<ColumnDesc>& wanted) {
     if (d->broken) {
         d->closeDatabase();
         d->openDatabase();
@@ -274,9 +267,8 @@ DataPacket SqlAppServer::getRecords(const QString& provider, const QString& stat
             }
         }
         if (!found)
-            throw EDatabaseError(
-                QStringLiteral("Falta el valor del parámetro %1 de la consulta %2")
-                    .arg(name, provider));
+            throw EDatabaseError(QStringLiteral("Falta el valor del parámetro %1 de la consulta %2")
+                                     .arg(name, provider));
         values << toBindValue(name, found->dataType, found->value);
     }
 
@@ -361,16 +353,14 @@ DataPacket SqlAppServer::getRecords(const QString& provider, const QString& stat
     return packet;
 }
 
-Variant SqlAppServer::invoke(const QString& method, std::vector<Variant>& args)
-{
+Variant SqlAppServer::invoke(const QString& method, std::vector<Variant>& args) {
     if (method.compare(QLatin1String("Consultar"), Qt::CaseInsensitive) == 0)
         return consultar(*this, args);
     throw EDatabaseError(
         QStringLiteral("El servidor de aplicaciones no tiene el método \"%1\"").arg(method));
 }
 
-void registerSqlAppServer()
-{
+void registerSqlAppServer() {
     setAppServerFactory([](const ConnectionParams& params) -> std::unique_ptr<AppServer> {
         return std::make_unique<SqlAppServer>(params);
     });

@@ -25,8 +25,8 @@ public:
     // "Consultar" (days not worked); any other name raises EDatabaseError.
     Variant invoke(const QString& method, std::vector<Variant>& args) override;
 
-    QString driverName() const;  // "SQLITE", "POSTGRES" or "ODBC"
-    long requestCount() const;   // statements run so far, for measurements
+    QString driverName() const; // "SQLITE", "POSTGRES" or "ODBC"
+    long requestCount() const;  // statements run so far, for measurements
 
 private:
     struct Impl;

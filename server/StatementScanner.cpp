@@ -3,11 +3,12 @@
 namespace nm {
 
 namespace {
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 } // namespace
 
-ScannedStatement scanStatement(const QString& statement)
-{
+ScannedStatement scanStatement(const QString& statement) {
     ScannedStatement out;
     out.text.reserve(statement.size());
     const qsizetype n = statement.size();
@@ -43,7 +44,7 @@ ScannedStatement scanStatement(const QString& statement)
             i = j;
         } else if (c == QLatin1Char(':')) {
             if (i + 1 < n && statement[i + 1] == QLatin1Char(':')) {
-                out.text += QLatin1String("::");  // a cast, not a marker
+                out.text += QLatin1String("::"); // a cast, not a marker
                 i += 2;
                 continue;
             }

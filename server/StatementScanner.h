@@ -9,8 +9,8 @@
 namespace nm {
 
 struct ScannedStatement {
-    QString text;       // the statement with '?' in place of each marker
-    QStringList names;  // the marker names, one per '?', in order of appearance
+    QString text;      // the statement with '?' in place of each marker
+    QStringList names; // the marker names, one per '?', in order of appearance
 };
 
 ScannedStatement scanStatement(const QString& statement);

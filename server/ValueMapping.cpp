@@ -12,8 +12,7 @@ namespace nm {
 
 namespace {
 
-bool isIntegerType(FieldType t)
-{
+bool isIntegerType(FieldType t) {
     switch (t) {
     case ftSmallint:
     case ftInteger:
@@ -28,34 +27,31 @@ bool isIntegerType(FieldType t)
     }
 }
 
-bool isFloatType(FieldType t)
-{
+bool isFloatType(FieldType t) {
     return t == ftFloat || t == ftCurrency || t == ftSingle || t == ftBCD;
 }
 
-bool isDateType(FieldType t) { return t == ftDate || t == ftDateTime || t == ftTime; }
+bool isDateType(FieldType t) {
+    return t == ftDate || t == ftDateTime || t == ftTime;
+}
 
-QString shown(const QVariant& v)
-{
+QString shown(const QVariant& v) {
     const QString s = v.toString();
     return s.size() > 40 ? s.left(40) + QStringLiteral("...") : s;
 }
 
-[[noreturn]] void badParam(const QString& name, const Variant& value, const QString& what)
-{
+[[noreturn]] void badParam(const QString& name, const Variant& value, const QString& what) {
     throw EConvertError(QStringLiteral("El valor \"%1\" del parámetro %2 no es %3")
                             .arg(VarToStr(value).left(40), name, what));
 }
 
-[[noreturn]] void badColumn(const QString& column, const QVariant& value, const QString& what)
-{
+[[noreturn]] void badColumn(const QString& column, const QVariant& value, const QString& what) {
     throw EConvertError(QStringLiteral("El valor \"%1\" de la columna %2 no es %3")
                             .arg(shown(value), column, what));
 }
 
 // Server texts for dates: "YYYY-MM-DD", optionally followed by a time of day.
-bool parseDateText(const QString& text, QDateTime& out)
-{
+bool parseDateText(const QString& text, QDateTime& out) {
     const QString s = text.trimmed();
     if (s.size() < 10)
         return false;
@@ -81,8 +77,7 @@ bool parseDateText(const QString& text, QDateTime& out)
     return true;
 }
 
-int64_t columnInteger(const QString& column, const QVariant& value)
-{
+int64_t columnInteger(const QString& column, const QVariant& value) {
     bool ok = false;
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
         const double d = value.toDouble();
@@ -101,8 +96,7 @@ int64_t columnInteger(const QString& column, const QVariant& value)
     badColumn(column, value, QStringLiteral("un número entero"));
 }
 
-Variant integerIn(const QString& column, FieldType type, int64_t v, const QVariant& raw)
-{
+Variant integerIn(const QString& column, FieldType type, int64_t v, const QVariant& raw) {
     auto within = [&](int64_t lo, int64_t hi) {
         if (v < lo || v > hi)
             badColumn(column, raw, QStringLiteral("un número del tamaño del campo"));
@@ -131,8 +125,7 @@ Variant integerIn(const QString& column, FieldType type, int64_t v, const QVaria
     }
 }
 
-TDateTime columnDate(const QString& column, FieldType type, const QVariant& value)
-{
+TDateTime columnDate(const QString& column, FieldType type, const QVariant& value) {
     TDateTime result = 0;
     switch (value.typeId()) {
     case QMetaType::QDate:
@@ -155,8 +148,7 @@ TDateTime columnDate(const QString& column, FieldType type, const QVariant& valu
 
 } // namespace
 
-QVariant toBindValue(const QString& name, FieldType dataType, const Variant& value)
-{
+QVariant toBindValue(const QString& name, FieldType dataType, const Variant& value) {
     if (value.isEmptyOrNull())
         return QVariant();
     if (value.isArray())
@@ -213,12 +205,12 @@ QVariant toBindValue(const QString& name, FieldType dataType, const Variant& val
             what = QStringLiteral("un valor lógico");
         badParam(name, value, what);
     } catch (const EConvertError&) {
-        badParam(name, value, isDateType(t) ? QStringLiteral("una fecha") : QStringLiteral("válido"));
+        badParam(name, value,
+                 isDateType(t) ? QStringLiteral("una fecha") : QStringLiteral("válido"));
     }
 }
 
-Variant fromColumnValue(const QString& column, FieldType type, int size, const QVariant& value)
-{
+Variant fromColumnValue(const QString& column, FieldType type, int size, const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return Variant::null();
     if (type == ftUnknown)
@@ -262,8 +254,7 @@ Variant fromColumnValue(const QString& column, FieldType type, int size, const Q
     return Variant(text);
 }
 
-FieldType fieldTypeOf(QMetaType::Type type)
-{
+FieldType fieldTypeOf(QMetaType::Type type) {
     switch (type) {
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -298,8 +289,7 @@ FieldType fieldTypeOf(QMetaType::Type type)
     }
 }
 
-FieldType fieldTypeOfDeclared(const QString& declared)
-{
+FieldType fieldTypeOfDeclared(const QString& declared) {
     const QString t = declared.trimmed().toUpper();
     if (t.isEmpty())
         return ftUnknown;

@@ -4,21 +4,18 @@
 
 namespace nm {
 
-QString ConnectionParams::normalizedProtocol() const
-{
+QString ConnectionParams::normalizedProtocol() const {
     const QString p = protocol.trimmed().toUpper();
     return p.isEmpty() ? QStringLiteral("SQLITE") : p;
 }
 
-QString ConnectionParams::host() const
-{
+QString ConnectionParams::host() const {
     const QString s = server.trimmed();
     const qsizetype colon = s.lastIndexOf(QLatin1Char(':'));
     return colon < 0 ? s : s.left(colon).trimmed();
 }
 
-int ConnectionParams::port() const
-{
+int ConnectionParams::port() const {
     const QString s = server.trimmed();
     const qsizetype colon = s.lastIndexOf(QLatin1Char(':'));
     if (colon < 0)

@@ -7,9 +7,9 @@
 namespace nm {
 
 struct ConnectionParams {
-    QString protocol;  // "SQLITE" (also when empty), "PSQL" or "ODBC"; any letter case
-    QString alias;     // the SQLite file, the PostgreSQL database, or the ODBC data source
-    QString server;    // host with an optional ":port"; unused by SQLite
+    QString protocol; // "SQLITE" (also when empty), "PSQL" or "ODBC"; any letter case
+    QString alias;    // the SQLite file, the PostgreSQL database, or the ODBC data source
+    QString server;   // host with an optional ":port"; unused by SQLite
     QString user;
     QString password;
 

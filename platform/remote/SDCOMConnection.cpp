@@ -5,27 +5,28 @@
 namespace nm {
 
 namespace {
-AppServerFactory& factorySlot()
-{
+AppServerFactory& factorySlot() {
     static AppServerFactory factory;
     return factory;
 }
 } // namespace
 
-void setAppServerFactory(AppServerFactory factory) { factorySlot() = std::move(factory); }
+void setAppServerFactory(AppServerFactory factory) {
+    factorySlot() = std::move(factory);
+}
 
-bool hasAppServerFactory() { return static_cast<bool>(factorySlot()); }
+bool hasAppServerFactory() {
+    return static_cast<bool>(factorySlot());
+}
 
 SDCOMConnection::~SDCOMConnection() = default;
 
-void SDCOMConnection::setParams(const ConnectionParams& params)
-{
+void SDCOMConnection::setParams(const ConnectionParams& params) {
     close();
     params_ = params;
 }
 
-void SDCOMConnection::open()
-{
+void SDCOMConnection::open() {
     if (server_)
         return;
     if (!factorySlot())
@@ -34,21 +35,21 @@ void SDCOMConnection::open()
                 .arg(ServerName));
     std::unique_ptr<AppServer> server = factorySlot()(params_);
     if (!server)
-        throw EDatabaseError(QStringLiteral("No se pudo crear el servidor de aplicaciones %1")
-                                 .arg(ServerName));
+        throw EDatabaseError(
+            QStringLiteral("No se pudo crear el servidor de aplicaciones %1").arg(ServerName));
     server_ = std::move(server);
 }
 
-void SDCOMConnection::close() { server_.reset(); }
+void SDCOMConnection::close() {
+    server_.reset();
+}
 
-AppServer& SDCOMConnection::appServer()
-{
+AppServer& SDCOMConnection::appServer() {
     open();
     return *server_;
 }
 
-QString SDCOMConnection::driverName() const
-{
+QString SDCOMConnection::driverName() const {
     const QString protocol = params_.normalizedProtocol();
     if (protocol == QLatin1String("PSQL"))
         return QStringLiteral("POSTGRES");

@@ -3,29 +3,33 @@
 namespace nm::demo {
 
 const char* const kMaleNames[] = {
-    "JUAN CARLOS", "LUIS FERNANDO", "ANDRES FELIPE", "JOSE MANUEL", "CARLOS ALBERTO",
-    "JORGE ENRIQUE", "DIEGO ALEJANDRO", "OSCAR IVAN", "JULIAN DAVID", "MAURICIO",
-    "HERNAN DARIO", "SANTIAGO", "CAMILO ANDRES", "JHON JAIRO", "WILSON", "FABIO NELSON",
-    "EDGAR MAURICIO", "SEBASTIAN", "ALVARO", "GUSTAVO ADOLFO", "RICARDO", "MIGUEL ANGEL",
-    "NESTOR RAUL", "FRANCISCO JAVIER", "WILLIAM", "HECTOR FABIO", "JAIME", "CRISTIAN CAMILO"};
+    "JUAN CARLOS",   "LUIS FERNANDO",   "ANDRES FELIPE",  "JOSE MANUEL",      "CARLOS ALBERTO",
+    "JORGE ENRIQUE", "DIEGO ALEJANDRO", "OSCAR IVAN",     "JULIAN DAVID",     "MAURICIO",
+    "HERNAN DARIO",  "SANTIAGO",        "CAMILO ANDRES",  "JHON JAIRO",       "WILSON",
+    "FABIO NELSON",  "EDGAR MAURICIO",  "SEBASTIAN",      "ALVARO",           "GUSTAVO ADOLFO",
+    "RICARDO",       "MIGUEL ANGEL",    "NESTOR RAUL",    "FRANCISCO JAVIER", "WILLIAM",
+    "HECTOR FABIO",  "JAIME",           "CRISTIAN CAMILO"};
 const int kMaleNameCount = sizeof(kMaleNames) / sizeof(kMaleNames[0]);
 
 const char* const kFemaleNames[] = {
-    "MARIA FERNANDA", "ANA MARIA", "LUZ MARINA", "DIANA CAROLINA", "SANDRA PATRICIA",
-    "CLAUDIA MILENA", "PAOLA ANDREA", "ANGELA MARIA", "MARTHA LUCIA", "LINA MARCELA",
-    "NATALIA", "ADRIANA", "GLORIA ESPERANZA", "VALENTINA", "LAURA DANIELA", "BLANCA NIEVES",
-    "YOLANDA", "CATALINA", "MONICA ALEJANDRA", "JENNY PAOLA", "LILIANA", "ROSA ELENA",
-    "MARIA CAMILA", "ISABEL CRISTINA", "CAROLINA", "DORA INES", "NUBIA", "ALEJANDRA"};
+    "MARIA FERNANDA", "ANA MARIA",    "LUZ MARINA",       "DIANA CAROLINA",   "SANDRA PATRICIA",
+    "CLAUDIA MILENA", "PAOLA ANDREA", "ANGELA MARIA",     "MARTHA LUCIA",     "LINA MARCELA",
+    "NATALIA",        "ADRIANA",      "GLORIA ESPERANZA", "VALENTINA",        "LAURA DANIELA",
+    "BLANCA NIEVES",  "YOLANDA",      "CATALINA",         "MONICA ALEJANDRA", "JENNY PAOLA",
+    "LILIANA",        "ROSA ELENA",   "MARIA CAMILA",     "ISABEL CRISTINA",  "CAROLINA",
+    "DORA INES",      "NUBIA",        "ALEJANDRA"};
 const int kFemaleNameCount = sizeof(kFemaleNames) / sizeof(kFemaleNames[0]);
 
 const char* const kSurnames[] = {
-    "RODRIGUEZ", "GOMEZ", "GONZALEZ", "MARTINEZ", "GARCIA", "LOPEZ", "HERNANDEZ", "SANCHEZ",
-    "RAMIREZ", "PEREZ", "DIAZ", "MUÑOZ", "ROJAS", "MORENO", "JIMENEZ", "VARGAS", "CASTRO",
-    "GUTIERREZ", "ALVAREZ", "ORTIZ", "SUAREZ", "TORRES", "RUIZ", "VALENCIA", "QUINTERO",
-    "CARDONA", "OSORIO", "RESTREPO", "GIRALDO", "OSPINA", "MEJIA", "CASTAÑO", "ARANGO",
-    "BETANCUR", "ZAPATA", "CORREA", "AGUDELO", "MONTOYA", "SALAZAR", "BEDOYA", "PATIÑO",
-    "MOSQUERA", "CAICEDO", "RINCON", "PARRA", "BUITRAGO", "CARDENAS", "ESCOBAR", "POSADA",
-    "NARANJO", "HURTADO", "VILLEGAS", "GALLEGO", "FRANCO", "MURILLO", "SIERRA", "PINZON"};
+    "RODRIGUEZ", "GOMEZ",   "GONZALEZ", "MARTINEZ",  "GARCIA",   "LOPEZ",    "HERNANDEZ",
+    "SANCHEZ",   "RAMIREZ", "PEREZ",    "DIAZ",      "MUÑOZ",    "ROJAS",    "MORENO",
+    "JIMENEZ",   "VARGAS",  "CASTRO",   "GUTIERREZ", "ALVAREZ",  "ORTIZ",    "SUAREZ",
+    "TORRES",    "RUIZ",    "VALENCIA", "QUINTERO",  "CARDONA",  "OSORIO",   "RESTREPO",
+    "GIRALDO",   "OSPINA",  "MEJIA",    "CASTAÑO",   "ARANGO",   "BETANCUR", "ZAPATA",
+    "CORREA",    "AGUDELO", "MONTOYA",  "SALAZAR",   "BEDOYA",   "PATIÑO",   "MOSQUERA",
+    "CAICEDO",   "RINCON",  "PARRA",    "BUITRAGO",  "CARDENAS", "ESCOBAR",  "POSADA",
+    "NARANJO",   "HURTADO", "VILLEGAS", "GALLEGO",   "FRANCO",   "MURILLO",  "SIERRA",
+    "PINZON"};
 const int kSurnameCount = sizeof(kSurnames) / sizeof(kSurnames[0]);
 
 const Position kPositions[] = {
@@ -101,9 +105,8 @@ const Concept kConcepts[] = {{1, 'I', "SUELDO BASICO"},
                              {230, 'D', "LIBRANZA"}};
 const int kConceptCount = sizeof(kConcepts) / sizeof(kConcepts[0]);
 
-const Level kBanks[] = {{7, "BANCOLOMBIA"},       {1, "BANCO DE BOGOTA"},
-                        {51, "DAVIVIENDA"},       {13, "BBVA COLOMBIA"},
-                        {23, "BANCO DE OCCIDENTE"}, {2, "BANCO POPULAR"}};
+const Level kBanks[] = {{7, "BANCOLOMBIA"},    {1, "BANCO DE BOGOTA"},     {51, "DAVIVIENDA"},
+                        {13, "BBVA COLOMBIA"}, {23, "BANCO DE OCCIDENTE"}, {2, "BANCO POPULAR"}};
 const int kBankCount = sizeof(kBanks) / sizeof(kBanks[0]);
 
 } // namespace nm::demo

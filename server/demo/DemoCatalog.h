@@ -9,9 +9,9 @@ namespace nm::demo {
 struct Position {
     const char* code;
     const char* name;
-    int level1;     // organisation unit (gn_nivel, level 1)
-    int group;      // prototype group (nm_gprot)
-    double minPay;  // monthly salary range, pesos
+    int level1;    // organisation unit (gn_nivel, level 1)
+    int group;     // prototype group (nm_gprot)
+    double minPay; // monthly salary range, pesos
     double maxPay;
 };
 
@@ -22,7 +22,7 @@ struct NamedCode {
 
 struct Concept {
     int code;
-    char type;  // 'I' earning, 'D' deduction
+    char type; // 'I' earning, 'D' deduction
     const char* name;
 };
 

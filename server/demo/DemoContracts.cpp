@@ -12,17 +12,20 @@ namespace nm::demo {
 
 namespace {
 
-constexpr double kMinimumWage = 828116;     // 2019
-constexpr double kTransportAid = 97032;     // 2019, salaries up to two minimum wages
+constexpr double kMinimumWage = 828116; // 2019
+constexpr double kTransportAid = 97032; // 2019, salaries up to two minimum wages
 const char* const kSettlementObs = "LIQUIDACION DEFINITIVA DE CONTRATO";
 const char* const kSimulationObs = "SIMULACION LIQUIDACION DEFINITIVA";
 
-QString chr(char c) { return QString(QLatin1Char(c)); }
+QString chr(char c) {
+    return QString(QLatin1Char(c));
+}
 
-QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant dateOrNull(const QDate& d) {
+    return d.isValid() ? QVariant(d) : QVariant();
+}
 
-int positionOf(const char* code)
-{
+int positionOf(const char* code) {
     for (int i = 0; i < kPositionCount; ++i)
         if (qstrcmp(kPositions[i].code, code) == 0)
             return i;
@@ -31,10 +34,11 @@ int positionOf(const char* code)
 
 } // namespace
 
-double Generator::codeOf(const ContractPlan& c) const { return employees_[c.employee].code; }
+double Generator::codeOf(const ContractPlan& c) const {
+    return employees_[c.employee].code;
+}
 
-int Generator::daysNotWorked(const ContractPlan& c, const QDate& from, const QDate& to) const
-{
+int Generator::daysNotWorked(const ContractPlan& c, const QDate& from, const QDate& to) const {
     int days = 0;
     for (const Absence& a : c.absences) {
         if (a.type != 'L' && a.type != 'S')
@@ -47,8 +51,7 @@ int Generator::daysNotWorked(const ContractPlan& c, const QDate& from, const QDa
     return days;
 }
 
-void Generator::planSpecials()
-{
+void Generator::planSpecials() {
     // Employee i of the specials has the code DemoData::employeeCode(i); employee 10 has code 0.
     for (int i = 0; i < 19; ++i) {
         Employee e;
@@ -57,7 +60,8 @@ void Generator::planSpecials()
         e.names = QString::fromUtf8(female ? kFemaleNames[rng_.range(0, kFemaleNameCount - 1)]
                                            : kMaleNames[rng_.range(0, kMaleNameCount - 1)]);
         e.surnames = QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]) +
-                     QLatin1Char(' ') + QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]);
+                     QLatin1Char(' ') +
+                     QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]);
         employees_.push_back(e);
     }
     struct Fixed {
@@ -141,10 +145,9 @@ void Generator::planSpecials()
     plan(DemoData::kTwoPayments).secondPayment = QDate(2019, 9, 15);
 }
 
-void Generator::planRegular(int index)
-{
+void Generator::planRegular(int index) {
     Employee e;
-    e.code = DemoData::employeeCode(index - 1);  // the two contracts of employee 5 shift by one
+    e.code = DemoData::employeeCode(index - 1); // the two contracts of employee 5 shift by one
     const bool female = rng_.chance(0.45);
     e.names = QString::fromUtf8(female ? kFemaleNames[rng_.range(0, kFemaleNameCount - 1)]
                                        : kMaleNames[rng_.range(0, kMaleNameCount - 1)]);
@@ -160,8 +163,11 @@ void Generator::planRegular(int index)
     c.position = rng_.chance(0.45) ? positionOf(rng_.chance(0.6) ? "311" : "312")
                                    : rng_.range(0, kPositionCount - 1);
     const Position& p = kPositions[c.position];
-    c.salary = std::max(kMinimumWage, std::round((p.minPay + rng_.unit() * (p.maxPay - p.minPay)) / 1000) * 1000);
-    c.hire = QDate(2008, 1, 1).addDays(rng_.range(0, static_cast<int>(QDate(2008, 1, 1).daysTo(QDate(2019, 5, 31)))));
+    c.salary = std::max(kMinimumWage,
+                        std::round((p.minPay + rng_.unit() * (p.maxPay - p.minPay)) / 1000) * 1000);
+    c.hire =
+        QDate(2008, 1, 1)
+            .addDays(rng_.range(0, static_cast<int>(QDate(2008, 1, 1).daysTo(QDate(2019, 5, 31)))));
     const double status = rng_.unit();
     if (status < 0.05) {
         // still active, without settlement
@@ -169,7 +175,8 @@ void Generator::planRegular(int index)
         c.simulated = QDate(2019, 12, 31);
     } else {
         const QDate earliest = std::max(c.hire.addDays(60), QDate(2019, 1, 15));
-        c.leave = earliest.addDays(rng_.range(0, std::max(0, static_cast<int>(earliest.daysTo(QDate(2019, 12, 31))))));
+        c.leave = earliest.addDays(
+            rng_.range(0, std::max(0, static_cast<int>(earliest.daysTo(QDate(2019, 12, 31))))));
     }
     c.salaryDate = std::max(c.hire, QDate(2019, 1, 1));
     c.previousSalary = c.salaryDate > c.hire ? std::round(c.salary * 0.94 / 1000) * 1000 : 0;
@@ -183,8 +190,8 @@ void Generator::planRegular(int index)
         else if (c.tipCont == 'S')
             c.motive = QStringLiteral("08");
         else {
-            static const char* motives[] = {"01", "01", "01", "01", "01", "03", "03", "04",
-                                            "05", "05", "06", "07", "09"};
+            static const char* motives[] = {"01", "01", "01", "01", "01", "03", "03",
+                                            "04", "05", "05", "06", "07", "09"};
             c.motive = QString::fromLatin1(motives[rng_.range(0, 12)]);
         }
     }
@@ -214,23 +221,52 @@ void Generator::planRegular(int index)
     plans_.push_back(c);
 }
 
-void Generator::writeContract(const ContractPlan& c)
-{
+void Generator::writeContract(const ContractPlan& c) {
     const Position& p = kPositions[c.position];
     const double code = codeOf(c);
     QDate venc;
     if (c.tipCont == 'F')
         venc = c.leave.isValid() ? c.leave : c.hire.addYears(3).addDays(-1);
     const QDate cesaFrom = std::max(c.hire, QDate(2019, 1, 1));
-    w("nm_contr").add(
-        {DemoData::kCompany, code, c.nroCont, chr(c.tipCont), c.payCentre, p.level1 * 100 + 10,
-         chr(c.bank ? 'C' : 'E'), 1, p.group, p.level1 * 100 + c.level2, c.salary,
-         c.salaryDate, c.previousSalary, QStringLiteral("N"), c.hire, QStringLiteral("B"),
-         dateOrNull(venc), QString::fromLatin1(p.code), dateOrNull(c.leave),
-         c.motive.isEmpty() ? QVariant() : QVariant(c.motive), 1, QStringLiteral("BI"), p.level1,
-         p.level1 * 10 + c.level2, 0, 0, 0, 0, 0, cesaFrom,
-         chr(c.leave.isValid() ? 'R' : 'A'), c.hire, QStringLiteral("01"), 0.0, 0.0, 0.0,
-         chr(c.rotTurn ? 'S' : 'N'), QStringLiteral("N")});
+    w("nm_contr")
+        .add({DemoData::kCompany,
+              code,
+              c.nroCont,
+              chr(c.tipCont),
+              c.payCentre,
+              p.level1 * 100 + 10,
+              chr(c.bank ? 'C' : 'E'),
+              1,
+              p.group,
+              p.level1 * 100 + c.level2,
+              c.salary,
+              c.salaryDate,
+              c.previousSalary,
+              QStringLiteral("N"),
+              c.hire,
+              QStringLiteral("B"),
+              dateOrNull(venc),
+              QString::fromLatin1(p.code),
+              dateOrNull(c.leave),
+              c.motive.isEmpty() ? QVariant() : QVariant(c.motive),
+              1,
+              QStringLiteral("BI"),
+              p.level1,
+              p.level1 * 10 + c.level2,
+              0,
+              0,
+              0,
+              0,
+              0,
+              cesaFrom,
+              chr(c.leave.isValid() ? 'R' : 'A'),
+              c.hire,
+              QStringLiteral("01"),
+              0.0,
+              0.0,
+              0.0,
+              chr(c.rotTurn ? 'S' : 'N'),
+              QStringLiteral("N")});
     writeAccounts(c);
     for (const Absence& a : c.absences)
         w("nm_ausen").add({DemoData::kCompany, code, c.nroCont, a.from, a.to, chr(a.type)});
@@ -245,12 +281,12 @@ void Generator::writeContract(const ContractPlan& c)
             writeResettlement(c, n, QDate(month.year(), month.month(), month.daysInMonth()));
         }
     } else if (c.simulated.isValid()) {
-        writeSettlement(c, c.simulated, c.simulated, 'T', QString::fromLatin1(kSimulationObs), true);
+        writeSettlement(c, c.simulated, c.simulated, 'T', QString::fromLatin1(kSimulationObs),
+                        true);
     }
 }
 
-void Generator::writeAccounts(const ContractPlan& c)
-{
+void Generator::writeAccounts(const ContractPlan& c) {
     const double code = codeOf(c);
     auto account = [&] {
         return QStringLiteral("%1%2").arg(rng_.range(100, 999)).arg(rng_.range(10000000, 99999999));
@@ -258,21 +294,23 @@ void Generator::writeAccounts(const ContractPlan& c)
     if (c.bank) {
         const int banks = c.twoBanks ? 2 : 1;
         for (int i = 0; i < banks; ++i)
-            w("nm_cuent").add({DemoData::kCompany, code, c.nroCont, QStringLiteral("BAN"),
-                               account(), kBanks[rng_.range(0, kBankCount - 1)].code});
+            w("nm_cuent")
+                .add({DemoData::kCompany, code, c.nroCont, QStringLiteral("BAN"), account(),
+                      kBanks[rng_.range(0, kBankCount - 1)].code});
     }
     if (c.fundAccount)
-        w("nm_cuent").add({DemoData::kCompany, code, c.nroCont, QStringLiteral("FCE"), account(), 90});
+        w("nm_cuent")
+            .add({DemoData::kCompany, code, c.nroCont, QStringLiteral("FCE"), account(), 90});
 }
 
-void Generator::line(bool preno, char tipNomi, int concept, int days, const QDate& acum,
+void Generator::line(bool preno, char tipNomi, int conceptCode, int days, const QDate& acum,
                      const QDate& fina, double value, double quantity, char state,
-                     const QString& obs)
-{
+                     const QString& obs) {
     const int number = preno ? ++preNo_ : ++acuNo_;
     TableWriter& t = w(preno ? "nm_preno" : "nm_acumu");
-    t.add({DemoData::kCompany, number, currentCode_, currentCont_, chr(tipNomi), concept, days,
-           acum, fina, pesos(value), quantity, chr(state), obs});
+    t.add({DemoData::kCompany, number, currentCode_, currentCont_, chr(tipNomi), conceptCode, days,
+           acum, fina, pesos(value), quantity, chr(state),
+           obs.isNull() ? QStringLiteral("") : obs});
 }
 
 } // namespace nm::demo

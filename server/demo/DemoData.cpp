@@ -19,39 +19,37 @@
 
 namespace nm::demo {
 
-uint64_t Rng::next()
-{
+uint64_t Rng::next() {
     uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
 
-int Rng::range(int lo, int hi)
-{
+int Rng::range(int lo, int hi) {
     if (hi <= lo)
         return lo;
     return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1));
 }
 
-double Rng::unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+double Rng::unit() {
+    return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
-int commercialDays(const QDate& from, const QDate& to)
-{
+int commercialDays(const QDate& from, const QDate& to) {
     return DiasEntreFechas(QStringLiteral("C"), fromQDate(from), fromQDate(to));
 }
 
-double pesos(double value) { return std::round(value); }
+double pesos(double value) {
+    return std::round(value);
+}
 
 Generator::Generator(QSqlDatabase db, int contracts, uint32_t seed)
-    : db_(std::move(db)), contracts_(contracts), rng_(seed)
-{
-}
+    : db_(std::move(db)), contracts_(contracts), rng_(seed) {}
 
 Generator::~Generator() = default;
 
-TableWriter& Generator::w(const char* table)
-{
+TableWriter& Generator::w(const char* table) {
     static const std::map<QString, QStringList> columns = {
         {"nm_preno",
          {"cod_empr", "nro_regi", "cod_empl", "nro_cont", "tip_nomi", "cod_conc", "num_dias",
@@ -92,8 +90,7 @@ TableWriter& Generator::w(const char* table)
     return *writers_.emplace(name, std::move(writer)).first->second;
 }
 
-void Generator::run()
-{
+void Generator::run() {
     planSpecials();
     for (int i = static_cast<int>(plans_.size()); i < contracts_; ++i)
         planRegular(i);
@@ -105,8 +102,7 @@ void Generator::run()
         writer->flush();
 }
 
-void Generator::writeCatalogues()
-{
+void Generator::writeCatalogues() {
     const int e = DemoData::kCompany;
     QSqlQuery q(db_);
     auto exec = [&](const QString& text, const QVariantList& values) {
@@ -115,8 +111,8 @@ void Generator::writeCatalogues()
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec())
-            throw EDatabaseError(QStringLiteral("No se pudo escribir el catálogo: %1")
-                                     .arg(q.lastError().text()));
+            throw EDatabaseError(
+                QStringLiteral("No se pudo escribir el catálogo: %1").arg(q.lastError().text()));
     };
     exec(QStringLiteral("insert into gn_empre (cod_empr, ini_empr, nom_empr, bmp_repo, nit_empr, "
                         "pai_empr) values (?, ?, ?, ?, ?, ?)"),
@@ -172,20 +168,19 @@ void Generator::writeCatalogues()
                 "num_peri) values (?, ?, ?, ?, ?, ?)");
             exec(insert, {e, 1, first, first.addMonths(1).addDays(-1), year, month});
             exec(insert, {e, 2, first, QDate(year, month, 15), year, month * 2 - 1});
-            exec(insert, {e, 2, QDate(year, month, 16), first.addMonths(1).addDays(-1), year,
-                          month * 2});
+            exec(insert,
+                 {e, 2, QDate(year, month, 16), first.addMonths(1).addDays(-1), year, month * 2});
         }
     }
 }
 
-void Generator::writeEmployees()
-{
+void Generator::writeEmployees() {
     TableWriter& t = w("bi_emple");
     for (size_t i = 0; i < employees_.size(); ++i) {
         const Employee& e = employees_[i];
-        t.add({DemoData::kCompany, e.code, e.names, e.surnames,
-               QString(QLatin1Char(e.document))});
+        t.add({DemoData::kCompany, e.code, e.names, e.surnames, QString(QLatin1Char(e.document))});
     }
+    t.flush();  // contracts refer to their employees
 }
 
 } // namespace nm::demo
@@ -199,8 +194,7 @@ std::atomic<int> connectionCounter{0};
 class ScopedConnection {
 public:
     explicit ScopedConnection(const QString& file)
-        : name_(QStringLiteral("nmdulmo-demo-%1").arg(++connectionCounter))
-    {
+        : name_(QStringLiteral("nmdulmo-demo-%1").arg(++connectionCounter)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(file);
         if (!db.open())
@@ -211,8 +205,7 @@ public:
         q.exec(QStringLiteral("pragma journal_mode = off"));
         q.exec(QStringLiteral("pragma synchronous = off"));
     }
-    ~ScopedConnection()
-    {
+    ~ScopedConnection() {
         {
             QSqlDatabase db = QSqlDatabase::database(name_, false);
             db.close();
@@ -225,16 +218,14 @@ private:
     QString name_;
 };
 
-template <typename Fill>
-TableCounts writeAtomically(const QString& path, Fill fill)
-{
+template <typename Fill> TableCounts writeAtomically(const QString& path, Fill fill) {
     if (path.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("No se indicó el archivo de base de datos"));
     const QFileInfo target(path);
     const QDir dir = target.absoluteDir();
     if (!dir.exists())
-        throw EDatabaseError(
-            QStringLiteral("No existe la carpeta \"%1\"").arg(QDir::toNativeSeparators(dir.path())));
+        throw EDatabaseError(QStringLiteral("No existe la carpeta \"%1\"")
+                                 .arg(QDir::toNativeSeparators(dir.path())));
     if (target.isDir())
         throw EDatabaseError(QStringLiteral("\"%1\" es una carpeta").arg(path));
     QString tempName;
@@ -242,8 +233,8 @@ TableCounts writeAtomically(const QString& path, Fill fill)
         QTemporaryFile temp(dir.filePath(QStringLiteral(".%1-XXXXXX.tmp").arg(target.fileName())));
         temp.setAutoRemove(false);
         if (!temp.open())
-            throw EDatabaseError(QStringLiteral("No se pudo crear un archivo temporal en \"%1\"")
-                                     .arg(dir.path()));
+            throw EDatabaseError(
+                QStringLiteral("No se pudo crear un archivo temporal en \"%1\"").arg(dir.path()));
         tempName = temp.fileName();
     }
     try {
@@ -266,12 +257,10 @@ TableCounts writeAtomically(const QString& path, Fill fill)
     }
 }
 
-template <typename Body>
-TableCounts inTransaction(QSqlDatabase& db, Body body)
-{
+template <typename Body> TableCounts inTransaction(QSqlDatabase& db, Body body) {
     if (!db.transaction())
-        throw EDatabaseError(QStringLiteral("No se pudo iniciar la transacción: %1")
-                                 .arg(db.lastError().text()));
+        throw EDatabaseError(
+            QStringLiteral("No se pudo iniciar la transacción: %1").arg(db.lastError().text()));
     try {
         createSchema(db);
         body();
@@ -285,8 +274,7 @@ TableCounts inTransaction(QSqlDatabase& db, Body body)
     return countRows(db);
 }
 
-void checkContracts(int contracts)
-{
+void checkContracts(int contracts) {
     if (contracts < kSpecialContracts || contracts > kMaxContracts)
         throw EConvertError(QStringLiteral("El número de contratos debe estar entre %1 y %2")
                                 .arg(kSpecialContracts)
@@ -295,36 +283,32 @@ void checkContracts(int contracts)
 
 } // namespace
 
-TableCounts generateInto(QSqlDatabase& db, int contracts, uint32_t seed)
-{
+TableCounts generateInto(QSqlDatabase& db, int contracts, uint32_t seed) {
     checkContracts(contracts);
     return inTransaction(db, [&] { demo::Generator(db, contracts, seed).run(); });
 }
 
-TableCounts generate(const QString& path, int contracts, uint32_t seed)
-{
+TableCounts generate(const QString& path, int contracts, uint32_t seed) {
     checkContracts(contracts);
-    return writeAtomically(path, [&](QSqlDatabase& db) { return generateInto(db, contracts, seed); });
+    return writeAtomically(path,
+                           [&](QSqlDatabase& db) { return generateInto(db, contracts, seed); });
 }
 
-TableCounts createEmptyInto(QSqlDatabase& db)
-{
+TableCounts createEmptyInto(QSqlDatabase& db) {
     return inTransaction(db, [] {});
 }
 
-TableCounts createEmpty(const QString& path)
-{
+TableCounts createEmpty(const QString& path) {
     return writeAtomically(path, [](QSqlDatabase& db) { return createEmptyInto(db); });
 }
 
-TableCounts countRows(QSqlDatabase& db)
-{
+TableCounts countRows(QSqlDatabase& db) {
     TableCounts out;
     QSqlQuery q(db);
     for (const QString& table : schemaTables()) {
         if (!q.exec(QStringLiteral("select count(*) from %1").arg(table)) || !q.next())
-            throw EDatabaseError(QStringLiteral("No se pudo contar %1: %2")
-                                     .arg(table, q.lastError().text()));
+            throw EDatabaseError(
+                QStringLiteral("No se pudo contar %1: %2").arg(table, q.lastError().text()));
         out.emplace_back(table, q.value(0).toLongLong());
     }
     return out;

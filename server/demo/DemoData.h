@@ -61,8 +61,7 @@ constexpr int kConSueldo = 1, kConTransporte = 2, kConBonificacion = 10, kConPri
               kConPension = 202;
 
 // Employee code of the n-th employee (0-based); the same for every seed.
-constexpr double employeeCode(int index)
-{
+constexpr double employeeCode(int index) {
     return 10000000.0 + static_cast<double>((static_cast<int64_t>(index) * 7919 + 4231) % 89990000);
 }
 
@@ -86,7 +85,7 @@ inline constexpr DemoContract kCesaOnly{employeeCode(15), "000017"};
 inline constexpr DemoContract kTwoBonusRows{employeeCode(16), "000018"};
 inline constexpr DemoContract kAbsences{employeeCode(17), "000019"};
 inline constexpr DemoContract kTwoPayments{employeeCode(18), "000020"};
-constexpr int kSpecialContracts = 20;  // the smallest number of contracts a demo holds
+constexpr int kSpecialContracts = 20; // the smallest number of contracts a demo holds
 
 using TableCounts = std::vector<std::pair<QString, long long>>;
 

@@ -19,8 +19,8 @@ class Rng {
 public:
     explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
     uint64_t next();
-    int range(int lo, int hi);  // inclusive
-    double unit();              // [0, 1)
+    int range(int lo, int hi); // inclusive
+    double unit();             // [0, 1)
     bool chance(double p) { return unit() < p; }
 
 private:
@@ -29,7 +29,7 @@ private:
 
 struct Absence {
     QDate from, to;
-    char type;  // 'L' unpaid leave, 'S' suspension, 'I' sick leave (not counted)
+    char type; // 'L' unpaid leave, 'S' suspension, 'I' sick leave (not counted)
 };
 
 struct Employee {
@@ -42,11 +42,11 @@ struct ContractPlan {
     int employee = 0;
     QString nroCont;
     int position = 0;
-    QDate hire, leave;  // leave invalid: still active
-    QDate simulated;    // simulation settlement date, when any
+    QDate hire, leave; // leave invalid: still active
+    QDate simulated;   // simulation settlement date, when any
     double salary = 0, previousSalary = 0;
     QDate salaryDate;
-    double variable = 0;  // monthly average of variable pay
+    double variable = 0; // monthly average of variable pay
     char tipCont = 'I';
     QString motive;
     bool rotTurn = false;
@@ -55,8 +55,8 @@ struct ContractPlan {
     bool previousVacation = false, inPreno = false, noCesd = false, twoBonusRows = false;
     bool loan = false;
     int resettlements = 0;
-    QDate cesaDate;       // payment of last year's severance (cod_cesa), when any
-    QDate secondPayment;  // a second settlement payment of concept 10
+    QDate cesaDate;      // payment of last year's severance (cod_cesa), when any
+    QDate secondPayment; // a second settlement payment of conceptCode 10
     int level2 = 1, payCentre = 1;
     std::vector<Absence> absences;
 };
@@ -77,7 +77,7 @@ private:
                          const QString& obs, bool toPreno);
     void writeResettlement(const ContractPlan& c, int number, const QDate& pay);
     void writeAccounts(const ContractPlan& c);
-    void line(bool preno, char tipNomi, int concept, int days, const QDate& acum,
+    void line(bool preno, char tipNomi, int conceptCode, int days, const QDate& acum,
               const QDate& fina, double value, double quantity, char state, const QString& obs);
     void severanceRecord(const ContractPlan& c, char tipCesa, char tipRegi, const QDate& fecCesa,
                          const QDate& from, const QDate& to, double days, double notWorked,
@@ -92,13 +92,13 @@ private:
     std::vector<ContractPlan> plans_;
     std::map<QString, std::unique_ptr<TableWriter>> writers_;
     int preNo_ = 0, acuNo_ = 0;
-    double currentCode_ = 0;  // owner of the lines being written
+    double currentCode_ = 0; // owner of the lines being written
     QString currentCont_;
     std::map<QString, int> severanceNo_, bonusNo_, vacationNo_;
     TableWriter& w(const char* table);
 };
 
-int commercialDays(const QDate& from, const QDate& to);  // inclusive, 360-day year
-double pesos(double value);                               // rounded to whole pesos
+int commercialDays(const QDate& from, const QDate& to); // inclusive, 360-day year
+double pesos(double value);                             // rounded to whole pesos
 
 } // namespace nm::demo

@@ -10,8 +10,7 @@
 
 namespace nm::DemoData {
 
-QByteArray companyLogo()
-{
+QByteArray companyLogo() {
     QImage image(360, 120, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {

@@ -18,11 +18,13 @@ namespace {
 constexpr double kMinimumWage = 828116;
 constexpr double kTransportAid = 97032;
 
-QString chr(char c) { return QString(QLatin1Char(c)); }
+QString chr(char c) {
+    return QString(QLatin1Char(c));
+}
 
-QDate anniversaryBefore(const QDate& hire, const QDate& end)
-{
-    QDate a(end.year(), hire.month(), std::min(hire.day(), QDate(end.year(), hire.month(), 1).daysInMonth()));
+QDate anniversaryBefore(const QDate& hire, const QDate& end) {
+    QDate a(end.year(), hire.month(),
+            std::min(hire.day(), QDate(end.year(), hire.month(), 1).daysInMonth()));
     if (a > end)
         a = a.addYears(-1);
     return std::max(a, hire);
@@ -33,29 +35,62 @@ QDate anniversaryBefore(const QDate& hire, const QDate& end)
 void Generator::severanceRecord(const ContractPlan& c, char tipCesa, char tipRegi,
                                 const QDate& fecCesa, const QDate& from, const QDate& to,
                                 double days, double notWorked, double base, double cesa,
-                                double inte, char state)
-{
+                                double inte, char state) {
     const int number = ++severanceNo_[currentCont_ + QString::number(currentCode_, 'f', 0)];
-    const QString stamp = QDateTime(fecCesa, QTime(8, 30)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    w("nm_cesan").add({DemoData::kCompany, number, currentCode_, c.nroCont, 1, to.year(),
-                       QString(), QVariant(), from, to, days, notWorked, fecCesa, fecCesa,
-                       c.salary, c.variable, base, pesos(cesa), pesos(inte), 12.0, pesos(cesa),
-                       pesos(inte), 0.0, pesos(cesa) + pesos(inte), pesos(cesa) + pesos(inte),
-                       0.0, 0.0, 0.0, chr(tipCesa), chr(tipRegi), QVariant(), QVariant(),
-                       QStringLiteral("E"), QVariant(), QVariant(), QVariant(),
-                       QStringLiteral("NOMINA"), stamp, chr(state), QVariant()});
+    const QString stamp =
+        QDateTime(fecCesa, QTime(8, 30)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    w("nm_cesan")
+        .add({DemoData::kCompany,
+              number,
+              currentCode_,
+              c.nroCont,
+              1,
+              to.year(),
+              QString(),
+              QVariant(),
+              from,
+              to,
+              days,
+              notWorked,
+              fecCesa,
+              fecCesa,
+              c.salary,
+              c.variable,
+              base,
+              pesos(cesa),
+              pesos(inte),
+              12.0,
+              pesos(cesa),
+              pesos(inte),
+              0.0,
+              pesos(cesa) + pesos(inte),
+              pesos(cesa) + pesos(inte),
+              0.0,
+              0.0,
+              0.0,
+              chr(tipCesa),
+              chr(tipRegi),
+              QVariant(),
+              QVariant(),
+              QStringLiteral("E"),
+              QVariant(),
+              QVariant(),
+              QVariant(),
+              QStringLiteral("NOMINA"),
+              stamp,
+              chr(state),
+              QVariant()});
 }
 
 void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const QDate& pay,
-                                char state, const QString& obs, bool toPreno)
-{
+                                char state, const QString& obs, bool toPreno) {
     const double salary = c.salary;
     const double aid = salary <= 2 * kMinimumWage ? kTransportAid : 0;
     const double base = salary + aid + c.variable;
     const QString key = currentCont_ + QString::number(currentCode_, 'f', 0);
-    auto add = [&](int concept, int days, double value, double quantity) {
+    auto add = [&](int conceptCode, int days, double value, double quantity) {
         if (value > 0)
-            line(toPreno, 'D', concept, days, pay, end, value, quantity, state, obs);
+            line(toPreno, 'D', conceptCode, days, pay, end, value, quantity, state, obs);
     };
 
     // The last month's salary and the regular payroll of the month before.
@@ -71,9 +106,12 @@ void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const Q
     }
     const QDate previousEnd = QDate(end.year(), end.month(), 1).addDays(-1);
     if (c.hire < QDate(previousEnd.year(), previousEnd.month(), 1) && state != 'T') {
-        line(false, 'N', DemoData::kConSueldo, 30, previousEnd, previousEnd, salary, 30, 'A', QString());
-        line(false, 'N', DemoData::kConSalud, 0, previousEnd, previousEnd, salary * 0.04, 0, 'A', QString());
-        line(false, 'N', DemoData::kConPension, 0, previousEnd, previousEnd, salary * 0.04, 0, 'A', QString());
+        line(false, 'N', DemoData::kConSueldo, 30, previousEnd, previousEnd, salary, 30, 'A',
+             QString());
+        line(false, 'N', DemoData::kConSalud, 0, previousEnd, previousEnd, salary * 0.04, 0, 'A',
+             QString());
+        line(false, 'N', DemoData::kConPension, 0, previousEnd, previousEnd, salary * 0.04, 0, 'A',
+             QString());
     }
 
     // Service bonus of the running half-year.
@@ -81,16 +119,20 @@ void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const Q
     const int bonusDays = commercialDays(halfStart, end) - daysNotWorked(c, halfStart, end);
     if (bonusDays > 0) {
         double bonus = 0;
-        auto bonusRow = [&](const QDate& from, const QDate& to, double rowBase, int concept, double value) {
+        auto bonusRow = [&](const QDate& from, const QDate& to, double rowBase, int conceptCode,
+                            double value) {
             if (c.bonusBook)
-                w("nm_prima").add({DemoData::kCompany, currentCode_, c.nroCont, ++bonusNo_[key],
-                                   QStringLiteral("D"), pay, from, to,
-                                   commercialDays(from, to) - daysNotWorked(c, from, to), rowBase,
-                                   pesos(value), concept});
+                w("nm_prima")
+                    .add({DemoData::kCompany, currentCode_, c.nroCont, ++bonusNo_[key],
+                          QStringLiteral("D"), pay, from, to,
+                          commercialDays(from, to) - daysNotWorked(c, from, to), rowBase,
+                          pesos(value), conceptCode});
         };
         if (c.twoBonusRows && c.salaryDate > halfStart && c.salaryDate <= end) {
             const QDate split = c.salaryDate.addDays(-1);
-            const double base1 = c.previousSalary + (c.previousSalary <= 2 * kMinimumWage ? kTransportAid : 0) + c.variable;
+            const double base1 = c.previousSalary +
+                                 (c.previousSalary <= 2 * kMinimumWage ? kTransportAid : 0) +
+                                 c.variable;
             const int d1 = commercialDays(halfStart, split) - daysNotWorked(c, halfStart, split);
             const int d2 = commercialDays(c.salaryDate, end) - daysNotWorked(c, c.salaryDate, end);
             bonusRow(halfStart, split, base1, DemoData::kConPrima, base1 * d1 / 360);
@@ -126,8 +168,9 @@ void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const Q
         vacationDays += quantity;
         vacationValue += value;
         if (c.vacationBook)
-            w("nm_vacac").add({DemoData::kCompany, currentCode_, c.nroCont, ++vacationNo_[key],
-                               pay, from, to, salary, c.variable, quantity, value});
+            w("nm_vacac")
+                .add({DemoData::kCompany, currentCode_, c.nroCont, ++vacationNo_[key], pay, from,
+                      to, salary, c.variable, quantity, value});
     }
     add(DemoData::kConVacaciones, static_cast<int>(std::round(vacationDays)), vacationValue,
         vacationDays);
@@ -140,7 +183,8 @@ void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const Q
         const QDate lastFrom = std::max(c.hire, QDate(end.year() - 1, 1, 1));
         const QDate lastTo(end.year() - 1, 12, 31);
         const int lastDays2 = commercialDays(lastFrom, lastTo) - daysNotWorked(c, lastFrom, lastTo);
-        const double lastBase = (c.previousSalary > 0 ? c.previousSalary : salary) + aid + c.variable;
+        const double lastBase =
+            (c.previousSalary > 0 ? c.previousSalary : salary) + aid + c.variable;
         const double lastCesa = lastBase * lastDays2 / 360;
         const double lastInte = lastCesa * lastDays2 * 0.12 / 360;
         if (c.cesaDate.isValid()) {
@@ -183,15 +227,16 @@ void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const Q
     if (salary >= 4 * kMinimumWage)
         add(203, 0, contributionBase * 0.01, 0);
     if (c.loan)
-        add(210, 0, pesos(std::min(salary * 0.8, 200000.0 + (static_cast<int>(salary) % 9) * 150000.0)), 1);
+        add(210, 0,
+            pesos(std::min(salary * 0.8, 200000.0 + (static_cast<int>(salary) % 9) * 150000.0)), 1);
     if (salary > 5000000)
         add(220, 0, salary * 0.03, 0);
 }
 
-void Generator::writeResettlement(const ContractPlan& c, int number, const QDate& pay)
-{
+void Generator::writeResettlement(const ContractPlan& c, int number, const QDate& pay) {
     // A salary adjustment settled again: the difference in bonus, severance and interest.
-    const QString obs = QStringLiteral("RELIQUIDACION DEFINITIVA %1").arg(number, 2, 10, QLatin1Char('0'));
+    const QString obs =
+        QStringLiteral("RELIQUIDACION DEFINITIVA %1").arg(number, 2, 10, QLatin1Char('0'));
     const QDate& end = c.leave;
     const double adjustment = pesos(c.salary * 0.05 * number);
     const QDate halfStart = std::max(c.hire, QDate(end.year(), end.month() <= 6 ? 1 : 7, 1));
@@ -204,15 +249,17 @@ void Generator::writeResettlement(const ContractPlan& c, int number, const QDate
     if (bonusDays > 0) {
         const double bonus = pesos(adjustment * bonusDays / 360);
         line(c.inPreno, 'D', DemoData::kConPrima, bonusDays, pay, pay, bonus, bonusDays, 'A', obs);
-        w("nm_prima").add({DemoData::kCompany, currentCode_, c.nroCont, ++bonusNo_[key],
-                           QStringLiteral("D"), pay, halfStart, end, bonusDays, adjustment, bonus,
-                           DemoData::kConPrima});
+        w("nm_prima")
+            .add({DemoData::kCompany, currentCode_, c.nroCont, ++bonusNo_[key], QStringLiteral("D"),
+                  pay, halfStart, end, bonusDays, adjustment, bonus, DemoData::kConPrima});
     }
     if (severanceDays > 0) {
         const double cesa = pesos(adjustment * severanceDays / 360);
         const double inte = pesos(cesa * severanceDays * 0.12 / 360);
-        line(c.inPreno, 'D', DemoData::kConCesantias, severanceDays, pay, pay, cesa, severanceDays, 'A', obs);
-        line(c.inPreno, 'D', DemoData::kConIntereses, severanceDays, pay, pay, inte, severanceDays, 'A', obs);
+        line(c.inPreno, 'D', DemoData::kConCesantias, severanceDays, pay, pay, cesa, severanceDays,
+             'A', obs);
+        line(c.inPreno, 'D', DemoData::kConIntereses, severanceDays, pay, pay, inte, severanceDays,
+             'A', obs);
         severanceRecord(c, 'D', 'C', pay, yearStart, end, severanceDays, notWorked, adjustment,
                         cesa, inte, 'A');
     }

@@ -8,13 +8,13 @@
 namespace nm::demo {
 
 namespace {
-QString insertText(const QString& table, const QStringList& columns, int rows)
-{
+QString insertText(const QString& table, const QStringList& columns, int rows) {
     QString one = QStringLiteral("(");
     for (int i = 0; i < columns.size(); ++i)
         one += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
     one += QLatin1Char(')');
-    QString text = QStringLiteral("insert into %1 (%2) values ").arg(table, columns.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("insert into %1 (%2) values ")
+                       .arg(table, columns.join(QStringLiteral(", ")));
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
             text += QStringLiteral(", ");
@@ -25,16 +25,14 @@ QString insertText(const QString& table, const QStringList& columns, int rows)
 } // namespace
 
 TableWriter::TableWriter(QSqlDatabase db, QString table, QStringList columns)
-    : db_(std::move(db)), table_(std::move(table)), columns_(std::move(columns))
-{
+    : db_(std::move(db)), table_(std::move(table)), columns_(std::move(columns)) {
     // SQLite allows 32766 bound values per statement; stay well below.
     batchRows_ = std::max(1, std::min(200, 4000 / static_cast<int>(columns_.size())));
 }
 
 TableWriter::~TableWriter() = default;
 
-void TableWriter::add(const QVariantList& row)
-{
+void TableWriter::add(const QVariantList& row) {
     if (row.size() != columns_.size())
         throw EDatabaseError(QStringLiteral("Fila de %1 con %2 valores, se esperaban %3")
                                  .arg(table_)
@@ -45,15 +43,13 @@ void TableWriter::add(const QVariantList& row)
         writeRows(batchRows_);
 }
 
-void TableWriter::flush()
-{
+void TableWriter::flush() {
     const int rows = static_cast<int>(pending_.size() / columns_.size());
     if (rows > 0)
         writeRows(rows);
 }
 
-void TableWriter::writeRows(int rows)
-{
+void TableWriter::writeRows(int rows) {
     std::unique_ptr<QSqlQuery> partial;
     QSqlQuery* q = nullptr;
     if (rows == batchRows_) {

@@ -30,7 +30,7 @@ private:
     QStringList columns_;
     int batchRows_;
     QVariantList pending_;
-    std::unique_ptr<QSqlQuery> full_;  // prepared for a whole batch
+    std::unique_ptr<QSqlQuery> full_; // prepared for a whole batch
     long long written_ = 0;
 };
 

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL server for the tests.
+#   bash tools/pg.sh start   creates a cluster in a temporary folder, listening on 127.0.0.1 at a
+#                            free port, creates the database "nmdulmo" with the schema and the
+#                            demo company (NMDULMO_PG_CONTRACTS contracts, 200 by default), and
+#                            prints the export lines for the tests:  eval "$(bash tools/pg.sh start)"
+#   bash tools/pg.sh stop DIR  stops that server and removes its folder.
+# PostgreSQL refuses to run as root, so as root the server runs as the user postgres.
+# Progress goes to stderr; stdout carries only the export line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+pgbin=""
+for d in /usr/lib/postgresql/*/bin; do
+    [ -x "$d/initdb" ] && pgbin="$d"
+done
+[ -n "$pgbin" ] || { echo "pg.sh: PostgreSQL no está instalado (falta initdb)" >&2; exit 1; }
+
+as_pg() {
+    if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+free_port() {
+    local p
+    for p in $(seq 55432 55532); do
+        if ! (exec 3<>/dev/tcp/127.0.0.1/"$p") 2>/dev/null; then
+            echo "$p"
+            return 0
+        fi
+    done
+    return 1
+}
+
+start() {
+    local dir port bin
+    dir=$(mktemp -d /tmp/nmdulmo-pg.XXXXXX)
+    chmod 755 "$dir"
+    [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
+    port=$(free_port) || { echo "pg.sh: no hay un puerto libre" >&2; exit 1; }
+    as_pg "$pgbin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
+        { cat "$dir/initdb.log" >&2; exit 1; }
+    as_pg "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off" start >/dev/null ||
+        { cat "$dir/server.log" >&2; exit 1; }
+    as_pg psql -h 127.0.0.1 -p "$port" -U postgres -d postgres -q -c "create database nmdulmo" >&2
+
+    bin="${NMDULMO_BIN:-build/default/apps/nmdulmo/nmdulmo}"
+    if [ ! -x "$bin" ]; then
+        echo "pg.sh: compilando nmdulmo para cargar los datos de demostración" >&2
+        cmake --preset default >&2 && cmake --build --preset default --target nmdulmo >&2
+    fi
+    "$bin" demo-db nmdulmo --protocol PSQL --server "127.0.0.1:$port" --user postgres \
+        --contracts "${NMDULMO_PG_CONTRACTS:-200}" >&2
+    echo "export NMDULMO_PG_HOST=127.0.0.1 NMDULMO_PG_PORT=$port NMDULMO_PG_USER=postgres NMDULMO_PG_DB=nmdulmo NMDULMO_PG_DIR=$dir"
+}
+
+stop() {
+    local dir="${1:-}"
+    [ -n "$dir" ] && [ -d "$dir/data" ] || { echo "pg.sh: uso: pg.sh stop DIR" >&2; exit 2; }
+    as_pg "$pgbin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+    rm -rf "$dir"
+}
+
+case "${1:-}" in
+start) start ;;
+stop) stop "${2:-}" ;;
+*) echo "uso: pg.sh start | stop DIR" >&2; exit 2 ;;
+esac
