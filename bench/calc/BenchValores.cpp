@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -136,6 +137,39 @@ Medida recorrer(TDtmNmDulmo& dm, ServidorContado& servidor, bool reuso) {
     return m;
 }
 
+// The run over the demo's settlement year, as the request form starts it, with the grid on the
+// first listed contract.
+void correrLiquidacion(TDtmNmDulmo& dm, bool simulacion) {
+    Application().setTag(DemoData::kCompany);
+    gStDriverBD = QStringLiteral("SQLITE");
+    gChTipCesa = QLatin1Char('D');
+    gStTipNomi = QStringLiteral("'D'");
+    gBoRepSimu = simulacion;
+    gDtFecInicial = EncodeDate(2019, 1, 1);
+    gDtFecFinal = EncodeDate(2019, 12, 31);
+    dm.gSmNroReli = -1;
+    AbrirQuery(*dm.QryNmParco, {Variant(DemoData::kCompany)});
+    if (gStSqlEmpleado.isEmpty())
+        gStSqlEmpleado = dm.QryEmpleado->CommandText();
+    dm.QryEmpleado->Close();
+    dm.QryEmpleado->SQL().setText(gStSqlEmpleado + QStringLiteral(" and a.cod_empr = ") +
+                                  QString::number(DemoData::kCompany));
+    dm.QryEmpleado->Open();
+    dm.QryEmpleado->First();
+    if (simulacion)
+        AbrirQuery(*dm.QryFecReti, {Variant(DemoData::kCompany),
+                                    Variant(dm.QryEmpleado->FieldByName("cod_empl").AsFloat()),
+                                    Variant(dm.QryEmpleado->FieldByName("nro_cont").AsString())});
+    AbrirQuery(*dm.QryEmpresa, {Variant(DemoData::kCompany)});
+    dm.CalcularFechasPeriodo(
+        static_cast<int16_t>(dm.QryEmpleado->FieldByName("cod_pare").AsInteger()), gDtFecIniPeri,
+        gDtFecFinPeri);
+    dm.ReconsultarQryPreno();
+    dm.CopiarEmpleadosTemporal();
+    dm.CdsLocal->Close();
+    dm.CdsLocal->Open();
+}
+
 void imprimir(const char* titulo, const Medida& m) {
     const double n = m.contratos > 0 ? static_cast<double>(m.contratos) : 1.0;
     std::printf("%-28s %7ld contratos  %5.1f peticiones/contrato  %5.2f consultas/contrato  "
@@ -175,36 +209,21 @@ int main(int argc, char** argv) {
         FormaBench forma(std::make_unique<SqlAppServer>(p));
         TDtmNmDulmo dm(&forma);
 
-        // The run over the demo's settlement year, as the request form starts it.
         reloj.restart();
-        Application().setTag(DemoData::kCompany);
-        gStDriverBD = QStringLiteral("SQLITE");
-        gChTipCesa = QLatin1Char('D');
-        gStTipNomi = QStringLiteral("'D'");
-        gBoRepSimu = false;
-        gDtFecInicial = EncodeDate(2019, 1, 1);
-        gDtFecFinal = EncodeDate(2019, 12, 31);
-        dm.gSmNroReli = -1;
-        AbrirQuery(*dm.QryNmParco, {Variant(DemoData::kCompany)});
-        AbrirQuery(*dm.QryEmpresa, {Variant(DemoData::kCompany)});
-        dm.QryEmpleado->SQL().setText(dm.QryEmpleado->CommandText() +
-                                      QStringLiteral(" and a.cod_empr = ") +
-                                      QString::number(DemoData::kCompany));
-        dm.QryEmpleado->Open();
-        dm.QryEmpleado->First();
-        dm.CalcularFechasPeriodo(
-            static_cast<int16_t>(dm.QryEmpleado->FieldByName("cod_pare").AsInteger()),
-            gDtFecIniPeri, gDtFecFinPeri);
-        dm.ReconsultarQryPreno();
-        dm.CopiarEmpleadosTemporal();
-        dm.CdsLocal->Close();
-        dm.CdsLocal->Open();
+        correrLiquidacion(dm, false);
         std::printf("corrida (lista, conceptos, conjunto de trabajo): %.2f s, %d contratos en el "
                     "conjunto\n",
                     reloj.nsecsElapsed() / 1e9, dm.CdsLocal->RecordCount());
 
-        const Medida conReuso = recorrer(dm, forma.servidor, true);
-        const Medida sinReuso = recorrer(dm, forma.servidor, false);
+        // Side by side, twice each, keeping the faster pass of each mode.
+        Medida conReuso = recorrer(dm, forma.servidor, true);
+        Medida sinReuso = recorrer(dm, forma.servidor, false);
+        for (int ronda = 0; ronda < 1; ++ronda) {
+            const Medida a = recorrer(dm, forma.servidor, true);
+            const Medida b = recorrer(dm, forma.servidor, false);
+            conReuso.ns = std::min(conReuso.ns, a.ns);
+            sinReuso.ns = std::min(sinReuso.ns, b.ns);
+        }
         imprimir("con reuso de AbrirQuery", conReuso);
         imprimir("reabriendo cada consulta", sinReuso);
         if (sinReuso.consultas > 0 && conReuso.ns > 0)
@@ -215,6 +234,11 @@ int main(int argc, char** argv) {
                             (conReuso.contratos ? conReuso.contratos : 1),
                         static_cast<double>(sinReuso.ns) / conReuso.ns);
         std::printf("filas de error al final: %d\n", dm.CdsErrores->RecordCount());
+
+        // Simulation: each contract's own end date costs one QryFecReti per contract, reused by
+        // the other requests for the same contract.
+        correrLiquidacion(dm, true);
+        imprimir("simulacion, con reuso", recorrer(dm, forma.servidor, true));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_calc: %s\n", e.what());
         return 1;
