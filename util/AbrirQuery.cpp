@@ -71,7 +71,7 @@ void asignarParametro(TParam& param, const Variant& valor) {
 } // namespace
 
 bool MismosParametros(const TClientDataSet& query, const std::vector<Variant>& valores) {
-    if (valores.empty())
+    if (valores.empty() || static_cast<int>(valores.size()) > query.Params().Count())
         return false;
     for (size_t i = 0; i < valores.size(); ++i) {
         const Variant& valor = valores[i];
@@ -84,6 +84,10 @@ bool MismosParametros(const TClientDataSet& query, const std::vector<Variant>& v
 }
 
 void AbrirQuery(TClientDataSet& query, const std::vector<Variant>& valores) {
+    if (static_cast<int>(valores.size()) > query.Params().Count())
+        throw EDatabaseError(Format("La consulta %s tiene %d parámetros y recibió %d valores",
+                                    {query.Name(), query.Params().Count(),
+                                     static_cast<int>(valores.size())}));
     if (!(query.Active() && MismosParametros(query, valores))) {
         query.Close();
         TParams& params = query.Params();

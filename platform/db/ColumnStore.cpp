@@ -79,55 +79,60 @@ TDateTime toDateValue(const Variant& value) {
 
 } // namespace
 
+namespace {
+
+int64_t intFor(const Variant& value, FieldType type, const QString& fieldName) {
+    switch (type) {
+    case ftSmallint:
+        return checkedInt(value, INT16_MIN, INT16_MAX, fieldName);
+    case ftInteger:
+        return checkedInt(value, INT32_MIN, INT32_MAX, fieldName);
+    case ftWord:
+        return checkedInt(value, 0, UINT16_MAX, fieldName);
+    case ftLongWord:
+        return checkedInt(value, 0, UINT32_MAX, fieldName);
+    case ftShortInt:
+        return checkedInt(value, INT8_MIN, INT8_MAX, fieldName);
+    case ftByte:
+        return checkedInt(value, 0, UINT8_MAX, fieldName);
+    case ftBoolean:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value.toInt64();
+    }
+}
+
+double realFor(const Variant& value, FieldType type) {
+    switch (type) {
+    case ftSingle:
+        return static_cast<float>(value.toDouble());
+    case ftDate:
+    case ftDateTime:
+    case ftTime:
+        return value.type() == VarType::Date ? value.toDouble() : toDateValue(value);
+    default:
+        return value.toDouble();
+    }
+}
+
+QString textFor(const Variant& value, FieldType type, int size) {
+    QString t = value.toString();
+    if (size > 0 && t.size() > size)
+        t.truncate(size);
+    else if (type == ftFixedChar && size > 0 && t.size() < size)
+        t = t.leftJustified(size, QLatin1Char(' '));
+    return t;
+}
+
+} // namespace
+
 Variant NormaliseForField(const Variant& value, FieldType type, int size,
                           const QString& fieldName) {
     if (value.isEmptyOrNull())
         return Variant::null();
-    switch (type) {
-    case ftSmallint:
-        return Variant::fromSmallInt(
-            static_cast<int16_t>(checkedInt(value, INT16_MIN, INT16_MAX, fieldName)));
-    case ftInteger:
-        return Variant(static_cast<int32_t>(checkedInt(value, INT32_MIN, INT32_MAX, fieldName)));
-    case ftWord:
-        return Variant::fromWord(
-            static_cast<uint16_t>(checkedInt(value, 0, UINT16_MAX, fieldName)));
-    case ftLongWord:
-        return Variant::fromLongWord(
-            static_cast<uint32_t>(checkedInt(value, 0, UINT32_MAX, fieldName)));
-    case ftShortInt:
-        return Variant::fromShortInt(
-            static_cast<int8_t>(checkedInt(value, INT8_MIN, INT8_MAX, fieldName)));
-    case ftByte:
-        return Variant::fromByte(static_cast<uint8_t>(checkedInt(value, 0, UINT8_MAX, fieldName)));
-    case ftLargeint:
-        return Variant::fromInt64(value.toInt64());
-    case ftBoolean:
-        return Variant(value.toBool());
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-        return Variant(value.toDouble());
-    case ftSingle:
-        return Variant::fromSingle(static_cast<float>(value.toDouble()));
-    case ftDate:
-    case ftDateTime:
-    case ftTime:
-        return Variant::fromDate(toDateValue(value));
-    case ftString:
-    case ftFixedChar: {
-        QString t = value.toString();
-        if (size > 0 && t.size() > size)
-            t.truncate(size);
-        else if (type == ftFixedChar && size > 0 && t.size() < size)
-            t = t.leftJustified(size, QLatin1Char(' '));
-        return Variant(t);
-    }
-    case ftBlob:
-        return Variant::fromBlob(value.toBlob());
-    default:
-        return value;
-    }
+    Column one(type);
+    one.appendConverted(value, size, fieldName);
+    return one.get(0);
 }
 
 Column::Column(FieldType type) : type_(type), storage_(StorageFor(type)) {}
@@ -183,6 +188,31 @@ void Column::append(const Variant& value) {
         anys_.push_back(isNull ? Variant::null() : value);
         break;
     }
+}
+
+void Column::appendConverted(const Variant& value, int size, const QString& fieldName) {
+    if (value.isEmptyOrNull()) {
+        append(Variant::null());
+        return;
+    }
+    switch (storage_) {
+    case Storage::Int:
+        ints_.push_back(intFor(value, type_, fieldName));
+        break;
+    case Storage::Real:
+        reals_.push_back(realFor(value, type_));
+        break;
+    case Storage::Text:
+        texts_.push_back(textFor(value, type_, size));
+        break;
+    case Storage::Bytes:
+        bytes_.push_back(value.toBlob());
+        break;
+    case Storage::Any:
+        anys_.push_back(value);
+        break;
+    }
+    null_.push_back(0);
 }
 
 void Column::set(int row, const Variant& value) {

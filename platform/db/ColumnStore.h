@@ -34,6 +34,8 @@ public:
 
     // `value` must already be normalised for the column's type.
     void append(const Variant& value);
+    // Converts `value` to the column's type first (see NormaliseForField).
+    void appendConverted(const Variant& value, int size, const QString& fieldName);
     void set(int row, const Variant& value);
 
     bool isNull(int row) const { return null_[static_cast<size_t>(row)] != 0; }

@@ -271,7 +271,20 @@ void TClientDataSet::Impl::activate() {
     cur = empty ? -1 : 0;
     bof = true;
     eof = empty;
-    becameCurrent();
+    try {
+        becameCurrent();
+    } catch (...) {
+        // The first record could not be made (its calculated fields failed): not open.
+        active = false;
+        state = dsInactive;
+        cur = -1;
+        eof = bof = true;
+        useVisible = false;
+        visible.clear();
+        if (!local)
+            resetStores();
+        throw;
+    }
     notify(DataEvent::Opened);
     if (q.AfterOpen)
         q.AfterOpen(q);

@@ -272,7 +272,7 @@ void TClientDataSet::Open() {
             const auto& row = packet.rows[static_cast<size_t>(r)];
             const Variant& raw = src < row.size() ? row[src] : Variant();
             try {
-                c.append(NormaliseForField(raw, f.DataType(), f.Size(), f.FieldName()));
+                c.appendConverted(raw, f.Size(), f.FieldName());
             } catch (const Exception& e) {
                 d.resetStores();
                 d.fail(Format("valor no válido para el campo '%s' en la fila %d: %s",
@@ -443,7 +443,7 @@ void TClientDataSet::SetFilter(const QString& expression) {
     std::swap(d.program, compiled);
     const QString previous = d.filterText;
     d.filterText = expression;
-    if (d.active || d.declaredFields) {
+    if (d.active) {
         try {
             d.bindFilter();
         } catch (...) {

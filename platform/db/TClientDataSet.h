@@ -78,7 +78,7 @@ public:
     void Last();
     bool Eof() const;
     bool Bof() const;
-    int RecordCount() const;
+    int RecordCount() const; // 0 when closed
     bool IsEmpty() const;
     int RecNo() const; // 1-based; 0 when there is no current record
     void SetRecNo(int recNo);
@@ -89,9 +89,10 @@ public:
                 TLocateOptions options = 0);
 
     // --- local filter
-    // The expression is compiled when set: EDatabaseError naming it when it is not valid, or
-    // when it names a field the dataset lacks. Changing the filter or Filtered on an open
-    // dataset moves to the first passing row.
+    // The expression is compiled when set: EDatabaseError naming it when it is not valid. Field
+    // names are checked when set on an open dataset, else when it opens (EDatabaseError naming
+    // the field). Changing the filter or Filtered on an open dataset moves to the first
+    // passing row.
     const QString& Filter() const;
     void SetFilter(const QString& expression);
     bool Filtered() const;

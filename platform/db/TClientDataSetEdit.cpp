@@ -28,17 +28,8 @@ void TClientDataSet::SetIndexFieldNames(const QString& names) {
     Impl& d = *d_;
     const QString previous = d.indexFieldNames;
     d.indexFieldNames = names;
-    if (!d.active) {
-        if (d.declaredFields) {
-            try {
-                d.keyFields(names);
-            } catch (...) {
-                d.indexFieldNames = previous;
-                throw;
-            }
-        }
-        return;
-    }
+    if (!d.active)
+        return; // checked against the fields when the dataset opens
     d.requireBrowse();
     const int current = d.currentRowId();
     try {
@@ -125,6 +116,9 @@ void TClientDataSet::Post() {
         if (!d.indexSlots.empty())
             d.order.erase(d.order.begin() + positionOf(d.order, row));
     }
+    int placed = -1; // the row's position in `order` when known without a search
+    if (!inserted && d.indexSlots.empty() && !d.useVisible)
+        placed = d.cur;
     if (inserted || !d.indexSlots.empty()) {
         size_t pos = d.order.size();
         if (!d.indexSlots.empty()) {
@@ -137,6 +131,7 @@ void TClientDataSet::Post() {
             pos = static_cast<size_t>(d.insertAt);
         }
         d.order.insert(d.order.begin() + static_cast<std::ptrdiff_t>(pos), row);
+        placed = static_cast<int>(pos);
     }
     d.buffer.clear();
     d.calcBuffer.clear();
@@ -146,8 +141,8 @@ void TClientDataSet::Post() {
     d.indexes.clear();
     d.refreshVisible();
     const int n = static_cast<int>(d.view().size());
-    const int at = positionOf(d.view(), row);
-    d.cur = at >= 0 ? at : std::min(d.cur, n - 1);
+    const int at = d.useVisible ? positionOf(d.view(), row) : placed;
+    d.cur = at >= 0 ? at : (n == 0 ? -1 : std::clamp(d.cur, 0, n - 1));
     d.bof = d.eof = n == 0;
     d.becameCurrent();
     d.notify(DataEvent::StateChanged);

@@ -40,6 +40,8 @@ public:
     void SetRequired(bool value) { required_ = value; }
     bool Visible() const { return visible_; } // shown by grids
     void SetVisible(bool value) { visible_ = value; }
+    int Tag() const { return tag_; } // free for the module's use
+    void SetTag(int value) { tag_ = value; }
 
     // Readers: the value in the current record; Null when the dataset is closed or empty.
     // A null value reads as 0, "", the zero date or false.
@@ -85,6 +87,7 @@ private:
     bool currency_ = false;
     bool required_ = false;
     bool visible_ = true;
+    int tag_ = 0;
 };
 
 } // namespace nm

@@ -25,6 +25,8 @@ TParam& TParams::ParamByName(const QString& name) const {
 }
 
 TParam& TParams::CreateParam(FieldType dataType, const QString& name, ParamType paramType) {
+    if (!declared_)
+        params_.clear(); // parameters made from a statement give way to declared ones
     declared_ = true;
     params_.push_back(std::make_unique<TParam>(name, dataType, paramType));
     return *params_.back();

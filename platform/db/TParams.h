@@ -19,7 +19,7 @@ public:
     TParam& ParamByName(const QString& name) const;
 
     // Declares a parameter; a dataset with declared parameters keeps them when its statement
-    // changes.
+    // changes. The first declaration drops the parameters made from a statement.
     TParam& CreateParam(FieldType dataType, const QString& name, ParamType paramType);
     void Clear(); // also forgets that parameters were declared
     bool Declared() const { return declared_; }

@@ -159,8 +159,10 @@ TEST(Statement, SqlAndCommandTextStayInStepAndMarkersMakeParams) {
     qry.SQL().clear();
     EXPECT_EQ(qry.CommandText(), QString());
 
-    // Declared parameters keep their declaration when the statement changes.
+    // Declared parameters keep their declaration when the statement changes, also when the
+    // statement came first.
     TClientDataSet reg("QryRegLiqu");
+    reg.SQL().setText("select 1 where a = :auto");
     reg.Params().CreateParam(ftSmallint, "codempr", ptInput);
     reg.Params().CreateParam(ftString, "nrocont", ptInput).SetSize(12);
     reg.SQL().setText("select * from nm_cesan where cod_empr = :codempr and x = :otro");
@@ -287,4 +289,46 @@ TEST_F(Remote, LocateKeysAndOptions) {
     EXPECT_TRUE(qry.Locate("cod_empl", Variant::fromArray({Variant(1001.0)})));
     EXPECT_THROW(qry.Locate("cod_empl;nom_empl", std::vector<Variant>{1.0}), EDatabaseError);
     EXPECT_THROW(qry.Locate("nada", Variant(1)), EDatabaseError);
+}
+
+TEST_F(Remote, FailingCalculationOnOpenLeavesItClosedAndFixedTextsArePadded) {
+    qry.OnCalcFields = [](TClientDataSet&) { throw EDatabaseError("sin servidor de cargos"); };
+    EXPECT_THROW(qry.Open(), EDatabaseError);
+    EXPECT_FALSE(qry.Active());
+
+    TClientDataSet gpro("QryGpro");
+    gpro.SetRemoteServer(&server);
+    gpro.SetProviderName("DtsPEmpleado");
+    gpro.SetFilter("cod_empl > 1001"); // checked when it opens, so it may come first
+    gpro.SetFiltered(true);
+    gpro.AddField("cod_empl", ftFloat);
+    gpro.AddField("tip_cont", ftFixedChar, 3);
+    gpro.Open();
+    EXPECT_EQ(gpro.RecordCount(), 1);
+    EXPECT_EQ(gpro.FieldByName("tip_cont").AsString(), QStringLiteral("S  "));
+}
+
+TEST_F(Remote, DataSourceListenersStateChangesAndEditedField) {
+    TDataSource dts(&qry);
+    std::vector<DataEvent> heard;
+    const int id = dts.addListener([&heard](DataEvent e, TField*) { heard.push_back(e); });
+    int states = 0;
+    dts.OnStateChange = [&states](TDataSource&) { ++states; };
+    TField* changed = nullptr;
+    dts.OnDataChange = [&changed](TDataSource&, TField* f) { changed = f; };
+    qry.Open();
+    qry.Next();
+    qry.Edit();
+    qry.FieldByName("nom_empl").SetAsString("LUISA");
+    EXPECT_EQ(changed, &qry.FieldByName("nom_empl"));
+    EXPECT_EQ(qry.rowValue(1, qry.FieldByName("nom_empl").Index()).toString(), "LUISA");
+    qry.Post();
+    EXPECT_EQ(qry.FieldByName("nom_empl").AsString(), QStringLiteral("LUISA"));
+    dts.removeListener(id);
+    qry.Close();
+    const std::vector<DataEvent> expected = {DataEvent::Opened,       DataEvent::Scrolled,
+                                             DataEvent::StateChanged, DataEvent::RecordChanged,
+                                             DataEvent::StateChanged, DataEvent::DataSetChanged};
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(states, 4); // open, edit, post, close
 }

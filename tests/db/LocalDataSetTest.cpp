@@ -1,4 +1,5 @@
 #include "platform/core/Exception.h"
+#include "platform/core/TDateTime.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataSource.h"
 
@@ -153,4 +154,49 @@ TEST(Local, AfterScrollOnOpenWithRecordsOnAppendAndOnPost) {
     dts.OnDataChange = [&changes](TDataSource&, TField*) { ++changes; };
     add(cds, 1, 8, "1");
     EXPECT_GT(changes, 0);
+}
+
+TEST(Local, InsertGoesBeforeTheCurrentRecordWithoutIndex) {
+    TClientDataSet cds;
+    cds.FieldDefs().Add("N", ftInteger);
+    cds.CreateDataSet();
+    for (int n : {1, 2, 3}) {
+        cds.Append();
+        cds.FieldByName("N").SetAsInteger(n);
+        cds.Post();
+    }
+    cds.SetRecNo(2);
+    cds.Insert();
+    cds.FieldByName("N").SetAsInteger(9);
+    cds.Post();
+    EXPECT_EQ(cds.RecNo(), 2);
+    EXPECT_EQ(column(cds, "N"), (std::vector<double>{1, 9, 2, 3}));
+}
+
+TEST(Local, DisplayTextsByKind) {
+    TClientDataSet cds;
+    cds.AddField("sue_basi", ftFloat).SetCurrency(true);
+    cds.AddField("dia_trab", ftFloat);
+    cds.AddField("fec_ingr", ftDate);
+    cds.AddField("act_hora", ftDateTime);
+    cds.AddField("ind", ftBoolean);
+    cds.AddField("logo", ftBlob);
+    cds.AddField("nada", ftInteger);
+    cds.CreateDataSet();
+    cds.Append();
+    cds.FieldByName("sue_basi").SetAsFloat(1500.5);
+    cds.FieldByName("dia_trab").SetAsFloat(12.25);
+    cds.FieldByName("fec_ingr").SetAsDateTime(EncodeDate(2019, 6, 30));
+    cds.FieldByName("act_hora").SetAsDateTime(EncodeDate(2019, 6, 30) + EncodeTime(8, 5, 0));
+    cds.FieldByName("ind").SetAsBoolean(true);
+    cds.FieldByName("logo").SetValue(Variant::fromBlob(QByteArray("\x89PNG", 4)));
+    cds.Post();
+    const char* expected[] = {"$ 1.500,50", "12,25", "30/06/2019", "30/06/2019 08:05:00", "True",
+                              "(BLOB)",     ""};
+    for (int i = 0; i < cds.FieldCount(); ++i) {
+        EXPECT_EQ(cds.Fields()[i].DisplayText(), QString::fromUtf8(expected[i])) << i;
+        EXPECT_EQ(cds.rowDisplayText(0, i), QString::fromUtf8(expected[i])) << i;
+    }
+    EXPECT_EQ(cds.FieldByName("logo").AsBytes().size(), 4);
+    EXPECT_EQ(cds.FieldByName("dia_trab").AsInteger(), 12);
 }
