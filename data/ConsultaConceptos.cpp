@@ -49,6 +49,7 @@ void TDtmNmDulmo::ReconsultarQryPreno() {
             sql.add(QStringLiteral(" and a.act_esta = 'T'"));
         else
             sql.add(QStringLiteral(" and a.act_esta not in('T')"));
+        // obs_erva is never null in the payroll tables: "not like" on a null would drop the line.
         if (gSmNroReli > 0)
             sql.add(QStringLiteral("  and a.obs_erva like '%RELIQUIDACION DEFINITIVA ") +
                     FormatFloat(QStringLiteral("00"), gSmNroReli) + QStringLiteral("%") +
