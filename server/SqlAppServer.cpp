@@ -245,8 +245,6 @@ DataPacket SqlAppServer::getRecords(const QString& provider, const QString& stat
         d->closeDatabase();
         d->openDatabase();
     }
-    ++d->requests;
-
     auto scanIt = d->scans.find(statement);
     if (scanIt == d->scans.end()) {
         if (d->scans.size() > 256)
@@ -275,6 +273,7 @@ DataPacket SqlAppServer::getRecords(const QString& provider, const QString& stat
     QSqlQuery& q = d->preparedQuery(scanned.text, provider);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
+    ++d->requests;
     if (!q.exec()) {
         const QSqlError error = q.lastError();
         q.finish();

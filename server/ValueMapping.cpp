@@ -41,8 +41,10 @@ QString shown(const QVariant& v) {
 }
 
 [[noreturn]] void badParam(const QString& name, const Variant& value, const QString& what) {
-    throw EConvertError(QStringLiteral("El valor \"%1\" del parámetro %2 no es %3")
-                            .arg(VarToStr(value).left(40), name, what));
+    throw EConvertError(
+        QStringLiteral("El valor \"%1\" del parámetro %2 no es %3")
+            .arg(value.isArray() ? QStringLiteral("(arreglo)") : VarToStr(value).left(40), name,
+                 what));
 }
 
 [[noreturn]] void badColumn(const QString& column, const QVariant& value, const QString& what) {
@@ -178,8 +180,42 @@ QVariant toBindValue(const QString& name, FieldType dataType, const Variant& val
         }
     }
     try {
-        if (isIntegerType(t))
-            return QVariant(static_cast<qlonglong>(value.toInt64()));
+        if (isIntegerType(t)) {
+            const int64_t v = value.toInt64();
+            int64_t lo = std::numeric_limits<int64_t>::min(),
+                    hi = std::numeric_limits<int64_t>::max();
+            switch (t) {
+            case ftSmallint:
+                lo = -32768;
+                hi = 32767;
+                break;
+            case ftShortInt:
+                lo = -128;
+                hi = 127;
+                break;
+            case ftByte:
+                lo = 0;
+                hi = 255;
+                break;
+            case ftWord:
+                lo = 0;
+                hi = 65535;
+                break;
+            case ftInteger:
+                lo = std::numeric_limits<int32_t>::min();
+                hi = std::numeric_limits<int32_t>::max();
+                break;
+            case ftLongWord:
+                lo = 0;
+                hi = std::numeric_limits<uint32_t>::max();
+                break;
+            default:
+                break;
+            }
+            if (v < lo || v > hi)
+                badParam(name, value, QStringLiteral("un número del tamaño del parámetro"));
+            return QVariant(static_cast<qlonglong>(v));
+        }
         if (isFloatType(t))
             return QVariant(value.toDouble());
         if (isDateType(t)) {
@@ -204,9 +240,6 @@ QVariant toBindValue(const QString& name, FieldType dataType, const Variant& val
         else if (t == ftBoolean)
             what = QStringLiteral("un valor lógico");
         badParam(name, value, what);
-    } catch (const EConvertError&) {
-        badParam(name, value,
-                 isDateType(t) ? QStringLiteral("una fecha") : QStringLiteral("válido"));
     }
 }
 

@@ -5,10 +5,16 @@
 #include "platform/core/Exception.h"
 #include "server/SqlAppServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdlib>
 #include <exception>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -27,6 +33,16 @@ int main(int argc, char** argv) {
     // Headless: images and fonts without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef Q_OS_UNIX
+    // Without a desktop session there is no runtime folder; use a private one in the temporary
+    // folder instead of letting every run warn about it.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray dir =
+            QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::number(getuid());
+        ::mkdir(dir.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", dir);
+    }
+#endif
     QGuiApplication app(argc, argv);
     nm::registerSqlAppServer();
 

@@ -7,7 +7,7 @@
 // Special contracts (company 1; employee code, contract number):
 //   kNormal             complete settlement on 2019-06-30 (hired 2016-03-01, salary 2,500,000):
 //                       bonus 2019-01-01..06-30, vacation book 2019-03-01..06-30, severance
-//                       book 'D' and the 2018 year-end record; two regular payroll lines 'N'
+//                       book 'D' and the 2018 year-end record; May's regular payroll lines ('N')
 //   kNoLines            left 2019-05-15 and has no payroll line at all
 //   kBonusNoBook        bonus (cod_pri1) paid on 2019-07-31, no nm_prima row
 //   kVacationNoBook     vacation (cod_vacr) paid on 2019-08-31, no nm_vacac row

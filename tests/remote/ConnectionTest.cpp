@@ -1,0 +1,99 @@
+// The connection stand-in: parameters, the factory the server layer installs, connecting on
+// first use, and failures that name no password.
+
+#include "platform/core/Exception.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "server/SqlAppServer.h"
+#include "server/demo/DemoData.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace nm {
+namespace {
+
+TEST(ConnectionParams, ProtocolHostAndPort) {
+    ConnectionParams p;
+    EXPECT_EQ(p.normalizedProtocol(), QStringLiteral("SQLITE"));
+    p.protocol = QStringLiteral(" psql ");
+    EXPECT_EQ(p.normalizedProtocol(), QStringLiteral("PSQL"));
+    p.server = QStringLiteral("db.empresa.local:6543");
+    EXPECT_EQ(p.host(), QStringLiteral("db.empresa.local"));
+    EXPECT_EQ(p.port(), 6543);
+    p.server = QStringLiteral("db.empresa.local");
+    EXPECT_EQ(p.port(), 0);
+    for (const char* bad : {"host:", "host:abc", "host:70000", "host:0"}) {
+        p.server = QString::fromLatin1(bad);
+        EXPECT_THROW(p.port(), EDatabaseError) << bad;
+    }
+}
+
+TEST(SDCOMConnection, WithoutAServerLayerItCannotConnect) {
+    setAppServerFactory({});
+    SDCOMConnection c;
+    c.ServerName = QStringLiteral("VNmDulmo.VNmDulmoDmr");
+    EXPECT_THROW(c.appServer(), EDatabaseError);
+    EXPECT_FALSE(c.connected());
+}
+
+TEST(SDCOMConnection, ConnectsOnFirstUseAndAgainAfterNewParameters) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.sqlite"));
+    DemoData::generate(path, DemoData::kSpecialContracts);
+    registerSqlAppServer();
+
+    SDCOMConnection c;
+    ConnectionParams p;
+    p.alias = path;
+    c.setParams(p);
+    EXPECT_FALSE(c.connected());
+    EXPECT_EQ(c.driverName(), QStringLiteral("SQLITE"));
+    const DataPacket packet = c.appServer().getRecords(
+        QStringLiteral("DtsPEmpresa"),
+        QStringLiteral(
+            "select cod_empr, cod_cesa, cod_intc from nm_parco where cod_empr = :CODEMPR"),
+        {{QStringLiteral("CODEMPR"), ftUnknown, Variant(1)}}, {});
+    EXPECT_TRUE(c.connected());
+    ASSERT_EQ(packet.rows.size(), 1u);
+    EXPECT_EQ(packet.rows[0][1].toInt(), DemoData::kConCesantiasAnt);
+
+    // A mistyped file is refused and never created; the old connection is gone.
+    p.alias = dir.filePath(QStringLiteral("otra.sqlite"));
+    c.setParams(p);
+    EXPECT_FALSE(c.connected());
+    EXPECT_THROW(c.open(), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(p.alias));
+
+    p.protocol = QStringLiteral("PSQL");
+    c.setParams(p);
+    EXPECT_EQ(c.driverName(), QStringLiteral("POSTGRES"));
+}
+
+TEST(SDCOMConnection, AFailedLoginNeverShowsThePassword) {
+    registerSqlAppServer();
+    SDCOMConnection c;
+    ConnectionParams p;
+    p.protocol = QStringLiteral("PSQL");
+    p.server = QStringLiteral("127.0.0.1:1");
+    p.alias = QStringLiteral("nmdulmo");
+    p.user = QStringLiteral("nomina");
+    p.password = QStringLiteral("NoDebeVerse-123");
+    c.setParams(p);
+    try {
+        c.open();
+        FAIL() << "se esperaba un error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.message().contains(p.password)) << e.what();
+    }
+}
+
+} // namespace
+} // namespace nm
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,366 @@
+// The application server on both databases: bindings, types, read-only refusal, server errors,
+// values that do not convert, and the days-not-worked method.
+
+#include "Backends.h"
+#include "platform/core/Exception.h"
+#include "platform/core/TDateTime.h"
+#include "server/SqlAppServer.h"
+#include "server/demo/DemoData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace nm {
+namespace {
+
+class AppServerTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (QLatin1String(GetParam()) == QLatin1String("SQLITE")) {
+            params_ = test::sqliteDemo();
+        } else {
+            const auto pg = test::postgresDemo();
+            if (!pg) {
+                if (test::postgresRequired())
+                    FAIL() << "NMDULMO_PG_HOST no está definido (ejecute tools/pg.sh start)";
+                GTEST_SKIP() << "sin servidor PostgreSQL (NMDULMO_PG_HOST)";
+            }
+            params_ = *pg;
+        }
+        server_ = std::make_unique<SqlAppServer>(params_);
+    }
+
+    DataPacket run(const QString& statement, const std::vector<BoundParam>& params = {},
+                   const std::vector<ColumnDesc>& wanted = {}) {
+        return server_->getRecords(QStringLiteral("DtsPPrueba"), statement, params, wanted);
+    }
+
+    static BoundParam contractCode(const DemoContract& c, const char* name = "CODEMPL") {
+        return {QString::fromLatin1(name), ftFloat, Variant(c.codEmpl)};
+    }
+    static BoundParam contractNumber(const DemoContract& c, const char* name = "NROCONT") {
+        return {QString::fromLatin1(name), ftString, Variant(QString::fromLatin1(c.nroCont))};
+    }
+    static BoundParam date(const char* name, int y, int m, int d, double fraction = 0) {
+        return {QString::fromLatin1(name), ftDateTime,
+                Variant::fromDate(EncodeDate(y, m, d) + fraction)};
+    }
+
+    // The settlement's concept statement for the driver: SQLite needs the qualified ordering
+    // column of a compound statement, PostgreSQL the plain one.
+    QString conceptStatement() const {
+        const QString branch = QStringLiteral(
+            "select a.cod_empl, a.nro_cont, a.cod_conc, b.tip_conc, b.nom_conc,\n"
+            " a.num_dias, a.fec_acum, a.fec_fina AS fec_fina, sum(a.val_acum) AS val_acum, \n"
+            "sum(a.can_acum)  as can_acum\nfrom %1 a, nm_conce b\nwhere a.cod_empr = b.cod_empr\n"
+            "  and a.cod_conc = b.cod_conc\n  and a.cod_empr = 1\n  and a.tip_nomi in ('D')\n"
+            "  and a.fec_acum >= :FECINIC\n  and a.fec_acum <= :FECFINA\n"
+            " and a.act_esta not in('T')\n"
+            "  and a.obs_erva not like '%RELIQUIDACION DEFINITIVA%'\n"
+            "group by a.cod_empl, a.nro_cont, a.cod_conc, b.tip_conc\n"
+            "       , b.nom_conc, a.num_dias, a.fec_acum, a.fec_fina");
+        const bool sqlite = server_->driverName() == QLatin1String("SQLITE");
+        return branch.arg(QStringLiteral("nm_preno")) + QStringLiteral("\n UNION\n") +
+               branch.arg(QStringLiteral("nm_acumu")) +
+               (sqlite ? QStringLiteral("\n ORDER BY cod_empl, nro_cont, tip_conc DESC, a.cod_conc")
+                       : QStringLiteral("\n ORDER BY cod_empl, nro_cont, tip_conc DESC, cod_conc"));
+    }
+
+    ConnectionParams params_;
+    std::unique_ptr<SqlAppServer> server_;
+};
+
+TEST_P(AppServerTest, ANameUsedTwiceGetsItsValueAtBothPlaces) {
+    const DataPacket p = run(
+        QStringLiteral("select cod_empl, nro_cont from nm_contr where cod_empr = :CODEMPR and "
+                       "cod_empl = :CODEMPL and nro_cont = :NROCONT union all select cod_empl, "
+                       "nro_cont from nm_cuent where cod_empr = :CODEMPR and cod_empl = :codempl "
+                       "and nro_cont = :NROCONT and tip_enti = 'BAN'"),
+        {{QStringLiteral("CODEMPR"), ftSmallint, Variant(1)},
+         contractCode(DemoData::kTwoBankAccounts),
+         contractNumber(DemoData::kTwoBankAccounts)});
+    ASSERT_EQ(p.rows.size(), 3u); // the contract and its two bank accounts
+    for (const auto& row : p.rows)
+        EXPECT_EQ(row[1].toString(), QLatin1String(DemoData::kTwoBankAccounts.nroCont));
+}
+
+TEST_P(AppServerTest, DateRangesIncludeBothEndsWhateverTheTimeOfDay) {
+    const QString statement = QStringLiteral(
+        "select count(*) as n from nm_acumu where cod_empl = :CODEMPL and nro_cont = :NROCONT "
+        "and tip_nomi = 'D' and fec_acum >= :FECINIC and fec_acum <= :FECFINA");
+    const std::vector<ColumnDesc> wanted = {{QStringLiteral("n"), ftInteger, 0}};
+    auto count = [&](const BoundParam& from, const BoundParam& to) {
+        return run(statement,
+                   {contractCode(DemoData::kNormal), contractNumber(DemoData::kNormal), from, to},
+                   wanted)
+            .rows.at(0)
+            .at(0)
+            .toInt();
+    };
+    // The settlement of kNormal was paid on 2019-06-30: seven lines.
+    EXPECT_EQ(count(date("FECINIC", 2019, 6, 30), date("FECFINA", 2019, 6, 30)), 7);
+    EXPECT_EQ(count(date("FECINIC", 2019, 6, 30, 0.75), date("FECFINA", 2019, 6, 30, 0.25)), 7);
+    EXPECT_EQ(count(date("FECINIC", 2019, 1, 1), date("FECFINA", 2019, 6, 29)), 0);
+    EXPECT_EQ(count(date("FECINIC", 2019, 7, 1), date("FECFINA", 2019, 12, 31)), 0);
+}
+
+TEST_P(AppServerTest, ColumnsComeInTheDeclaredTypes) {
+    const DataPacket p =
+        run(QStringLiteral("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM "
+                           "GN_EMPRE WHERE (COD_EMPR = :PSM_COD_EMPR)"),
+            {{QStringLiteral("PSM_COD_EMPR"), ftSmallint, Variant(1)}},
+            {{QStringLiteral("COD_EMPR"), ftSmallint, 0},
+             {QStringLiteral("INI_EMPR"), ftFixedChar, 10},
+             {QStringLiteral("NOM_EMPR"), ftFixedChar, 80},
+             {QStringLiteral("BMP_REPO"), ftBlob, 0},
+             {QStringLiteral("NIT_EMPR"), ftFloat, 0},
+             {QStringLiteral("PAI_EMPR"), ftSmallint, 0}});
+    ASSERT_EQ(p.rows.size(), 1u);
+    const auto& r = p.rows[0];
+    EXPECT_EQ(r[0].type(), VarType::SmallInt);
+    EXPECT_EQ(r[1].toString(), QStringLiteral("ANDINA    "));
+    EXPECT_EQ(r[2].toString().size(), 80);
+    EXPECT_EQ(r[3].type(), VarType::Blob);
+    EXPECT_TRUE(r[3].toBlob().startsWith("\x89PNG"));
+    EXPECT_EQ(r[4].type(), VarType::Double);
+    EXPECT_EQ(r[4].toDouble(), 900123456.0);
+    EXPECT_EQ(p.columns[1].type, ftFixedChar);
+
+    const DataPacket c =
+        run(QStringLiteral("select fec_ingr, fec_deja, sue_basi, cod_carg, cod_niv1 from nm_contr "
+                           "where cod_empl = :CODEMPL and nro_cont = :NROCONT"),
+            {contractCode(DemoData::kSimulation), contractNumber(DemoData::kSimulation)},
+            {{QStringLiteral("fec_ingr"), ftDate, 0},
+             {QStringLiteral("FEC_DEJA"), ftDate, 0},
+             {QStringLiteral("sue_basi"), ftFloat, 0},
+             {QStringLiteral("cod_carg"), ftString, 6},
+             {QStringLiteral("cod_niv1"), ftInteger, 0}});
+    ASSERT_EQ(c.rows.size(), 1u);
+    EXPECT_EQ(c.rows[0][0].type(), VarType::Date);
+    EXPECT_EQ(c.rows[0][0].toDate(), EncodeDate(2017, 7, 1));
+    EXPECT_TRUE(c.rows[0][1].isNull()); // still active
+    EXPECT_EQ(c.rows[0][2].toDouble(), 4800000.0);
+    EXPECT_EQ(c.rows[0][3].toString(), QStringLiteral("500"));
+    EXPECT_EQ(c.rows[0][4].type(), VarType::Integer);
+}
+
+TEST_P(AppServerTest, UndeclaredColumnsKeepTheirKindsOnEveryDatabase) {
+    const DataPacket p =
+        run(conceptStatement(), {date("FECINIC", 2019, 8, 1), date("FECFINA", 2019, 9, 30)});
+    ASSERT_EQ(p.columns.size(), 10u);
+    EXPECT_EQ(p.columns[0].name.toLower(), QStringLiteral("cod_empl"));
+    EXPECT_EQ(p.columns[6].type, ftDate);   // fec_acum
+    EXPECT_EQ(p.columns[8].type, ftFloat);  // val_acum
+    EXPECT_EQ(p.columns[4].type, ftString); // nom_conc
+    int bonusRows = 0;
+    for (const auto& row : p.rows) {
+        EXPECT_EQ(row[6].type(), VarType::Date);
+        if (row[0].toDouble() == DemoData::kTwoPayments.codEmpl &&
+            row[2].toInt() == DemoData::kConBonificacion)
+            ++bonusRows;
+    }
+    EXPECT_EQ(bonusRows, 2); // one concept paid in two payrolls of the range
+}
+
+TEST_P(AppServerTest, WritesAreRefused) {
+    const QString count = QStringLiteral("select count(*) as n from nm_mdeja");
+    const int before = run(count).rows.at(0).at(0).toInt();
+    EXPECT_THROW(run(QStringLiteral("insert into nm_mdeja (cod_empr, cod_mdej, nom_mdej) values "
+                                    "(1, 'ZZ', 'PRUEBA')")),
+                 EDatabaseError);
+    EXPECT_THROW(run(QStringLiteral("delete from nm_mdeja")), EDatabaseError);
+    EXPECT_EQ(run(count).rows.at(0).at(0).toInt(), before);
+}
+
+TEST_P(AppServerTest, AServerErrorCarriesTheServersText) {
+    try {
+        run(QStringLiteral("select no_existe from nm_contr"));
+        FAIL() << "se esperaba un error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_existe"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("DtsPPrueba"))) << e.what();
+    }
+    // The connection stays usable.
+    EXPECT_EQ(run(QStringLiteral("select count(*) as n from gn_empre")).rows.size(), 1u);
+}
+
+TEST_P(AppServerTest, ValuesThatDoNotConvertAreRefusedBeforeTheServerIsAsked) {
+    const QString statement = QStringLiteral("select cod_empl from nm_contr where cod_empl = :P");
+    const BoundParam bad[] = {
+        {QStringLiteral("P"), ftDate, Variant(QStringLiteral("no es fecha"))},
+        {QStringLiteral("P"), ftInteger, Variant(QStringLiteral("doce"))},
+        {QStringLiteral("P"), ftFloat, Variant(QStringLiteral("1,2,3"))},
+        {QStringLiteral("P"), ftSmallint, Variant(100000)},
+        {QStringLiteral("P"), ftUnknown, Variant::fromArray({Variant(1)})},
+    };
+    const long before = server_->requestCount();
+    for (size_t i = 0; i < std::size(bad); ++i)
+        EXPECT_THROW(run(statement, {bad[i]}), EConvertError) << "caso " << i;
+    EXPECT_THROW(run(statement, {}), EDatabaseError); // no value for P
+    EXPECT_EQ(server_->requestCount(), before);
+    // Null and Empty bind SQL NULL: no row equals it.
+    EXPECT_TRUE(run(statement, {{QStringLiteral("P"), ftFloat, Variant::null()}}).rows.empty());
+    EXPECT_TRUE(run(statement, {{QStringLiteral("P"), ftFloat, Variant()}}).rows.empty());
+}
+
+Variant consultar(SqlAppServer& server, std::vector<Variant> in, std::vector<Variant>& args) {
+    args = {Variant::fromArray(std::move(in)), Variant()};
+    return server.invoke(QStringLiteral("Consultar"), args);
+}
+
+std::vector<Variant> daysRequest(const DemoContract& c, TDateTime from, TDateTime to,
+                                 const QString& selection = QStringLiteral(
+                                     "select ... from bi_emple a, nm_contr b where a.cod_empr = "
+                                     "b.cod_empr AND a.cod_empr = 1")) {
+    return {Variant(1),
+            Variant(false),
+            Variant(selection),
+            Variant(c.codEmpl),
+            Variant(QString::fromLatin1(c.nroCont)),
+            Variant::fromDate(from),
+            Variant::fromDate(to)};
+}
+
+TEST_P(AppServerTest, ConsultarCountsCommercialDaysOfLeavesAndSuspensions) {
+    std::vector<Variant> args;
+    const TDateTime hire = EncodeDate(2015, 6, 1);
+    struct Case {
+        TDateTime from, to;
+        int days;
+    } cases[] = {
+        {hire, EncodeDate(2019, 9, 30), 8}, // 'L' 5 days, 'S' 3 days, 'I' not counted
+        {hire, EncodeDate(2019, 4, 10), 6}, // the suspension cut at the end date
+        {EncodeDate(2019, 3, 6), EncodeDate(2019, 3, 31), 3}, // the leave cut at the start
+        {hire, 0, 0},                                         // no end date
+    };
+    for (const Case& c : cases) {
+        const Variant ok =
+            consultar(*server_, daysRequest(DemoData::kAbsences, c.from, c.to), args);
+        ASSERT_TRUE(ok.toBool());
+        ASSERT_TRUE(args[1].isArray());
+        EXPECT_EQ(args[1].at(2).toInt(), c.days);
+        EXPECT_TRUE(args[1].at(1).isNull());
+    }
+    EXPECT_TRUE(
+        consultar(*server_, daysRequest(DemoData::kNormal, hire, EncodeDate(2019, 6, 30)), args)
+            .toBool());
+    EXPECT_EQ(args[1].at(2).toInt(), 0);
+    // Another company's selection finds nothing; the selection text itself is never run.
+    consultar(*server_,
+              daysRequest(DemoData::kAbsences, hire, EncodeDate(2019, 9, 30),
+                          QStringLiteral("delete from nm_contr where a.cod_empr = 2")),
+              args);
+    EXPECT_EQ(args[1].at(2).toInt(), 0);
+}
+
+TEST_P(AppServerTest, AMalformedConsultarAnswersFalseWithAMessage) {
+    const TDateTime d = EncodeDate(2019, 1, 1);
+    std::vector<Variant> good = daysRequest(DemoData::kAbsences, d, d);
+    std::vector<std::vector<Variant>> bad;
+    bad.push_back({});
+    bad.push_back({Variant(2)});
+    bad.push_back({good.begin(), good.begin() + 5});
+    auto with = [&](int index, Variant v) {
+        std::vector<Variant> r = good;
+        r[index] = std::move(v);
+        return r;
+    };
+    bad.push_back(with(0, Variant(QStringLiteral("uno"))));
+    bad.push_back(with(3, Variant::null()));
+    bad.push_back(with(4, Variant(12)));
+    bad.push_back(with(5, Variant(QStringLiteral("ayer"))));
+    bad.push_back(with(6, Variant::null()));
+    for (auto& in : bad) {
+        std::vector<Variant> args;
+        EXPECT_FALSE(consultar(*server_, in, args).toBool());
+        ASSERT_TRUE(args[1].isArray());
+        EXPECT_TRUE(args[1].at(0).toString().startsWith(QStringLiteral("Consultar:")));
+    }
+    std::vector<Variant> notArray = {Variant(1), Variant()};
+    EXPECT_FALSE(server_->invoke(QStringLiteral("Consultar"), notArray).toBool());
+    std::vector<Variant> none;
+    EXPECT_THROW(server_->invoke(QStringLiteral("Borrar"), none), EDatabaseError);
+}
+
+TEST_P(AppServerTest, ALostConnectionIsReportedAndTheNextRequestConnectsAgain) {
+    if (server_->driverName() != QLatin1String("POSTGRES"))
+        GTEST_SKIP() << "SQLite no tiene conexión que perder";
+    EXPECT_THROW(run(QStringLiteral("select pg_terminate_backend(pg_backend_pid())")),
+                 EDatabaseError);
+    EXPECT_EQ(run(QStringLiteral("select count(*) as n from gn_empre")).rows.at(0).at(0).toInt(),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "PSQL"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {
+    const auto pg = test::postgresDemo();
+    if (!pg) {
+        if (test::postgresRequired())
+            FAIL() << "NMDULMO_PG_HOST no está definido (ejecute tools/pg.sh start)";
+        GTEST_SKIP() << "sin servidor PostgreSQL (NMDULMO_PG_HOST)";
+    }
+    SqlAppServer lite(test::sqliteDemo());
+    SqlAppServer postgres(*pg);
+    const QString statement = QStringLiteral(
+        "select cod_empl, nro_cont, tip_cesa, fec_cesa, fec_desd, val_cesa, val_inte, act_hora "
+        "from "
+        "nm_cesan where cod_empr = :E and fec_cesa >= :D order by cod_empl, nro_cont, rmt_cesa");
+    const std::vector<BoundParam> params = {
+        {QStringLiteral("E"), ftSmallint, Variant(1)},
+        {QStringLiteral("D"), ftDate, Variant::fromDate(EncodeDate(2019, 1, 1))}};
+    const DataPacket a = lite.getRecords(QString(), statement, params, {});
+    const DataPacket b = postgres.getRecords(QString(), statement, params, {});
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    ASSERT_FALSE(a.rows.empty());
+    for (size_t c = 0; c < a.columns.size(); ++c)
+        EXPECT_EQ(a.columns[c].type, b.columns[c].type) << a.columns[c].name.toStdString();
+    for (size_t r = 0; r < a.rows.size(); ++r)
+        for (size_t c = 0; c < a.columns.size(); ++c)
+            EXPECT_TRUE(a.rows[r][c].sameValue(b.rows[r][c]))
+                << r << "," << c << ": " << VarToStr(a.rows[r][c]).toStdString() << " / "
+                << VarToStr(b.rows[r][c]).toStdString();
+}
+
+TEST(AppServerConnect, AMissingFileIsAnErrorAndIsNeverCreated) {
+    ConnectionParams p;
+    p.alias = QDir::temp().filePath(QStringLiteral("nmdulmo-no-existe.sqlite"));
+    QFile::remove(p.alias);
+    EXPECT_THROW(SqlAppServer{p}, EDatabaseError);
+    EXPECT_FALSE(QFile::exists(p.alias));
+}
+
+TEST(AppServerConnect, AFileThatIsNoDatabaseIsAnError) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write("esto no es una base de datos, solo texto suficiente para parecer un archivo");
+    file.close();
+    ConnectionParams p;
+    p.alias = file.fileName();
+    EXPECT_THROW(SqlAppServer{p}, EDatabaseError);
+}
+
+TEST(AppServerConnect, AServerThatIsDownIsAnErrorThatHidesThePassword) {
+    ConnectionParams p;
+    p.protocol = QStringLiteral("psql");
+    p.server = QStringLiteral("127.0.0.1:1");
+    p.alias = QStringLiteral("nmdulmo");
+    p.user = QStringLiteral("postgres");
+    p.password = QStringLiteral("Clave-Secreta-77");
+    try {
+        SqlAppServer server(p);
+        FAIL() << "se esperaba un error de conexión";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.message().contains(p.password));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se pudo conectar"))) << e.what();
+    }
+    p.protocol = QStringLiteral("DBASE");
+    EXPECT_THROW(SqlAppServer{p}, EDatabaseError);
+}
+
+} // namespace
+} // namespace nm

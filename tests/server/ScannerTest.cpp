@@ -1,0 +1,37 @@
+#include "server/StatementScanner.h"
+
+#include <gtest/gtest.h>
+
+namespace nm {
+namespace {
+
+struct ScanCase {
+    const char* statement;
+    const char* text;
+    QStringList names;
+};
+
+TEST(StatementScanner, MarkersBecomePositionsAndTheRestStaysAsItIs) {
+    const ScanCase cases[] = {
+        {"select * from t where a = :A and b =:B",
+         "select * from t where a = ? and b =?",
+         {"A", "B"}},
+        {"x >= :FECINIC union y >= :FECINIC", "x >= ? union y >= ?", {"FECINIC", "FECINIC"}},
+        {"where s = ':NOT' and d = \"col:X\" and e = :E",
+         "where s = ':NOT' and d = \"col:X\" and e = ?",
+         {"E"}},
+        {"where s = 'it''s :NOT' and e = :E", "where s = 'it''s :NOT' and e = ?", {"E"}},
+        {"select d::date from t where a = :a_1", "select d::date from t where a = ?", {"a_1"}},
+        {"select 1 -- :NOT\n, :B /* :NOT */", "select 1 -- :NOT\n, ? /* :NOT */", {"B"}},
+        {"a = : b and c = 'open :X", "a = : b and c = 'open :X", {}},
+        {"(COD_EMPR = :PSM_COD_EMPR)", "(COD_EMPR = ?)", {"PSM_COD_EMPR"}},
+    };
+    for (const ScanCase& c : cases) {
+        const ScannedStatement s = scanStatement(QString::fromUtf8(c.statement));
+        EXPECT_EQ(s.text, QString::fromUtf8(c.text)) << c.statement;
+        EXPECT_EQ(s.names, c.names) << c.statement;
+    }
+}
+
+} // namespace
+} // namespace nm
