@@ -1,0 +1,120 @@
+// nmhost: opens the settlement module the way the suite's host does.
+//
+//   nmhost PROTOCOLO ALIAS SERVIDOR [CONDICION] [opciones]
+//
+// The connection is given by position; the fourth parameter is the employee condition the module
+// reads from this process's command line ("SQL" followed by the host's own SQL, which closes the
+// parenthesis the module opens), so the options must come after it. The password is read from
+// NMDULMO_PASSWORD or asked for; it is never an argument.
+
+#include "Automatizacion.h"
+#include "HostWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <cstdio>
+
+namespace {
+
+int fallar(const QString& texto) {
+    std::fprintf(stderr, "nmhost: %s\n", texto.toUtf8().constData());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("nmhost"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velnar Nómina"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Abre el módulo de liquidación definitiva de contratos."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("protocolo"),
+                                 QStringLiteral("SQLITE, PSQL u ODBC"));
+    parser.addPositionalArgument(
+        QStringLiteral("alias"),
+        QStringLiteral("archivo SQLite, base de datos PostgreSQL u origen ODBC"));
+    parser.addPositionalArgument(QStringLiteral("servidor"),
+                                 QStringLiteral("host[:puerto] (vacío para SQLite)"));
+    parser.addPositionalArgument(
+        QStringLiteral("condicion"),
+        QStringLiteral("opcional: \"SQL<condición>)\" para la primera lista de empleados"),
+        QStringLiteral("[condicion]"));
+    const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("Usuario."),
+                                     QStringLiteral("usuario"),
+                                     qEnvironmentVariable("USER", QStringLiteral("nomina")));
+    const QCommandLineOption empresa(QStringLiteral("empresa"),
+                                     QStringLiteral("Empresa que se elige al abrir."),
+                                     QStringLiteral("codigo"));
+    const QCommandLineOption extra(QStringLiteral("extra"),
+                                   QStringLiteral("Parámetros adicionales del módulo."),
+                                   QStringLiteral("texto"));
+    const QCommandLineOption biblioteca(QStringLiteral("biblioteca"),
+                                        QStringLiteral("Ruta de la biblioteca del módulo."),
+                                        QStringLiteral("ruta"), QStringLiteral(NMHOST_BIBLIOTECA));
+    const QCommandLineOption qbe(
+        QStringLiteral("auto-qbe"),
+        QStringLiteral("Consulta por ejemplo automática: campo|operador|valor (repetible)."),
+        QStringLiteral("condicion"));
+    const QCommandLineOption captura(QStringLiteral("captura"),
+                                     QStringLiteral("Guarda una imagen PNG de la ventana."),
+                                     QStringLiteral("archivo"));
+    const QCommandLineOption salir(QStringLiteral("salir-tras"),
+                                   QStringLiteral("Cierra tras los pasos automáticos (ms)."),
+                                   QStringLiteral("ms"));
+    parser.addOptions({usuario, empresa, extra, biblioteca, qbe, captura, salir});
+    parser.process(app);
+
+    const QStringList posicionales = parser.positionalArguments();
+    if (posicionales.size() < 3 || posicionales.size() > 4)
+        return fallar(QStringLiteral("uso: nmhost PROTOCOLO ALIAS SERVIDOR [CONDICION] [opciones]"));
+    if (posicionales.size() == 4 && QApplication::arguments().value(4) != posicionales[3])
+        return fallar(QStringLiteral(
+            "la condición de empleados debe ser el cuarto parámetro, antes de las opciones"));
+
+    ConexionHost conexion;
+    conexion.protocolo = posicionales[0];
+    conexion.alias = posicionales[1];
+    conexion.servidor = posicionales[2];
+    conexion.usuario = parser.value(usuario);
+    conexion.empresa = parser.value(empresa);
+    conexion.extra = parser.value(extra);
+    conexion.versionCliente = QStringLiteral("1.0.0;2026-01-01");
+    if (conexion.protocolo.trimmed().toUpper() == QLatin1String("SQLITE") ||
+        conexion.protocolo.trimmed().isEmpty()) {
+        // An SQLite file has no login; a relative path is the user's, not the library's.
+        conexion.alias = QFileInfo(conexion.alias).absoluteFilePath();
+        conexion.clave = qEnvironmentVariable("NMDULMO_PASSWORD");
+    } else if (qEnvironmentVariableIsSet("NMDULMO_PASSWORD")) {
+        conexion.clave = qEnvironmentVariable("NMDULMO_PASSWORD");
+    } else {
+        bool ok = false;
+        conexion.clave = QInputDialog::getText(
+            nullptr, QStringLiteral("Velnar Nómina"),
+            QStringLiteral("Contraseña de %1:").arg(conexion.usuario), QLineEdit::Password,
+            QString(), &ok);
+        if (!ok)
+            return 1;
+    }
+
+    HostWindow ventana(parser.value(biblioteca));
+    QString error;
+    if (!ventana.abrir(conexion, error))
+        return fallar(error);
+    conexion.clave.fill(QChar(u' '));
+    ventana.show();
+
+    PasosAutomaticos pasos;
+    pasos.condiciones = parser.values(qbe);
+    pasos.captura = parser.value(captura);
+    if (parser.isSet(salir))
+        pasos.salirTrasMs = parser.value(salir).toInt();
+    programarPasos(&ventana, ventana.modulo(), pasos);
+    return app.exec();
+}

@@ -1,0 +1,168 @@
+// The working-set build of a run over the demo company, for 1,000 and 10,000 listed contracts
+// (or the sizes given as arguments): total time, time and server requests per contract, and the
+// ratio of the build to one plain pass over the same rows (the listed contracts and the concept
+// lines of the range). The build should grow linearly with the contracts.
+
+#include "data/DNmDulmo.h"
+#include "data/FormaLiquidacion.h"
+#include "data/VariablesCorrida.h"
+#include "platform/db/TClientDataSet.h"
+#include "platform/remote/SDCOMConnection.h"
+#include "platform/ui/Application.h"
+#include "server/SqlAppServer.h"
+#include "server/demo/DemoData.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace nm;
+
+namespace {
+
+class ProgresoMudo : public Progreso {
+public:
+    void Inicializar(int) override {}
+    void Siguiente(const QString&) override {}
+    bool gBoCancel() const override { return false; }
+    void Finalizar() override {}
+};
+
+class FormaBanco : public FormaLiquidacion {
+public:
+    explicit FormaBanco(const QString& ruta) {
+        ConnectionParams p;
+        p.protocol = QStringLiteral("SQLITE");
+        p.alias = ruta;
+        conexion.setParams(p);
+        general.SetRemoteServer(&conexion);
+    }
+    RemoteServer& DCOMCnction() override { return conexion; }
+    TClientDataSet& QryGeneral() override { return general; }
+    int empresaItemIndex() const override { return 0; }
+    QString empresaCodigo() const override { return QStringLiteral("1"); }
+    int qbeTag() const override { return 1; }
+    void setTotalEmpleados(const QString&) override {}
+    void setAceptaEnabled(bool) override {}
+    bool erroresEnabled() const override { return errores; }
+    void setErroresEnabled(bool enabled) override { errores = enabled; }
+    bool mostrarCuentaBancaria() const override { return false; }
+    bool gBoMosVaba() const override { return false; }
+    QString CodiUsua() const override { return QStringLiteral("ADMIN"); }
+    std::unique_ptr<Progreso> crearProgreso() override { return std::make_unique<ProgresoMudo>(); }
+    long peticiones() { return dynamic_cast<SqlAppServer&>(conexion.appServer()).requestCount(); }
+
+    SDCOMConnection conexion;
+    TClientDataSet general{QStringLiteral("QryGeneral")};
+    bool errores = false;
+};
+
+// Reads every field of every visible row once.
+double recorrer(TClientDataSet& ds) {
+    double suma = 0;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            suma += ds.Fields()[i].AsString().size();
+    return suma;
+}
+
+struct Medida {
+    int contratos = 0;
+    int listados = 0;
+    int lineas = 0;
+    int copiados = 0;
+    int errores = 0;
+    double msGenerar = 0, msLista = 0, msConceptos = 0, msConstruir = 0, msLectura = 0;
+    long peticiones = 0;
+};
+
+Medida medir(int contratos) {
+    Medida m;
+    m.contratos = contratos;
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath(QStringLiteral("demo.db"));
+    QElapsedTimer t;
+    t.start();
+    DemoData::generate(ruta, contratos);
+    m.msGenerar = t.nsecsElapsed() / 1e6;
+
+    FormaBanco forma(ruta);
+    TDtmNmDulmo dm(&forma);
+    Application().setTag(DemoData::kCompany);
+    gStDriverBD = QStringLiteral("SQLITE");
+    gStTipNomi = QStringLiteral("'D'");
+    gBoRepSimu = false;
+    dm.gSmNroReli = -1;
+    gDtFecInicial = fromQDate(QDate(2019, 1, 1));
+    gDtFecFinal = fromQDate(QDate(2019, 12, 31));
+
+    t.restart();
+    dm.QryEmpleado->SQL().add(QStringLiteral(" AND a.cod_empr = 1"));
+    dm.QryEmpleado->Open();
+    m.msLista = t.nsecsElapsed() / 1e6;
+    m.listados = dm.QryEmpleado->RecordCount();
+
+    t.restart();
+    dm.QryEmpresa->Params()[0].SetValue(Variant(int32_t(DemoData::kCompany)));
+    dm.QryEmpresa->Open();
+    dm.ReconsultarQryPreno();
+    m.msConceptos = t.nsecsElapsed() / 1e6;
+
+    // The plain pass: the same rows, without filters or copies.
+    t.restart();
+    double control = recorrer(*dm.QryEmpleado);
+    dm.QryPrenoIngYEgr->SetFiltered(false);
+    m.lineas = dm.QryPrenoIngYEgr->RecordCount();
+    control += recorrer(*dm.QryPrenoIngYEgr);
+    dm.QryPrenoIngYEgr->SetFiltered(true);
+    m.msLectura = t.nsecsElapsed() / 1e6;
+
+    const long antes = forma.peticiones();
+    t.restart();
+    dm.CopiarEmpleadosTemporal();
+    m.msConstruir = t.nsecsElapsed() / 1e6;
+    m.peticiones = forma.peticiones() - antes;
+    m.copiados = dm.CdsLocal->RecordCount();
+    m.errores = dm.CdsErrores->RecordCount();
+    if (control < 0)
+        std::printf("?");
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    registerSqlAppServer();
+    std::vector<int> tamanos;
+    for (int i = 1; i < argc; ++i)
+        tamanos.push_back(QString::fromLocal8Bit(argv[i]).toInt());
+    if (tamanos.empty())
+        tamanos = {1000, 10000};
+
+    std::vector<Medida> medidas;
+    for (int n : tamanos) {
+        const Medida m = medir(n);
+        medidas.push_back(m);
+        std::printf("contratos %d: listados %d, lineas del rango %d, copiados %d, errores %d\n",
+                    m.contratos, m.listados, m.lineas, m.copiados, m.errores);
+        std::printf("  demo-db %.0f ms; abrir lista %.1f ms; consulta de conceptos %.1f ms\n",
+                    m.msGenerar, m.msLista, m.msConceptos);
+        std::printf("  construccion %.1f ms total, %.1f us por contrato, %.3f peticiones al "
+                    "servidor por contrato (%ld en total)\n",
+                    m.msConstruir, 1000.0 * m.msConstruir / std::max(1, m.listados),
+                    double(m.peticiones) / std::max(1, m.listados), m.peticiones);
+        std::printf("  lectura simple de las mismas filas %.1f ms; construccion / lectura = %.2f\n",
+                    m.msLectura, m.msConstruir / std::max(1e-9, m.msLectura));
+    }
+    for (size_t i = 1; i < medidas.size(); ++i) {
+        const double crece = medidas[i].msConstruir / std::max(1e-9, medidas[0].msConstruir);
+        const double contratos = double(medidas[i].listados) / std::max(1, medidas[0].listados);
+        std::printf("crecimiento %d -> %d contratos: x%.2f en contratos, x%.2f en tiempo de "
+                    "construccion (%s)\n",
+                    medidas[0].contratos, medidas[i].contratos, contratos, crece,
+                    crece <= 1.1 * contratos ? "lineal" : "MAS QUE LINEAL");
+    }
+    return 0;
+}

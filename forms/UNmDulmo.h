@@ -1,0 +1,115 @@
+#pragma once
+// TFrmNmDulmo: the settlement request form that the host embeds. It adds to the base process form
+// the payment dates, the display options, the subtitle, the re-settlement number, the simulation
+// switch, the employee grid and the Preview, Print and Errors buttons, keeps those inputs
+// consistent, and is what the data module sees as the request form.
+
+#include "data/FormaLiquidacion.h"
+#include "suite/TFrmFormaProcesos.h"
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace nm {
+
+class TDtmNmDulmo;
+class TVelnarDBgrid;
+class TVnFecha;
+
+// The window message a rejected date edit posts to the form (the platform's user base + 100).
+constexpr int kMensajeFechaInvalida = 1124;
+
+class TFrmNmDulmo : public TFrmFormaProcesos, public FormaLiquidacion {
+    Q_OBJECT
+public:
+    // Binds the data module to the form, builds the controls and runs FormCreate.
+    explicit TFrmNmDulmo(TDtmNmDulmo& datos, QWidget* parent = nullptr);
+    ~TFrmNmDulmo() override;
+
+    void FormCreate() override;
+    void cmbEmpresaChange() override;
+
+    // Handlers.
+    void VNDBQbe1Click();
+    void VnFecCesanClick();
+    void VnFecFinalClick();
+    void EdtFecExit();
+    void EdtFecFinalExit();
+    void EdtNroReliExit();
+    void ChBxRepSimuClick();
+    // The run of Preview, Print and their menu items, and the error report; they come with the
+    // settlement report.
+    void BitBtnProceso();
+    void BtnErroresClick();
+    void Salir1Click();
+    void PrepararPagina1Click();
+
+    QString CodiUsua() const override;
+
+    // FormaLiquidacion
+    SDCOMConnection& DCOMCnction() override { return TFrmFormaProcesos::DCOMCnction(); }
+    SClientDataSet& QryGeneral() override { return TFrmFormaProcesos::QryGeneral(); }
+    int empresaItemIndex() const override;
+    QString empresaCodigo() const override;
+    int qbeTag() const override;
+    void setTotalEmpleados(const QString& text) override;
+    void setAceptaEnabled(bool enabled) override;
+    bool erroresEnabled() const override;
+    void setErroresEnabled(bool enabled) override;
+    bool mostrarCuentaBancaria() const override;
+    bool gBoMosVaba() const override { return FgBoMosVaba; }
+    std::unique_ptr<Progreso> crearProgreso() override;
+
+    // Controls.
+    QFrame* Panel1;
+    QLabel* LblFecCesan;
+    QLineEdit* EdtFecCesan;
+    TVnFecha* VnFecCesan;
+    QLabel* Label2;
+    QLineEdit* EdtFecFinal;
+    TVnFecha* VnFecFinal;
+    QCheckBox* ChBxMosVaba;
+    QCheckBox* ChBxMosCuba;
+    QCheckBox* ChBxRepSimu;
+    QLabel* Label1;
+    QLineEdit* EdtSubt;
+    QLabel* Label3;
+    QLineEdit* EdtNroReli;
+    QLabel* Label4;
+    TVelnarDBgrid* DBGrdEmpleados;
+    QPushButton* BitBtnImprimir;
+    QPushButton* BtnErrores;
+    QMenu* Archivo1;
+    QAction* PresentacionPreliminar1;
+    QAction* Imprimir1;
+    QAction* PrepararPagina1;
+    QAction* Salir1;
+
+    bool FgBoMosVaba = false;
+
+    // Later pieces plug the run and the error report in here.
+    std::function<void(TFrmNmDulmo&)> alProcesar;
+    std::function<void(TFrmNmDulmo&)> alVerErrores;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mensaje(int message, qintptr wParam, QObject* lParam) override;
+
+private:
+    void crearControles();
+    void crearMenu();
+
+    TDtmNmDulmo& datos_;
+    bool enfocandoRechazada_ = false;
+};
+
+// The module's request form, one of its three objects; null when none exists.
+extern TFrmNmDulmo* FrmNmDulmo;
+
+} // namespace nm

@@ -1,0 +1,79 @@
+#include "host/Sesion.h"
+
+#include "data/DNmDulmo.h"
+#include "data/VariablesCorrida.h"
+#include "forms/UNmDulmo.h"
+#include "host/ParametrosExtra.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Application.h"
+#include "server/SqlAppServer.h"
+#include "suite/Ugnproce.h"
+
+#include <QApplication>
+#include <memory>
+
+namespace nm {
+
+namespace {
+// The module's objects, owned here on the application's behalf.
+std::unique_ptr<TDtmNmDulmo> gDatos;
+std::unique_ptr<TFrmNmDulmo> gForma;
+} // namespace
+
+TFrmNmDulmo* formaSesion() { return gForma.get(); }
+TDtmNmDulmo* datosSesion() { return gDatos.get(); }
+
+uintptr_t IniciarSesion(int32_t handleTareas, const ArgumentosSesion& a) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        throw Exception(
+            QStringLiteral("El módulo necesita la aplicación de ventanas del anfitrión"));
+    TerminarSesion();
+
+    gHandleTareas = handleTareas;
+    gStParSrv = a.servidor;
+    gStParUsu = a.usuario;
+    gStParPas = a.clave;
+    gStParEmp = a.empresa;
+    gStParHpv = a.extra;
+    gStAliasCnx = a.alias;
+    if (!Recortar(gStParHpv).isEmpty()) {
+        const ParametrosExtra extra = ParsearParametrosExtra(gStParHpv);
+        gSlParams = std::make_unique<TStringList>();
+        for (const QString& entrada : extra.entradas)
+            gSlParams->add(entrada);
+        gStParHpv = extra.condicion;
+    }
+    gStProtocolo = a.protocolo;
+    gStServerGUID = QStringLiteral("{39AEDB10-36B6-4887-BD10-0D9202F0EFE1}");
+    gStServerName = QStringLiteral("VNmDulmo.VNmDulmoDmr");
+    gStServerGUIDNet = QStringLiteral("{8324D3F9-92DD-494F-B641-175208DFDEF7}");
+    gStServerNameNet = QStringLiteral("VNmDulmoBD.VNmDulmo");
+    gStPublicKeyToken = QStringLiteral("c41e7b09f3d5a862");
+    const QStringList version = a.versionCliente.split(QLatin1Char(';'));
+    gStVersionCliente = version.value(0);
+    gStFechaCliente = version.value(1);
+
+    if (Application().Title().isEmpty())
+        Application().setTitle(QGuiApplication::applicationDisplayName());
+    registerSqlAppServer();
+    try {
+        gDatos = std::make_unique<TDtmNmDulmo>();
+        gForma = std::make_unique<TFrmNmDulmo>(*gDatos);
+    } catch (...) {
+        TerminarSesion();
+        throw;
+    }
+    return static_cast<uintptr_t>(gForma->winId());
+}
+
+void TerminarSesion() {
+    if (gForma) {
+        gForma->close();
+        gForma.reset();
+    }
+    gDatos.reset();
+    limpiarVariablesCorrida();
+    limpiarSesion();
+}
+
+} // namespace nm

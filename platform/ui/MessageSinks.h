@@ -1,0 +1,53 @@
+#pragma once
+// The message sinks the application object chooses from: Qt message boxes when there is a
+// widget application, the standard error stream otherwise, and a recorder for tests and hosts
+// that show the module's messages themselves.
+
+#include "platform/ui/Application.h"
+
+#include <QString>
+#include <vector>
+
+namespace nm {
+
+// Modal Qt boxes, parented to the active window.
+class QtMessageSink : public MessageSink {
+public:
+    void showMessage(const QString& text, const QString& title) override;
+    void showError(const QString& text, const QString& title) override;
+    bool askYesNo(const QString& text, const QString& title) override;
+};
+
+// Lines on stderr; questions are answered No, since nobody can answer them.
+class StderrMessageSink : public MessageSink {
+public:
+    void showMessage(const QString& text, const QString& title) override;
+    void showError(const QString& text, const QString& title) override;
+    bool askYesNo(const QString& text, const QString& title) override;
+};
+
+// Keeps every message and answers questions with the queued answers (No when none is left).
+class RecordingMessageSink : public MessageSink {
+public:
+    enum class Kind { Message, Error, Question };
+    struct Entry {
+        Kind kind;
+        QString text;
+        QString title;
+    };
+
+    void showMessage(const QString& text, const QString& title) override;
+    void showError(const QString& text, const QString& title) override;
+    bool askYesNo(const QString& text, const QString& title) override;
+
+    void queueAnswer(bool yes) { answers_.push_back(yes); }
+    const std::vector<Entry>& entries() const { return entries_; }
+    QString lastText() const { return entries_.empty() ? QString() : entries_.back().text; }
+    void clear() { entries_.clear(); }
+
+private:
+    std::vector<Entry> entries_;
+    std::vector<bool> answers_;
+};
+
+} // namespace nm

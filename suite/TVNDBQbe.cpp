@@ -1,0 +1,59 @@
+#include "suite/TVNDBQbe.h"
+
+#include "platform/core/Exception.h"
+#include "platform/db/TClientDataSet.h"
+#include "platform/ui/Application.h"
+#include "suite/QbeDialog.h"
+
+namespace nm {
+
+TVNDBQbe::TVNDBQbe(QWidget* parent) : QPushButton(parent) {
+    setText(QStringLiteral("&Consultar"));
+    setToolTip(QStringLiteral("Consulta por Ejemplo"));
+    setFlat(true);
+    connect(this, &QPushButton::clicked, this,
+            [this] { Application().guard([this] { Ejecutar(); }); });
+}
+
+void TVNDBQbe::SetDataset(TClientDataSet* dataSet) { dataSet_ = dataSet; }
+
+void TVNDBQbe::Inicializar(bool pBoAuditoria) {
+    auditoria_ = pBoAuditoria;
+    setEnabled(dataSet_ != nullptr);
+}
+
+void TVNDBQbe::Vquery(const QString& condicion) {
+    if (dataSet_ == nullptr)
+        throw Exception(QStringLiteral("La consulta por ejemplo no tiene un conjunto de datos"));
+    dataSet_->Close();
+    if (!condicion.trimmed().isEmpty())
+        dataSet_->SQL().add(condicion);
+    dataSet_->Open();
+}
+
+void TVNDBQbe::Consultar(const std::vector<CondicionQbe>& condiciones) {
+    if (dataSet_ == nullptr)
+        throw Exception(QStringLiteral("La consulta por ejemplo no tiene un conjunto de datos"));
+    dataSet_->Close();
+    agregarCondiciones(*dataSet_, condiciones, Empresa, Tag != 0);
+    dataSet_->Open();
+}
+
+void TVNDBQbe::Ejecutar() {
+    if (OnClick)
+        OnClick();
+    if (dataSet_ == nullptr)
+        return;
+    const std::optional<std::vector<CondicionQbe>> condiciones = pedir_ ? pedir_(*this) : dialogo();
+    if (condiciones)
+        Consultar(*condiciones);
+}
+
+std::optional<std::vector<CondicionQbe>> TVNDBQbe::dialogo() {
+    QbeDialog dialogo(*dataSet_, window());
+    if (dialogo.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialogo.condiciones();
+}
+
+} // namespace nm

@@ -1,0 +1,36 @@
+#pragma once
+// The data grid: a table view on a dataset model that paints rows in the alternating colours
+// ColorFilaA and ColorFilaB and the focused (current) record in ColorFoco; clicking a row makes
+// it the dataset's current record, and the view follows the dataset's moves.
+
+#include "suite/DataSetModel.h"
+
+#include <QTableView>
+
+namespace nm {
+
+class TVelnarDBgrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TVelnarDBgrid(QWidget* parent = nullptr);
+
+    void setDataSource(TDataSource* dataSource);
+    void setColumns(const QStringList& fieldNames);
+    DataSetModel& model() const { return *model_; }
+
+    QColor ColorFilaA() const { return model_->colorFilaA; }
+    QColor ColorFilaB() const { return model_->colorFilaB; }
+    QColor ColorFoco() const { return model_->colorFoco; }
+    void setColorFilaA(const QColor& color);
+    void setColorFilaB(const QColor& color);
+    void setColorFoco(const QColor& color);
+
+private:
+    void seguirDataSet(int row);
+    void filaElegida(const QModelIndex& current);
+
+    DataSetModel* model_;
+    bool siguiendo_ = false;
+};
+
+} // namespace nm

@@ -1,0 +1,262 @@
+#include "tests/data/Soporte.h"
+
+#include "data/VariablesCorrida.h"
+#include "platform/core/Exception.h"
+#include "server/Schema.h"
+#include "server/SqlAppServer.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace nm::prueba {
+
+namespace {
+
+// Qt SQL wants an application object for its drivers.
+class EntornoQt : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char nombre[] = "data_tests";
+        static char* argv[] = {nombre, nullptr};
+        if (QCoreApplication::instance() == nullptr)
+            app_ = std::make_unique<QCoreApplication>(argc, argv);
+        registerSqlAppServer();
+    }
+    // Before the statics it relies on go away at exit.
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+const auto* const kEntorno = ::testing::AddGlobalTestEnvironment(new EntornoQt);
+
+QString nuevoNombre() {
+    return QStringLiteral("prueba_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// "col=value, col=value" over the defaults; the values are SQL literals.
+void aplicar(QMap<QString, QString>& columnas, const QString& extra) {
+    for (const QString& parte : extra.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const qsizetype igual = parte.indexOf(QLatin1Char('='));
+        columnas[parte.left(igual).trimmed()] = parte.mid(igual + 1).trimmed();
+    }
+}
+
+QString insertar(const char* tabla, const QMap<QString, QString>& columnas) {
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(QString::fromUtf8(tabla), columnas.keys().join(QStringLiteral(", ")),
+             columnas.values().join(QStringLiteral(", ")));
+}
+
+QString texto(const QString& valor) {
+    QString v = valor;
+    v.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+QString numero(double valor) {
+    return QString::number(valor, 'f', 0);
+}
+
+} // namespace
+
+BaseDatos::BaseDatos() : conexion_(nuevoNombre()) {
+    ruta_ = dir_.filePath(QStringLiteral("nomina.db"));
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conexion_);
+    db_.setDatabaseName(ruta_);
+    if (!db_.open())
+        throw EDatabaseError(db_.lastError().text());
+    createSchema(db_);
+}
+
+BaseDatos::BaseDatos(PgTag) : conexion_(nuevoNombre()), postgres_(true) {}
+
+std::unique_ptr<BaseDatos> BaseDatos::postgres() {
+    const QString host = qEnvironmentVariable("NMDULMO_PG_HOST");
+    if (host.isEmpty())
+        return nullptr;
+    std::unique_ptr<BaseDatos> base(new BaseDatos(PgTag{}));
+    const int puerto = qEnvironmentVariableIntValue("NMDULMO_PG_PORT");
+    const QString usuario = qEnvironmentVariable("NMDULMO_PG_USER");
+    const QString clave = qEnvironmentVariable("NMDULMO_PG_PASSWORD");
+    {
+        // A database of its own, so that the test sees only its rows.
+        QSqlDatabase admin =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), base->conexion_ + "_a");
+        admin.setHostName(host);
+        if (puerto > 0)
+            admin.setPort(puerto);
+        admin.setUserName(usuario);
+        admin.setPassword(clave);
+        admin.setDatabaseName(qEnvironmentVariable("NMDULMO_PG_DB"));
+        if (!admin.open())
+            throw EDatabaseError(admin.lastError().text());
+        QSqlQuery q(admin);
+        if (!q.exec(QStringLiteral("CREATE DATABASE ") + base->conexion_))
+            throw EDatabaseError(q.lastError().text());
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(base->conexion_ + "_a");
+    base->db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), base->conexion_);
+    base->db_.setHostName(host);
+    if (puerto > 0)
+        base->db_.setPort(puerto);
+    base->db_.setUserName(usuario);
+    base->db_.setPassword(clave);
+    base->db_.setDatabaseName(base->conexion_);
+    if (!base->db_.open())
+        throw EDatabaseError(base->db_.lastError().text());
+    createSchema(base->db_);
+    base->pg_.protocol = QStringLiteral("PSQL");
+    base->pg_.alias = base->conexion_;
+    base->pg_.server = puerto > 0 ? host + QLatin1Char(':') + QString::number(puerto) : host;
+    base->pg_.user = usuario;
+    base->pg_.password = clave;
+    return base;
+}
+
+BaseDatos::~BaseDatos() {
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(conexion_);
+    if (postgres_) {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conexion_ + "_b");
+        admin.setHostName(qEnvironmentVariable("NMDULMO_PG_HOST"));
+        if (qEnvironmentVariableIntValue("NMDULMO_PG_PORT") > 0)
+            admin.setPort(qEnvironmentVariableIntValue("NMDULMO_PG_PORT"));
+        admin.setUserName(qEnvironmentVariable("NMDULMO_PG_USER"));
+        admin.setPassword(qEnvironmentVariable("NMDULMO_PG_PASSWORD"));
+        admin.setDatabaseName(qEnvironmentVariable("NMDULMO_PG_DB"));
+        if (admin.open()) {
+            QSqlQuery q(admin);
+            q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + conexion_ + " WITH (FORCE)");
+            admin.close();
+        }
+        admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase(conexion_ + "_b");
+    }
+}
+
+void BaseDatos::exec(const QString& sql) {
+    QSqlQuery q(db_);
+    if (!q.exec(sql))
+        throw EDatabaseError(q.lastError().text() + QStringLiteral(": ") + sql);
+}
+
+ConnectionParams BaseDatos::parametros() const {
+    if (postgres_)
+        return pg_;
+    ConnectionParams p;
+    p.protocol = QStringLiteral("SQLITE");
+    p.alias = ruta_;
+    return p;
+}
+
+QString BaseDatos::driver() const {
+    return postgres_ ? QStringLiteral("POSTGRES") : QStringLiteral("SQLITE");
+}
+
+void BaseDatos::empresaBase(int empresa) {
+    const QString e = QString::number(empresa);
+    exec("INSERT INTO gn_empre (cod_empr, ini_empr, nom_empr, nit_empr, pai_empr) VALUES (" + e +
+         ", 'PRUEBA', 'EMPRESA DE PRUEBA S.A.S.', 900123456, 169)");
+    exec("INSERT INTO nm_pares (cod_empr, cod_pare, nom_pare, dia_toma, num_peri, tip_pago, "
+         "dia_peri) VALUES (" +
+         e + ", 1, 'MENSUAL', 'C', 12, 'M', 30)");
+    exec("INSERT INTO nm_gprot (cod_empr, cod_gpro, nom_gpro, cod_pare) VALUES (" + e +
+         ", 1, 'ADMINISTRATIVOS', 1)");
+    exec("INSERT INTO nm_parco (cod_empr, cod_pri1, cod_pri2, cod_vacr, cod_cesd, cod_intc, "
+         "cod_cesa) VALUES (" +
+         e + ", 20, 21, 30, 41, 42, 40)");
+    const char* const conceptos[][3] = {
+        {"1", "I", "SUELDO"},     {"40", "I", "CESANTIAS ANTERIORES"},
+        {"41", "I", "CESANTIAS"}, {"42", "I", "INTERESES CESANTIAS"},
+        {"201", "D", "SALUD"},    {"202", "D", "PENSION"}};
+    for (const auto& c : conceptos)
+        exec(QStringLiteral("INSERT INTO nm_conce (cod_empr, cod_conc, tip_conc, nom_conc) VALUES "
+                            "(%1, %2, '%3', '%4')")
+                 .arg(e, c[0], c[1], c[2]));
+}
+
+void BaseDatos::empleado(double cod, const QString& nro, const QString& nom, const QString& ape,
+                         const QString& extra, int empresa) {
+    QMap<QString, QString> emple{{"cod_empr", QString::number(empresa)},
+                                 {"cod_empl", numero(cod)},
+                                 {"nom_empl", texto(nom)},
+                                 {"ape_empl", texto(ape)},
+                                 {"tip_docu", "'C'"}};
+    QMap<QString, QString> contr{{"cod_empr", QString::number(empresa)},
+                                 {"cod_empl", numero(cod)},
+                                 {"nro_cont", texto(nro)},
+                                 {"cod_gpro", "1"},
+                                 {"tip_cont", "'I'"},
+                                 {"sue_basi", "2000000"},
+                                 {"fec_ingr", "'2018-01-01'"},
+                                 {"fec_deja", "'2019-06-30'"}};
+    QMap<QString, QString> cambios;
+    aplicar(cambios, extra);
+    for (auto it = cambios.cbegin(); it != cambios.cend(); ++it)
+        (it.key() == QLatin1String("tip_docu") ? emple : contr)[it.key()] = it.value();
+    exec(insertar("bi_emple", emple) + QStringLiteral(" ON CONFLICT DO NOTHING"));
+    exec(insertar("nm_contr", contr));
+}
+
+void BaseDatos::linea(const char* tabla, double cod, const QString& nro, int conc,
+                      const QString& fecAcum, double val, const QString& extra, int empresa) {
+    QMap<QString, QString> cols{{"cod_empr", QString::number(empresa)},
+                                {"nro_regi", QString::number(++registro_)},
+                                {"cod_empl", numero(cod)},
+                                {"nro_cont", texto(nro)},
+                                {"tip_nomi", "'D'"},
+                                {"cod_conc", QString::number(conc)},
+                                {"num_dias", "30"},
+                                {"fec_acum", texto(fecAcum)},
+                                {"fec_fina", texto(fecAcum)},
+                                {"val_acum", QString::number(val, 'f', 2)},
+                                {"can_acum", "1"}};
+    aplicar(cols, extra);
+    exec(insertar(tabla, cols));
+}
+
+void ProgresoGrabador::Siguiente(const QString& pStMensage) {
+    ++siguientes_;
+    log_ << QStringLiteral("Siguiente ") + pStMensage;
+    if (siguientes_ == fallarEn)
+        throw Exception(QStringLiteral("La ventana de progreso falló"));
+    if (siguientes_ == cancelarEn)
+        cancelado_ = true;
+}
+
+FormaPrueba::FormaPrueba(const ConnectionParams& params) {
+    conexion.setParams(params);
+    general.SetProviderName(QStringLiteral("DtsPQryGeneral"));
+    general.SetRemoteServer(&conexion);
+}
+
+std::unique_ptr<Progreso> FormaPrueba::crearProgreso() {
+    auto ventana = std::make_unique<ProgresoGrabador>(progreso);
+    if (ajustar)
+        ajustar(*ventana);
+    return ventana;
+}
+
+long FormaPrueba::peticiones() {
+    return dynamic_cast<SqlAppServer&>(conexion.appServer()).requestCount();
+}
+
+void reiniciarVariables() {
+    gDtFecInicial = gDtFecFinal = gDtFecIniPeri = gDtFecFinPeri = 0;
+    gBoParamSql = false;
+    gStDriverBD.clear();
+    gBoRepSimu = false;
+    gChTipCesa = QLatin1Char('D');
+    gStTipNomi = QStringLiteral("'D'");
+    gStSqlEmpleado.clear();
+}
+
+} // namespace nm::prueba

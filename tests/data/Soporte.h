@@ -1,0 +1,115 @@
+#pragma once
+// What the data module's tests share: a payroll database made by the test (SQLite file, or a
+// throwaway PostgreSQL database), a request form without a window that records what the data
+// module sets on it, and a progress window that records its calls.
+
+#include "data/FormaLiquidacion.h"
+#include "data/Progreso.h"
+#include "platform/db/TClientDataSet.h"
+#include "platform/remote/SDCOMConnection.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace nm::prueba {
+
+// A database with the payroll schema, writable by the test; the module reads it through a
+// connection of its own.
+class BaseDatos {
+public:
+    // SQLite: a new file in a temporary folder.
+    BaseDatos();
+    // PostgreSQL: a new database on the server of NMDULMO_PG_*; dropped by the destructor.
+    static std::unique_ptr<BaseDatos> postgres();
+    ~BaseDatos();
+
+    void exec(const QString& sql); // raises on failure, with the server's text
+    ConnectionParams parametros() const;
+    QString driver() const; // "SQLITE" or "POSTGRES", as the session reports it
+    QSqlDatabase& db() { return db_; }
+    const QString& ruta() const { return ruta_; }
+
+    // The rows most tests need: company 1, parameter group 1, prototype group 1, the payroll
+    // parameters (severance 40, severance 41 paid at settlement, interest 42) and concepts
+    // 1 (earning) and 201, 202 (deductions), plus 40, 41, 42.
+    void empresaBase(int empresa = 1);
+    // An employee with one contract; `extra` overrides columns of nm_contr ("col=value, ...").
+    void empleado(double cod, const QString& nro, const QString& nom, const QString& ape,
+                  const QString& extra = QString(), int empresa = 1);
+    // A payroll line of nm_preno or nm_acumu.
+    void linea(const char* tabla, double cod, const QString& nro, int conc, const QString& fecAcum,
+               double val, const QString& extra = QString(), int empresa = 1);
+
+private:
+    struct PgTag {};
+    explicit BaseDatos(PgTag);
+    QTemporaryDir dir_;
+    QString ruta_;
+    QString conexion_;
+    QSqlDatabase db_;
+    ConnectionParams pg_;
+    bool postgres_ = false;
+    int registro_ = 0;
+};
+
+// A progress window that writes its calls into a log.
+class ProgresoGrabador : public Progreso {
+public:
+    explicit ProgresoGrabador(QStringList& log) : log_(log) {}
+    ~ProgresoGrabador() override { log_ << QStringLiteral("liberada"); }
+    void Inicializar(int pInMaximo) override {
+        log_ << QStringLiteral("Inicializar %1").arg(pInMaximo);
+    }
+    void Siguiente(const QString& pStMensage) override;
+    bool gBoCancel() const override { return cancelado_; }
+    void Finalizar() override { log_ << QStringLiteral("Finalizar"); }
+
+    int cancelarEn = 0; // the n-th Siguiente stands for a cancel confirmed (1-based; 0 never)
+    int fallarEn = 0;   // the n-th Siguiente raises
+
+private:
+    QStringList& log_;
+    bool cancelado_ = false;
+    int siguientes_ = 0;
+};
+
+// The request form as the data module sees it, on a real connection to the test's database.
+class FormaPrueba : public FormaLiquidacion {
+public:
+    explicit FormaPrueba(const ConnectionParams& params);
+
+    RemoteServer& DCOMCnction() override { return conexion; }
+    TClientDataSet& QryGeneral() override { return general; }
+    int empresaItemIndex() const override { return itemIndex; }
+    QString empresaCodigo() const override { return codigo; }
+    int qbeTag() const override { return tag; }
+    void setTotalEmpleados(const QString& text) override { totalEmpleados = text; }
+    void setAceptaEnabled(bool enabled) override { acepta = enabled; }
+    bool erroresEnabled() const override { return errores; }
+    void setErroresEnabled(bool enabled) override { errores = enabled; }
+    bool mostrarCuentaBancaria() const override { return false; }
+    bool gBoMosVaba() const override { return false; }
+    QString CodiUsua() const override { return QStringLiteral("ADMIN"); }
+    std::unique_ptr<Progreso> crearProgreso() override;
+
+    long peticiones(); // statements the application server has run so far
+
+    SDCOMConnection conexion;
+    TClientDataSet general{QStringLiteral("QryGeneral")};
+    int itemIndex = 0;
+    QString codigo = QStringLiteral("1");
+    int tag = 1;
+    QString totalEmpleados;
+    bool acepta = false;
+    bool errores = false;
+    QStringList progreso;                           // the progress windows' log
+    std::function<void(ProgresoGrabador&)> ajustar; // set-up of each new progress window
+};
+
+// Puts the run variables back to their state at load.
+void reiniciarVariables();
+
+} // namespace nm::prueba
