@@ -39,7 +39,7 @@ QHash<QString, QString> columnasDelSelect(const QString& sentencia);
 // Adds the conditions, and the company limit when `empresa` is not empty, to the dataset's SQL as
 // " AND <column> <op> :QBEn" lines (the first one " WHERE " unless `tieneWhere`), and gives the
 // parameters their values. Everything is validated before the statement changes; an invalid
-// condition or company raises and leaves the statement as it was. The dataset must be closed.
+// condition or company raises and leaves the statement as it was. Takes effect at the next Open.
 void agregarCondiciones(TClientDataSet& dataSet, const std::vector<CondicionQbe>& condiciones,
                         const QString& empresa, bool tieneWhere);
 

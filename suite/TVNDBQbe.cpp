@@ -34,8 +34,9 @@ void TVNDBQbe::Vquery(const QString& condicion) {
 void TVNDBQbe::Consultar(const std::vector<CondicionQbe>& condiciones) {
     if (dataSet_ == nullptr)
         throw Exception(QStringLiteral("La consulta por ejemplo no tiene un conjunto de datos"));
-    dataSet_->Close();
+    // Validated before the list closes: a refused value leaves it as it was.
     agregarCondiciones(*dataSet_, condiciones, Empresa, Tag != 0);
+    dataSet_->Close();
     dataSet_->Open();
 }
 
