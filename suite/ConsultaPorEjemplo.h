@@ -15,15 +15,24 @@ namespace nm {
 class TClientDataSet;
 class TField;
 
-enum class QbeOperador { Igual, Distinto, Menor, MenorIgual, Mayor, MayorIgual, Contiene, EmpiezaPor };
-
-struct CondicionQbe {
-    QString campo;  // field name of the bound dataset
-    QbeOperador operador = QbeOperador::Igual;
-    QString valor;  // as the user typed it
+enum class QbeOperador {
+    Igual,
+    Distinto,
+    Menor,
+    MenorIgual,
+    Mayor,
+    MayorIgual,
+    Contiene,
+    EmpiezaPor
 };
 
-QString textoOperador(QbeOperador operador);  // "=", "<>", ..., "contiene", "empieza por"
+struct CondicionQbe {
+    QString campo; // field name of the bound dataset
+    QbeOperador operador = QbeOperador::Igual;
+    QString valor; // as the user typed it
+};
+
+QString textoOperador(QbeOperador operador); // "=", "<>", ..., "contiene", "empieza por"
 // The operators a field of this type offers (the text ones only for text fields).
 std::vector<QbeOperador> operadoresPara(FieldType tipo);
 bool esCampoTexto(FieldType tipo);

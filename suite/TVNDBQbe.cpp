@@ -15,7 +15,9 @@ TVNDBQbe::TVNDBQbe(QWidget* parent) : QPushButton(parent) {
             [this] { Application().guard([this] { Ejecutar(); }); });
 }
 
-void TVNDBQbe::SetDataset(TClientDataSet* dataSet) { dataSet_ = dataSet; }
+void TVNDBQbe::SetDataset(TClientDataSet* dataSet) {
+    dataSet_ = dataSet;
+}
 
 void TVNDBQbe::Inicializar(bool pBoAuditoria) {
     auditoria_ = pBoAuditoria;

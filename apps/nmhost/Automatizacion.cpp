@@ -20,9 +20,8 @@ void llenarDialogo(QStringList condiciones, int intentos) {
     QWidget* dialogo = QApplication::activeModalWidget();
     if (dialogo == nullptr || dialogo->objectName() != QLatin1String("QbeDialog")) {
         if (intentos > 0)
-            QTimer::singleShot(100, [condiciones, intentos] {
-                llenarDialogo(condiciones, intentos - 1);
-            });
+            QTimer::singleShot(
+                100, [condiciones, intentos] { llenarDialogo(condiciones, intentos - 1); });
         else
             aviso(QStringLiteral("no apareció el diálogo de consulta por ejemplo"));
         return;

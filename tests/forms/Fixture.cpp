@@ -26,8 +26,8 @@ int contratosListables() {
     static const int total = [] {
         int n = 0;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("cuenta"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cuenta"));
             db.setDatabaseName(rutaDemo());
             db.open();
             QSqlQuery q(db);
@@ -60,8 +60,8 @@ void FormaDemo::SetUp() {
 
 void FormaDemo::abrir(const QString& empresa, const QString& parametro4) {
     gStParEmp = empresa;
-    Application().setCommandLine({QStringLiteral("nmhost"), QStringLiteral("SQLITE"), rutaDemo(),
-                                  QString(), parametro4});
+    Application().setCommandLine(
+        {QStringLiteral("nmhost"), QStringLiteral("SQLITE"), rutaDemo(), QString(), parametro4});
     datos = std::make_unique<TDtmNmDulmo>();
     forma = std::make_unique<TFrmNmDulmo>(*datos);
 }

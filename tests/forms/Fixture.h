@@ -13,8 +13,8 @@
 
 namespace nm::prueba {
 
-const QString& rutaDemo();  // 40 contracts of company 1, made once
-int contratosListables();   // contracts of company 1 with cod_empl > 0, counted in SQL
+const QString& rutaDemo(); // 40 contracts of company 1, made once
+int contratosListables();  // contracts of company 1 with cod_empl > 0, counted in SQL
 
 class FormaDemo : public ::testing::Test {
 protected:
@@ -25,7 +25,7 @@ protected:
     void abrir(const QString& empresa = QString(), const QString& parametro4 = QString());
 
     RecordingMessageSink sink;
-    QStringList selectores;  // objectName of every date picker that was opened
+    QStringList selectores; // objectName of every date picker that was opened
     std::unique_ptr<TDtmNmDulmo> datos;
     std::unique_ptr<TFrmNmDulmo> forma;
 };

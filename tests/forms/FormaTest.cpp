@@ -25,7 +25,9 @@ using nm::prueba::FormaDemo;
 
 namespace {
 
-QString codigo(const DemoContract& c) { return QString::number(c.codEmpl, 'f', 0); }
+QString codigo(const DemoContract& c) {
+    return QString::number(c.codEmpl, 'f', 0);
+}
 
 class FormaActiva : public FormaDemo {
 protected:
@@ -89,9 +91,9 @@ TEST_F(FormaDemo, ControlsCaptionsPositionsAndTabOrder) {
     QStringList textos;
     for (QAction* a : archivo->actions())
         textos << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(textos, (QStringList{QStringLiteral("&Presentación Preliminar"), QStringLiteral("&Imprimir"),
-                                   QStringLiteral("&Preparar Página"), QStringLiteral("-"),
-                                   QStringLiteral("&Salir")}));
+    EXPECT_EQ(textos, (QStringList{QStringLiteral("&Presentación Preliminar"),
+                                   QStringLiteral("&Imprimir"), QStringLiteral("&Preparar Página"),
+                                   QStringLiteral("-"), QStringLiteral("&Salir")}));
     EXPECT_EQ(archivo->title(), QStringLiteral("&Archivo"));
 }
 
@@ -101,10 +103,10 @@ TEST_F(FormaDemo, CreationSavesTheStatementAndReadsTheHostParameter) {
     EXPECT_EQ(gByParametro, 3);
     EXPECT_EQ(gChTipCesa, QLatin1Char('D'));
     EXPECT_TRUE(gStSqlEmpleado.startsWith(QStringLiteral("select a.cod_empr, a.cod_empl")));
-    EXPECT_TRUE(gBoParamSql);  // no company chosen yet: still waiting for its first use
+    EXPECT_TRUE(gBoParamSql); // no company chosen yet: still waiting for its first use
     forma.reset();
     datos.reset();
-    abrir(QString(), QStringLiteral("sql a.cod_empl > 0)"));  // "SQL" is case-sensitive
+    abrir(QString(), QStringLiteral("sql a.cod_empl > 0)")); // "SQL" is case-sensitive
     EXPECT_FALSE(gBoParamSql);
 }
 
@@ -141,7 +143,8 @@ TEST_F(FormaActiva, AValidInitialDateCopiesIntoTheFinalOneAndOpensItsPicker) {
     EXPECT_TRUE(sink.entries().empty());
 
     // A date picked for the final one lands in its edit, which takes the focus.
-    TVnFecha::setSelector([](TVnFecha&, const QDate&) { return std::optional<QDate>(QDate(2019, 7, 31)); });
+    TVnFecha::setSelector(
+        [](TVnFecha&, const QDate&) { return std::optional<QDate>(QDate(2019, 7, 31)); });
     forma->VnFecFinal->click();
     EXPECT_EQ(forma->EdtFecFinal->text(), QStringLiteral("31/07/2019"));
     EXPECT_EQ(QApplication::focusWidget(), forma->EdtFecFinal);
@@ -155,13 +158,14 @@ TEST_F(FormaActiva, ABadDatePostsTheMessageAndKeepsTheFocus) {
     const QString final = forma->EdtFecFinal->text();
     forma->EdtFecCesan->setText(QStringLiteral("31/02/2019"));
     salir(forma->EdtFecCesan);
-    EXPECT_TRUE(sink.entries().empty());  // posted: shown after the exit has finished
+    EXPECT_TRUE(sink.entries().empty()); // posted: shown after the exit has finished
     EXPECT_EQ(forma->EdtFecFinal->text(), final);
     EXPECT_TRUE(selectores.isEmpty());
     QApplication::processEvents();
     ASSERT_EQ(sink.entries().size(), 1u);
-    EXPECT_EQ(sink.entries()[0].text,
-              QStringLiteral("La Fecha de Liquidación de Cesantías no tiene un formato válido de fecha"));
+    EXPECT_EQ(
+        sink.entries()[0].text,
+        QStringLiteral("La Fecha de Liquidación de Cesantías no tiene un formato válido de fecha"));
     EXPECT_EQ(QApplication::focusWidget(), forma->EdtFecCesan);
     EXPECT_EQ(forma->EdtFecCesan->selectedText(), QStringLiteral("31/02/2019"));
 
@@ -183,7 +187,7 @@ TEST_F(FormaActiva, TwoBadDatesDoNotHandTheFocusToEachOtherForEver) {
     forma->EdtFecFinal->setText(QStringLiteral("xx"));
     forma->EdtFecCesan->setText(QStringLiteral("yy"));
     forma->EdtFecCesan->setFocus();
-    forma->EdtFecFinal->setFocus();  // leaves the initial date for the final one
+    forma->EdtFecFinal->setFocus(); // leaves the initial date for the final one
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(sink.entries().size(), 1u);
@@ -273,21 +277,22 @@ TEST_F(FormaDemo, EveryQueryByExampleStartsFromTheSavedStatement) {
     buscado = codigo(DemoData::kNoLines);
     forma->VNDBQbe1->click();
     EXPECT_FALSE(forma->BtnErrores->isEnabled());
-    ASSERT_EQ(datos->QryEmpleado->RecordCount(), 1);  // not narrowed by the first one
+    ASSERT_EQ(datos->QryEmpleado->RecordCount(), 1); // not narrowed by the first one
     EXPECT_EQ(datos->QryEmpleado->FieldByName(QStringLiteral("cod_empl")).AsFloat(),
               DemoData::kNoLines.codEmpl);
     const QString sql = datos->QryEmpleado->SQL().text();
     EXPECT_TRUE(sql.startsWith(guardada));
-    EXPECT_EQ(sql.count(QStringLiteral(":QBE")), 2);  // the condition and the company
+    EXPECT_EQ(sql.count(QStringLiteral(":QBE")), 2); // the condition and the company
     EXPECT_FALSE(sql.contains(QStringLiteral("cod_empl = -1")));
 
     // A value that does not fit: refused in Spanish, the list is not reopened.
     buscado = QStringLiteral("doce");
     forma->VNDBQbe1->click();
     ASSERT_EQ(sink.entries().size(), 1u);
-    EXPECT_TRUE(sink.entries()[0].text.startsWith(QStringLiteral("El valor \"doce\" no es válido")));
+    EXPECT_TRUE(
+        sink.entries()[0].text.startsWith(QStringLiteral("El valor \"doce\" no es válido")));
     EXPECT_FALSE(forma->BitBtnAcepta->isEnabled());
-    EXPECT_EQ(datos->QryEmpleado->RecordCount(), 1);  // the list stays as it was
+    EXPECT_EQ(datos->QryEmpleado->RecordCount(), 1); // the list stays as it was
 }
 
 } // namespace

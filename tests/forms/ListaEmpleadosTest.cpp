@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 using namespace nm;
-using nm::prueba::FormaDemo;
 using nm::prueba::contratosListables;
+using nm::prueba::FormaDemo;
 
 namespace {
 

@@ -40,7 +40,7 @@ TEST_F(Progreso, LabelShowsPositionAndMaximumWithItsTrailingBlank) {
     EXPECT_EQ(ventana.LblRelacion->text(), QStringLiteral("1/2 "));
     ventana.Siguiente(QStringLiteral("b"));
     EXPECT_EQ(ventana.LblRelacion->text(), QStringLiteral("2/2 "));
-    ventana.Siguiente(QStringLiteral("c"));  // past the maximum: the maximum twice
+    ventana.Siguiente(QStringLiteral("c")); // past the maximum: the maximum twice
     EXPECT_EQ(ventana.ProgressBarPosition(), 3);
     EXPECT_EQ(ventana.LblRelacion->text(), QStringLiteral("2/2 "));
     ventana.Estado(QStringLiteral("d"), 1);
@@ -77,11 +77,11 @@ TEST_F(Progreso, CancelAnsweredNoChangesNothingYesHidesForGood) {
     ventana.BtnCancel->click();
     EXPECT_TRUE(ventana.gBoCancel());
     EXPECT_FALSE(ventana.isVisible());
-    ventana.Siguiente(QStringLiteral("dos"));  // the caller's next step does not show it again
+    ventana.Siguiente(QStringLiteral("dos")); // the caller's next step does not show it again
     EXPECT_FALSE(ventana.isVisible());
     EXPECT_TRUE(ventana.gBoCancel());
 
-    ventana.Inicializar(5);  // a new loop starts uncancelled
+    ventana.Inicializar(5); // a new loop starts uncancelled
     EXPECT_FALSE(ventana.gBoCancel());
 }
 
