@@ -98,6 +98,10 @@ TFrmNmDulmo::~TFrmNmDulmo() {
 void TFrmNmDulmo::crearControles() {
     setWindowTitle(QStringLiteral("GESTION ADMON. DE REC. HUMANOS - Nómina - Reporte Definitivo"));
     setProperty("HelpContext", 5604005);
+    // The form's positions are laid out for the suite's small dialog font.
+    QFont fuente(QStringLiteral("Arial"));
+    fuente.setPixelSize(11);
+    setFont(fuente);
     resize(665, 497);
     NotasVelnar.titulo = QStringLiteral("Reporte Definitivo");
     NotasVelnar.nombre = QStringLiteral("FrmNmDulmo");
@@ -126,6 +130,7 @@ void TFrmNmDulmo::crearControles() {
     Label1 = etiqueta(Panel1, "Label1", QStringLiteral("Subtitulo"), 405, 9);
     EdtSubt = edicion(Panel1, "EdtSubt", 404, 25, 181);
     EdtSubt->setText(kSubtitulo);
+    EdtSubt->setCursorPosition(0);
     Label3 = etiqueta(Panel1, "Label3", QStringLiteral("Nro. Reliquidación:"), 6, 59);
     EdtNroReli = edicion(Panel1, "EdtNroReli", 100, 55, 31);
     Label4 = etiqueta(

@@ -5,12 +5,15 @@
 #include "platform/ui/Application.h"
 #include "suite/QbeDialog.h"
 
+#include <QStyle>
+
 namespace nm {
 
 TVNDBQbe::TVNDBQbe(QWidget* parent) : QPushButton(parent) {
     setText(QStringLiteral("&Consultar"));
     setToolTip(QStringLiteral("Consulta por Ejemplo"));
     setFlat(true);
+    setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     connect(this, &QPushButton::clicked, this,
             [this] { Application().guard([this] { Ejecutar(); }); });
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
@@ -81,7 +82,12 @@ void programarPasos(QWidget* ventana, QWidget* modulo, const PasosAutomaticos& p
         espera += 200;
     }
     if (pasos.salirTrasMs >= 0)
-        QTimer::singleShot(espera + pasos.salirTrasMs, [destino] {
+        QTimer::singleShot(espera + pasos.salirTrasMs, [destino,
+                                                        modulo = QPointer<QWidget>(modulo)] {
+            // What the unattended run ended with, for whoever started it.
+            if (modulo)
+                if (auto* total = modulo->findChild<QLabel*>(QStringLiteral("LblTotalEmpleados")))
+                    std::printf("Empleados: %s\n", total->text().toUtf8().constData());
             if (destino)
                 destino->close();
             QApplication::quit();
