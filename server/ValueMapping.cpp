@@ -137,8 +137,20 @@ TDateTime columnDate(const QString& column, FieldType type, const QVariant& valu
         result = fromQDateTime(value.toDateTime());
         break;
     default: {
+        // SQLite's usual form, "YYYY-MM-DD", read without the general parser.
+        const QString text = value.toString();
+        if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
+            bool y = false, m = false, d = false;
+            const QDate date(QStringView(text).left(4).toInt(&y),
+                             QStringView(text).mid(5, 2).toInt(&m),
+                             QStringView(text).mid(8, 2).toInt(&d));
+            if (y && m && d && date.isValid()) {
+                result = fromQDate(date);
+                break;
+            }
+        }
         QDateTime dt;
-        if (!parseDateText(value.toString(), dt))
+        if (!parseDateText(text, dt))
             badColumn(column, value, QStringLiteral("una fecha"));
         result = fromQDateTime(dt);
     }

@@ -42,15 +42,24 @@ start() {
     as_pg "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
         -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off" start >/dev/null ||
         { cat "$dir/server.log" >&2; exit 1; }
-    as_pg psql -h 127.0.0.1 -p "$port" -U postgres -d postgres -q -c "create database nmdulmo" >&2
+    as_pg psql -h 127.0.0.1 -p "$port" -U postgres -d postgres -q -c "create database nmdulmo" >&2 ||
+        { stop "$dir"; exit 1; }
 
-    bin="${NMDULMO_BIN:-build/default/apps/nmdulmo/nmdulmo}"
-    if [ ! -x "$bin" ]; then
-        echo "pg.sh: compilando nmdulmo para cargar los datos de demostración" >&2
-        cmake --preset default >&2 && cmake --build --preset default --target nmdulmo >&2
+    # The demo data come from the project's own generator; build it unless one is given.
+    bin="${NMDULMO_BIN:-}"
+    if [ -z "$bin" ]; then
+        bin=build/default/apps/nmdulmo/nmdulmo
+        if ! { cmake --preset default >/dev/null && cmake --build --preset default --target nmdulmo >/dev/null; } >&2; then
+            echo "pg.sh: no se pudo compilar nmdulmo" >&2
+            stop "$dir"
+            exit 1
+        fi
     fi
-    "$bin" demo-db nmdulmo --protocol PSQL --server "127.0.0.1:$port" --user postgres \
-        --contracts "${NMDULMO_PG_CONTRACTS:-200}" >&2
+    if ! "$bin" demo-db nmdulmo --protocol PSQL --server "127.0.0.1:$port" --user postgres \
+        --contracts "${NMDULMO_PG_CONTRACTS:-200}" >&2; then
+        stop "$dir"
+        exit 1
+    fi
     echo "export NMDULMO_PG_HOST=127.0.0.1 NMDULMO_PG_PORT=$port NMDULMO_PG_USER=postgres NMDULMO_PG_DB=nmdulmo NMDULMO_PG_DIR=$dir"
 }
 

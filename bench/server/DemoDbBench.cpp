@@ -109,5 +109,28 @@ int main(int argc, char** argv) {
                 "(%ld/%ld filas)\n",
                 keys.size(), viaServer * 1e6 / keys.size(), plain * 1e6 / keys.size(),
                 viaServer / plain, found, direct);
+
+    // The settlement's concept statement over the whole year (SQLite's ordering line).
+    QString branch = QStringLiteral(
+        "select a.cod_empl, a.nro_cont, a.cod_conc, b.tip_conc, b.nom_conc,\n"
+        " a.num_dias, a.fec_acum, a.fec_fina AS fec_fina, sum(a.val_acum) AS val_acum, \n"
+        "sum(a.can_acum)  as can_acum\nfrom %1 a, nm_conce b\nwhere a.cod_empr = b.cod_empr\n"
+        "  and a.cod_conc = b.cod_conc\n  and a.cod_empr = 1\n  and a.tip_nomi in ('D')\n"
+        "  and a.fec_acum >= :FECINIC\n  and a.fec_acum <= :FECFINA\n and a.act_esta not in('T')\n"
+        "  and a.obs_erva not like '%RELIQUIDACION DEFINITIVA%'\n"
+        "group by a.cod_empl, a.nro_cont, a.cod_conc, b.tip_conc\n"
+        "       , b.nom_conc, a.num_dias, a.fec_acum, a.fec_fina");
+    const QString concepts =
+        branch.arg(QStringLiteral("nm_preno")) + QStringLiteral("\n UNION\n") +
+        branch.arg(QStringLiteral("nm_acumu")) +
+        QStringLiteral("\n ORDER BY cod_empl, nro_cont, tip_conc DESC, a.cod_conc");
+    t.restart();
+    const DataPacket lines = server.getRecords(
+        QStringLiteral("DtsPPrenoIngYEgr"), concepts,
+        {{QStringLiteral("FECINIC"), ftDateTime, Variant::fromDate(EncodeDate(2019, 1, 1))},
+         {QStringLiteral("FECFINA"), ftDateTime, Variant::fromDate(EncodeDate(2019, 12, 31))}},
+        {});
+    std::printf("consulta de conceptos 2019: %zu filas en %.2f s\n", lines.rows.size(),
+                t.nsecsElapsed() / 1e9);
     return 0;
 }

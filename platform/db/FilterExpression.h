@@ -1,7 +1,7 @@
 #pragma once
 // Private to the dataset: the local filter language, compiled once per change.
 // Comparisons = <> < > <= >=, AND, OR, NOT, parentheses, numbers, quoted texts ('' for a quote),
-// IS [NOT] NULL, field names in any case.
+// IS [NOT] NULL, TRUE and FALSE, field names in any case.
 
 #include <QString>
 #include <functional>

@@ -307,3 +307,28 @@ TEST_F(Remote, FailingCalculationOnOpenLeavesItClosedAndFixedTextsArePadded) {
     EXPECT_EQ(gpro.RecordCount(), 1);
     EXPECT_EQ(gpro.FieldByName("tip_cont").AsString(), QStringLiteral("S  "));
 }
+
+TEST_F(Remote, DataSourceListenersStateChangesAndEditedField) {
+    TDataSource dts(&qry);
+    std::vector<DataEvent> heard;
+    const int id = dts.addListener([&heard](DataEvent e, TField*) { heard.push_back(e); });
+    int states = 0;
+    dts.OnStateChange = [&states](TDataSource&) { ++states; };
+    TField* changed = nullptr;
+    dts.OnDataChange = [&changed](TDataSource&, TField* f) { changed = f; };
+    qry.Open();
+    qry.Next();
+    qry.Edit();
+    qry.FieldByName("nom_empl").SetAsString("LUISA");
+    EXPECT_EQ(changed, &qry.FieldByName("nom_empl"));
+    EXPECT_EQ(qry.rowValue(1, qry.FieldByName("nom_empl").Index()).toString(), "LUISA");
+    qry.Post();
+    EXPECT_EQ(qry.FieldByName("nom_empl").AsString(), QStringLiteral("LUISA"));
+    dts.removeListener(id);
+    qry.Close();
+    const std::vector<DataEvent> expected = {DataEvent::Opened,       DataEvent::Scrolled,
+                                             DataEvent::StateChanged, DataEvent::RecordChanged,
+                                             DataEvent::StateChanged, DataEvent::DataSetChanged};
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(states, 4); // open, edit, post, close
+}
