@@ -160,11 +160,24 @@ TEST_F(ConDemo, ButtonRaisesOnClickFirstAndReopensWithTheConditions) {
     ASSERT_TRUE(lista.Active());
     EXPECT_EQ(lista.RecordCount(), 1);
 
+    // Upper-case searches: a name typed in lower case finds the stored upper-case one.
+    boton.SQLUpperCase = true;
+    boton.setPedirCondiciones([](TVNDBQbe&) {
+        return std::optional<std::vector<CondicionQbe>>(
+            {{QStringLiteral("nom_empl"), QbeOperador::Igual, QStringLiteral("yolanda")}});
+    });
+    boton.click();
+    EXPECT_GE(lista.RecordCount(), 1);
+    boton.SQLUpperCase = false;
+    boton.click();
+    EXPECT_EQ(lista.RecordCount(), 0);
+
     // Cancelled: the dataset is left alone.
     boton.setPedirCondiciones([](TVNDBQbe&) { return std::nullopt; });
     boton.OnClick = nullptr;
     boton.click();
-    EXPECT_EQ(lista.RecordCount(), 1);
+    EXPECT_TRUE(lista.Active());
+    EXPECT_EQ(lista.RecordCount(), 0);
 }
 
 TEST_F(ConDemo, DialogRefusesABadValueWithASpanishMessage) {
