@@ -58,8 +58,7 @@ QCheckBox* casilla(QWidget* parent, const char* name, const QString& caption, in
     return box;
 }
 
-TVnFecha* selectorFecha(QWidget* parent, const char* name, const QString& hint, int left,
-                        int top) {
+TVnFecha* selectorFecha(QWidget* parent, const char* name, const QString& hint, int left, int top) {
     auto* picker = new TVnFecha(parent);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setGeometry(left, top, 24, 24);
@@ -99,6 +98,10 @@ TFrmNmDulmo::~TFrmNmDulmo() {
 void TFrmNmDulmo::crearControles() {
     setWindowTitle(QStringLiteral("GESTION ADMON. DE REC. HUMANOS - Nómina - Reporte Definitivo"));
     setProperty("HelpContext", 5604005);
+    // The form's positions are laid out for the suite's small dialog font.
+    QFont fuente(QStringLiteral("Arial"));
+    fuente.setPixelSize(11);
+    setFont(fuente);
     resize(665, 497);
     NotasVelnar.titulo = QStringLiteral("Reporte Definitivo");
     NotasVelnar.nombre = QStringLiteral("FrmNmDulmo");
@@ -120,13 +123,14 @@ void TFrmNmDulmo::crearControles() {
     VnFecFinal = selectorFecha(Panel1, "VnFecFinal", QStringLiteral("Fecha Final"), 204, 24);
     ChBxMosVaba =
         casilla(Panel1, "ChBxMosVaba", QStringLiteral("Mostrar Valor Base"), 253, 4, 117, true);
-    ChBxMosCuba = casilla(Panel1, "ChBxMosCuba", QStringLiteral("Mostrar Cuenta Bancaria"), 253,
-                          21, 139, true);
+    ChBxMosCuba = casilla(Panel1, "ChBxMosCuba", QStringLiteral("Mostrar Cuenta Bancaria"), 253, 21,
+                          139, true);
     ChBxRepSimu = casilla(Panel1, "ChBxRepSimu", QStringLiteral("Reporte de Simulación"), 253, 38,
                           133, false);
     Label1 = etiqueta(Panel1, "Label1", QStringLiteral("Subtitulo"), 405, 9);
     EdtSubt = edicion(Panel1, "EdtSubt", 404, 25, 181);
     EdtSubt->setText(kSubtitulo);
+    EdtSubt->setCursorPosition(0);
     Label3 = etiqueta(Panel1, "Label3", QStringLiteral("Nro. Reliquidación:"), 6, 59);
     EdtNroReli = edicion(Panel1, "EdtNroReli", 100, 55, 31);
     Label4 = etiqueta(
@@ -202,9 +206,8 @@ void TFrmNmDulmo::crearControles() {
     ScrollBoxContenido->installEventFilter(this);
 
     auto enlazar = [this](auto* emisor, auto senal, void (TFrmNmDulmo::*handler)()) {
-        connect(emisor, senal, this, [this, handler] {
-            Application().guard([this, handler] { (this->*handler)(); });
-        });
+        connect(emisor, senal, this,
+                [this, handler] { Application().guard([this, handler] { (this->*handler)(); }); });
     };
     enlazar(ChBxRepSimu, &QCheckBox::clicked, &TFrmNmDulmo::ChBxRepSimuClick);
     enlazar(BitBtnAcepta, &QPushButton::clicked, &TFrmNmDulmo::BitBtnProceso);
@@ -242,9 +245,8 @@ void TFrmNmDulmo::crearMenu() {
         MnMnuPrincipal->insertMenu(existentes.first(), Archivo1);
 
     auto enlazar = [this](QAction* action, void (TFrmNmDulmo::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] {
-            Application().guard([this, handler] { (this->*handler)(); });
-        });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Application().guard([this, handler] { (this->*handler)(); }); });
     };
     enlazar(PresentacionPreliminar1, &TFrmNmDulmo::BitBtnProceso);
     enlazar(Imprimir1, &TFrmNmDulmo::BitBtnProceso);
@@ -334,8 +336,9 @@ void TFrmNmDulmo::mensaje(int message, qintptr wParam, QObject* lParam) {
     auto* edit = qobject_cast<QLineEdit*>(lParam);
     if (edit == nullptr)
         return;
-    const QString sujeto = edit == EdtFecCesan ? QStringLiteral("La Fecha de Liquidación de Cesantías")
-                                               : QStringLiteral("La Fecha de Pago Final");
+    const QString sujeto = edit == EdtFecCesan
+                               ? QStringLiteral("La Fecha de Liquidación de Cesantías")
+                               : QStringLiteral("La Fecha de Pago Final");
     ShowMessage(sujeto + QStringLiteral(" no tiene un formato válido de fecha"));
     // Taking the focus back makes the other date edit lose it: that is no exit of its own, or
     // two rejected dates would hand the focus to each other for ever.
@@ -357,7 +360,9 @@ void TFrmNmDulmo::EdtNroReliExit() {
                          QString::number(numero).rightJustified(2, QLatin1Char('0')));
 }
 
-void TFrmNmDulmo::ChBxRepSimuClick() { gBoRepSimu = ChBxRepSimu->isChecked(); }
+void TFrmNmDulmo::ChBxRepSimuClick() {
+    gBoRepSimu = ChBxRepSimu->isChecked();
+}
 
 void TFrmNmDulmo::BitBtnProceso() {
     if (alProcesar)
@@ -369,29 +374,51 @@ void TFrmNmDulmo::BtnErroresClick() {
         alVerErrores(*this);
 }
 
-void TFrmNmDulmo::Salir1Click() { close(); }
+void TFrmNmDulmo::Salir1Click() {
+    close();
+}
 
 void TFrmNmDulmo::PrepararPagina1Click() {}
 
-QString TFrmNmDulmo::CodiUsua() const { return gStCodiUsua; }
+QString TFrmNmDulmo::CodiUsua() const {
+    return gStCodiUsua;
+}
 
-int TFrmNmDulmo::empresaItemIndex() const { return cmbEmpresa->ItemIndex(); }
+int TFrmNmDulmo::empresaItemIndex() const {
+    return cmbEmpresa->ItemIndex();
+}
 
-QString TFrmNmDulmo::empresaCodigo() const { return cmbEmpresa->codigoSeleccionado(); }
+QString TFrmNmDulmo::empresaCodigo() const {
+    return cmbEmpresa->codigoSeleccionado();
+}
 
-int TFrmNmDulmo::qbeTag() const { return VNDBQbe1->Tag; }
+int TFrmNmDulmo::qbeTag() const {
+    return VNDBQbe1->Tag;
+}
 
-void TFrmNmDulmo::setTotalEmpleados(const QString& text) { LblTotalEmpleados->setText(text); }
+void TFrmNmDulmo::setTotalEmpleados(const QString& text) {
+    LblTotalEmpleados->setText(text);
+}
 
-void TFrmNmDulmo::setAceptaEnabled(bool enabled) { BitBtnAcepta->setEnabled(enabled); }
+void TFrmNmDulmo::setAceptaEnabled(bool enabled) {
+    BitBtnAcepta->setEnabled(enabled);
+}
 
-bool TFrmNmDulmo::erroresEnabled() const { return BtnErrores->isEnabled(); }
+bool TFrmNmDulmo::erroresEnabled() const {
+    return BtnErrores->isEnabled();
+}
 
-void TFrmNmDulmo::setErroresEnabled(bool enabled) { BtnErrores->setEnabled(enabled); }
+void TFrmNmDulmo::setErroresEnabled(bool enabled) {
+    BtnErrores->setEnabled(enabled);
+}
 
-bool TFrmNmDulmo::mostrarCuentaBancaria() const { return ChBxMosCuba->isChecked(); }
+bool TFrmNmDulmo::mostrarCuentaBancaria() const {
+    return ChBxMosCuba->isChecked();
+}
 
-std::unique_ptr<Progreso> TFrmNmDulmo::crearProgreso() { return std::make_unique<TFrmProgress>(); }
+std::unique_ptr<Progreso> TFrmNmDulmo::crearProgreso() {
+    return std::make_unique<TFrmProgress>();
+}
 
 bool TFrmNmDulmo::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ScrollBoxContenido && event->type() == QEvent::Resize) {

@@ -145,7 +145,9 @@ void TFrmProgress::Inicializar(const QString& pStProcNomb, const QString& pStTit
     Inicializar(pStTitulo, pInMaximo);
 }
 
-void TFrmProgress::Titulo(const QString& pStTitulo) { lblMensaje->setText(pStTitulo); }
+void TFrmProgress::Titulo(const QString& pStTitulo) {
+    lblMensaje->setText(pStTitulo);
+}
 
 void TFrmProgress::Siguiente(const QString& pStMensage) {
     setMensajeProgreso(pStMensage);
@@ -153,7 +155,9 @@ void TFrmProgress::Siguiente(const QString& pStMensage) {
     Application().ProcessMessages();
 }
 
-void TFrmProgress::Estado(const QString& pStMensage) { setMensajeProgreso(pStMensage); }
+void TFrmProgress::Estado(const QString& pStMensage) {
+    setMensajeProgreso(pStMensage);
+}
 
 void TFrmProgress::Estado(const QString& pStMensage, int pSmConteo) {
     setMensajeProgreso(pStMensage);
@@ -168,7 +172,9 @@ void TFrmProgress::Estado(const QString& pStMensage, int pSmConteo, int pSmTotal
         setProgressBarPosition(pSmConteo * 100 / FProgressBarMax);
 }
 
-void TFrmProgress::Finalizar() { hide(); }
+void TFrmProgress::Finalizar() {
+    hide();
+}
 
 void TFrmProgress::BtnCancelClick() {
     if (AskYesNo(QStringLiteral("Esta seguro de cancelar el proceso?"))) {

@@ -30,8 +30,7 @@ std::unique_ptr<nm::MensajesAnfitrion> gMensajes;
 
 uintptr_t iniciar(int32_t handleTareas, const nm::ArgumentosSesion& argumentos) {
     uintptr_t ventana = 0;
-    nm::Application().guard(
-        [&] { ventana = nm::IniciarSesion(handleTareas, argumentos); });
+    nm::Application().guard([&] { ventana = nm::IniciarSesion(handleTareas, argumentos); });
     return ventana;
 }
 
@@ -39,14 +38,13 @@ uintptr_t iniciar(int32_t handleTareas, const nm::ArgumentosSesion& argumentos) 
 
 extern "C" {
 
-NM_EXPORT uintptr_t VOpLoadDllW(int32_t taskHandle, const char16_t* protocol,
-                                const char16_t* alias, const char16_t* server,
-                                const char16_t* user, const char16_t* password,
-                                const char16_t* company, const char16_t* extra,
-                                const char16_t* clientVersion) {
-    return iniciar(taskHandle, {textoW(protocol), textoW(alias), textoW(server), textoW(user),
-                                textoW(password), textoW(company), textoW(extra),
-                                textoW(clientVersion)});
+NM_EXPORT uintptr_t VOpLoadDllW(int32_t taskHandle, const char16_t* protocol, const char16_t* alias,
+                                const char16_t* server, const char16_t* user,
+                                const char16_t* password, const char16_t* company,
+                                const char16_t* extra, const char16_t* clientVersion) {
+    return iniciar(taskHandle,
+                   {textoW(protocol), textoW(alias), textoW(server), textoW(user), textoW(password),
+                    textoW(company), textoW(extra), textoW(clientVersion)});
 }
 
 NM_EXPORT uintptr_t VOpLoadDll(int32_t taskHandle, NmBSTR protocol, NmBSTR alias, NmBSTR server,
@@ -59,7 +57,9 @@ NM_EXPORT uintptr_t VOpLoadDll(int32_t taskHandle, NmBSTR protocol, NmBSTR alias
                     bstrToQString(extra), bstrToQString(clientVersion)});
 }
 
-NM_EXPORT void VOpUnLoadDll(void) { nm::Application().guard([] { nm::TerminarSesion(); }); }
+NM_EXPORT void VOpUnLoadDll(void) {
+    nm::Application().guard([] { nm::TerminarSesion(); });
+}
 
 NM_EXPORT void getServerGuidNet(NmBSTR* value) {
     if (value != nullptr)
@@ -118,15 +118,21 @@ NM_EXPORT void CambiarAltura(int32_t height) {
     });
 }
 
-NM_EXPORT NmBSTR SysAllocString(const char16_t* text) { return nm::SysAllocString(text); }
+NM_EXPORT NmBSTR SysAllocString(const char16_t* text) {
+    return nm::SysAllocString(text);
+}
 
 NM_EXPORT NmBSTR SysAllocStringLen(const char16_t* text, uint32_t length) {
     return nm::SysAllocStringLen(text, length);
 }
 
-NM_EXPORT void SysFreeString(NmBSTR text) { nm::SysFreeString(text); }
+NM_EXPORT void SysFreeString(NmBSTR text) {
+    nm::SysFreeString(text);
+}
 
-NM_EXPORT uint32_t SysStringLen(NmBSTR text) { return nm::SysStringLen(text); }
+NM_EXPORT uint32_t SysStringLen(NmBSTR text) {
+    return nm::SysStringLen(text);
+}
 
 NM_EXPORT void VOpSetMessageHandler(NmMessageHandler handler, void* context) {
     if (handler == nullptr) {

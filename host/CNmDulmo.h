@@ -20,9 +20,8 @@ uintptr_t VOpLoadDllW(int32_t taskHandle, const char16_t* protocol, const char16
                       const char16_t* server, const char16_t* user, const char16_t* password,
                       const char16_t* company, const char16_t* extra,
                       const char16_t* clientVersion);
-uintptr_t VOpLoadDll(int32_t taskHandle, NmBSTR protocol, NmBSTR alias, NmBSTR server,
-                     NmBSTR user, NmBSTR password, NmBSTR company, NmBSTR extra,
-                     NmBSTR clientVersion);
+uintptr_t VOpLoadDll(int32_t taskHandle, NmBSTR protocol, NmBSTR alias, NmBSTR server, NmBSTR user,
+                     NmBSTR password, NmBSTR company, NmBSTR extra, NmBSTR clientVersion);
 void VOpUnLoadDll(void);
 
 /* The .NET server's identity: a new BSTR into *value (the old value is not freed). */

@@ -9,8 +9,8 @@
 namespace nm {
 
 struct ParametrosExtra {
-    QStringList entradas;  // gSlParams
-    QString condicion;     // gStParHpv
+    QStringList entradas; // gSlParams
+    QString condicion;    // gStParHpv
 };
 
 // A quoted token without its closing quote runs to the end of the text; a quote inside a plain

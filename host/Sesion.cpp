@@ -20,8 +20,12 @@ std::unique_ptr<TDtmNmDulmo> gDatos;
 std::unique_ptr<TFrmNmDulmo> gForma;
 } // namespace
 
-TFrmNmDulmo* formaSesion() { return gForma.get(); }
-TDtmNmDulmo* datosSesion() { return gDatos.get(); }
+TFrmNmDulmo* formaSesion() {
+    return gForma.get();
+}
+TDtmNmDulmo* datosSesion() {
+    return gDatos.get();
+}
 
 uintptr_t IniciarSesion(int32_t handleTareas, const ArgumentosSesion& a) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)

@@ -25,7 +25,7 @@ uintptr_t IniciarSesion(int32_t handleTareas, const ArgumentosSesion& argumentos
 // it again, or without a session, does nothing.
 void TerminarSesion();
 
-TFrmNmDulmo* formaSesion();  // null without a session
+TFrmNmDulmo* formaSesion(); // null without a session
 TDtmNmDulmo* datosSesion();
 
 } // namespace nm

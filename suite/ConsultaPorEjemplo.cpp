@@ -32,7 +32,9 @@ QString textoOperador(QbeOperador operador) {
     return QString();
 }
 
-bool esCampoTexto(FieldType tipo) { return tipo == ftString || tipo == ftFixedChar; }
+bool esCampoTexto(FieldType tipo) {
+    return tipo == ftString || tipo == ftFixedChar;
+}
 
 namespace {
 
@@ -55,7 +57,9 @@ bool esNumero(FieldType tipo) {
     return tipo == ftFloat || tipo == ftCurrency || tipo == ftSingle || tipo == ftBCD;
 }
 
-bool esFecha(FieldType tipo) { return tipo == ftDate || tipo == ftDateTime; }
+bool esFecha(FieldType tipo) {
+    return tipo == ftDate || tipo == ftDateTime;
+}
 
 [[noreturn]] void rechazar(const TField& campo, const QString& valor, const QString& espera) {
     throw EConvertError(QStringLiteral("El valor \"%1\" no es válido para el campo %2: %3")
@@ -74,9 +78,9 @@ bool leerNumero(const QString& texto, double& numero) {
 } // namespace
 
 std::vector<QbeOperador> operadoresPara(FieldType tipo) {
-    std::vector<QbeOperador> operadores{QbeOperador::Igual,      QbeOperador::Distinto,
-                                        QbeOperador::Menor,      QbeOperador::MenorIgual,
-                                        QbeOperador::Mayor,      QbeOperador::MayorIgual};
+    std::vector<QbeOperador> operadores{QbeOperador::Igual, QbeOperador::Distinto,
+                                        QbeOperador::Menor, QbeOperador::MenorIgual,
+                                        QbeOperador::Mayor, QbeOperador::MayorIgual};
     if (esCampoTexto(tipo)) {
         operadores.push_back(QbeOperador::Contiene);
         operadores.push_back(QbeOperador::EmpiezaPor);
@@ -211,9 +215,9 @@ void agregarCondiciones(TClientDataSet& dataSet, const std::vector<CondicionQbe>
                                 .arg(condicion.campo, dataSet.Name()));
         const bool like = condicion.operador == QbeOperador::Contiene ||
                           condicion.operador == QbeOperador::EmpiezaPor;
-        lineas.push_back({*columna, like ? QStringLiteral("LIKE") : textoOperador(condicion.operador),
-                          campo->DataType(),
-                          valorParaCampo(*campo, condicion.operador, condicion.valor)});
+        lineas.push_back(
+            {*columna, like ? QStringLiteral("LIKE") : textoOperador(condicion.operador),
+             campo->DataType(), valorParaCampo(*campo, condicion.operador, condicion.valor)});
     }
     if (!empresa.trimmed().isEmpty()) {
         int32_t codigo = 0;

@@ -15,15 +15,24 @@ namespace nm {
 class TClientDataSet;
 class TField;
 
-enum class QbeOperador { Igual, Distinto, Menor, MenorIgual, Mayor, MayorIgual, Contiene, EmpiezaPor };
-
-struct CondicionQbe {
-    QString campo;  // field name of the bound dataset
-    QbeOperador operador = QbeOperador::Igual;
-    QString valor;  // as the user typed it
+enum class QbeOperador {
+    Igual,
+    Distinto,
+    Menor,
+    MenorIgual,
+    Mayor,
+    MayorIgual,
+    Contiene,
+    EmpiezaPor
 };
 
-QString textoOperador(QbeOperador operador);  // "=", "<>", ..., "contiene", "empieza por"
+struct CondicionQbe {
+    QString campo; // field name of the bound dataset
+    QbeOperador operador = QbeOperador::Igual;
+    QString valor; // as the user typed it
+};
+
+QString textoOperador(QbeOperador operador); // "=", "<>", ..., "contiene", "empieza por"
 // The operators a field of this type offers (the text ones only for text fields).
 std::vector<QbeOperador> operadoresPara(FieldType tipo);
 bool esCampoTexto(FieldType tipo);
@@ -39,7 +48,7 @@ QHash<QString, QString> columnasDelSelect(const QString& sentencia);
 // Adds the conditions, and the company limit when `empresa` is not empty, to the dataset's SQL as
 // " AND <column> <op> :QBEn" lines (the first one " WHERE " unless `tieneWhere`), and gives the
 // parameters their values. Everything is validated before the statement changes; an invalid
-// condition or company raises and leaves the statement as it was. The dataset must be closed.
+// condition or company raises and leaves the statement as it was. Takes effect at the next Open.
 void agregarCondiciones(TClientDataSet& dataSet, const std::vector<CondicionQbe>& condiciones,
                         const QString& empresa, bool tieneWhere);
 

@@ -7,7 +7,9 @@ namespace nm {
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-DataSetModel::~DataSetModel() { detach(); }
+DataSetModel::~DataSetModel() {
+    detach();
+}
 
 void DataSetModel::detach() {
     if (dataSource_ != nullptr && listenerId_ >= 0)
@@ -105,7 +107,8 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     TClientDataSet* ds = dataSet();
-    if (ds == nullptr || !index.isValid() || index.column() >= static_cast<int>(fieldIndexes_.size()))
+    if (ds == nullptr || !index.isValid() ||
+        index.column() >= static_cast<int>(fieldIndexes_.size()))
         return QVariant();
     const int field = fieldIndexes_[static_cast<size_t>(index.column())];
     switch (role) {

@@ -18,10 +18,10 @@ public:
     explicit DataSetModel(QObject* parent = nullptr);
     ~DataSetModel() override;
 
-    void setDataSource(TDataSource* dataSource);  // not owned; followed until it goes away
+    void setDataSource(TDataSource* dataSource); // not owned; followed until it goes away
     TDataSource* dataSource() const { return dataSource_; }
     TClientDataSet* dataSet() const;
-    void setColumns(const QStringList& fieldNames);  // empty: every visible field
+    void setColumns(const QStringList& fieldNames); // empty: every visible field
     const QStringList& columns() const { return columns_; }
 
     QColor colorFilaA = QColor(Qt::white);
@@ -34,7 +34,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 signals:
-    void currentRowChanged(int row);  // the dataset moved to another record
+    void currentRowChanged(int row); // the dataset moved to another record
 
 private:
     void onEvent(int event);
@@ -44,7 +44,7 @@ private:
     TDataSource* dataSource_ = nullptr;
     int listenerId_ = -1;
     QStringList columns_;
-    std::vector<int> fieldIndexes_;  // dataset field index per column; -1 when missing
+    std::vector<int> fieldIndexes_; // dataset field index per column; -1 when missing
 };
 
 } // namespace nm

@@ -93,8 +93,9 @@ bool QbeDialog::agregar() {
         return false;
     }
     condiciones_.push_back(condicion);
-    lstCondiciones_->addItem(QStringLiteral("%1 %2 %3").arg(
-        cmbCampo_->currentText(), textoOperador(condicion.operador), condicion.valor));
+    lstCondiciones_->addItem(
+        QStringLiteral("%1 %2 %3")
+            .arg(cmbCampo_->currentText(), textoOperador(condicion.operador), condicion.valor));
     edtValor_->clear();
     return true;
 }

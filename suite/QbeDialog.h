@@ -26,7 +26,7 @@ public:
     // valid.
     bool agregar();
 
-    void accept() override;  // a value still in the input is added first
+    void accept() override; // a value still in the input is added first
 
 private:
     void campoCambiado();

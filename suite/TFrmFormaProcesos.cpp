@@ -135,8 +135,8 @@ void TFrmFormaProcesos::FormCreate() {
 
 void TFrmFormaProcesos::conectar() {
     dcomCnction_.ServerGUID = gStServerGUID.isEmpty()
-                                 ? QStringLiteral("{39AEDB10-36B6-4887-BD10-0D9202F0EFE1}")
-                                 : gStServerGUID;
+                                  ? QStringLiteral("{39AEDB10-36B6-4887-BD10-0D9202F0EFE1}")
+                                  : gStServerGUID;
     dcomCnction_.ServerName =
         gStServerName.isEmpty() ? QStringLiteral("VNmDulmo.VNmDulmoDmr") : gStServerName;
     ConnectionParams params;
@@ -159,8 +159,10 @@ void TFrmFormaProcesos::llenarEmpresas() {
         QStringLiteral("select cod_empr, nom_empr from gn_empre order by cod_empr"));
     qryGeneral_.Open();
     for (qryGeneral_.First(); !qryGeneral_.Eof(); qryGeneral_.Next()) {
-        const QString codigo = qryGeneral_.FieldByName(QStringLiteral("cod_empr")).AsString().trimmed();
-        const QString nombre = qryGeneral_.FieldByName(QStringLiteral("nom_empr")).AsString().trimmed();
+        const QString codigo =
+            qryGeneral_.FieldByName(QStringLiteral("cod_empr")).AsString().trimmed();
+        const QString nombre =
+            qryGeneral_.FieldByName(QStringLiteral("nom_empr")).AsString().trimmed();
         cmbEmpresa->addEntry(codigo, codigo + QStringLiteral(" - ") + nombre);
     }
     qryGeneral_.Close();
@@ -177,9 +179,13 @@ void TFrmFormaProcesos::cmbEmpresaChange() {
     gStDriver = nombreDriver(dcomCnction_.driverName());
 }
 
-void TFrmFormaProcesos::CambiarTamano(int ancho, int alto) { resize(ancho, alto); }
+void TFrmFormaProcesos::CambiarTamano(int ancho, int alto) {
+    resize(ancho, alto);
+}
 
-void TFrmFormaProcesos::CambiarAltura(int alto) { resize(width(), alto); }
+void TFrmFormaProcesos::CambiarAltura(int alto) {
+    resize(width(), alto);
+}
 
 bool TFrmFormaProcesos::event(QEvent* event) {
     if (event->type() == PostedMessageEvent::eventType()) {

@@ -57,7 +57,7 @@ public:
     QLabel* LblTotalEmpleados;
     QMenuBar* MnMnuPrincipal;
     QScrollArea* ScrollBox;
-    QWidget* ScrollBoxContenido;  // where the form's controls sit, at their own positions
+    QWidget* ScrollBoxContenido; // where the form's controls sit, at their own positions
     QFrame* PnlEmpresa;
     QFrame* PnlOkCancel;
     QFrame* Panel3;

@@ -5,17 +5,22 @@
 #include "platform/ui/Application.h"
 #include "suite/QbeDialog.h"
 
+#include <QStyle>
+
 namespace nm {
 
 TVNDBQbe::TVNDBQbe(QWidget* parent) : QPushButton(parent) {
     setText(QStringLiteral("&Consultar"));
     setToolTip(QStringLiteral("Consulta por Ejemplo"));
     setFlat(true);
+    setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     connect(this, &QPushButton::clicked, this,
             [this] { Application().guard([this] { Ejecutar(); }); });
 }
 
-void TVNDBQbe::SetDataset(TClientDataSet* dataSet) { dataSet_ = dataSet; }
+void TVNDBQbe::SetDataset(TClientDataSet* dataSet) {
+    dataSet_ = dataSet;
+}
 
 void TVNDBQbe::Inicializar(bool pBoAuditoria) {
     auditoria_ = pBoAuditoria;
@@ -34,8 +39,18 @@ void TVNDBQbe::Vquery(const QString& condicion) {
 void TVNDBQbe::Consultar(const std::vector<CondicionQbe>& condiciones) {
     if (dataSet_ == nullptr)
         throw Exception(QStringLiteral("La consulta por ejemplo no tiene un conjunto de datos"));
+    std::vector<CondicionQbe> aplicadas = condiciones;
+    if (SQLUpperCase) {
+        // The suite keeps its texts in upper case: a search typed in lower case still finds them.
+        for (CondicionQbe& condicion : aplicadas) {
+            const TField* campo = dataSet_->FindField(condicion.campo);
+            if (campo != nullptr && esCampoTexto(campo->DataType()))
+                condicion.valor = condicion.valor.toUpper();
+        }
+    }
+    // Validated before the list closes: a refused value leaves it as it was.
+    agregarCondiciones(*dataSet_, aplicadas, Empresa, Tag != 0);
     dataSet_->Close();
-    agregarCondiciones(*dataSet_, condiciones, Empresa, Tag != 0);
     dataSet_->Open();
 }
 

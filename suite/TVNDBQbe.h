@@ -20,7 +20,7 @@ class TVNDBQbe : public QPushButton {
 public:
     explicit TVNDBQbe(QWidget* parent = nullptr);
 
-    void SetDataset(TClientDataSet* dataSet);  // not owned
+    void SetDataset(TClientDataSet* dataSet); // not owned
     TClientDataSet* Dataset() const { return dataSet_; }
     void Inicializar(bool pBoAuditoria);
     // Opens the bound dataset as its statement stands, asking for nothing.

@@ -18,10 +18,9 @@ TVNavegador::TVNavegador(QWidget* parent) : QWidget(parent) {
     const char* nombres[4] = {"nbFirst", "nbPrior", "nbNext", "nbLast"};
     const QString textos[4] = {QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
                                QStringLiteral(">|")};
-    const QString ayudas[4] = {QStringLiteral("Primer registro"),
-                               QStringLiteral("Registro anterior"),
-                               QStringLiteral("Registro siguiente"),
-                               QStringLiteral("Último registro")};
+    const QString ayudas[4] = {
+        QStringLiteral("Primer registro"), QStringLiteral("Registro anterior"),
+        QStringLiteral("Registro siguiente"), QStringLiteral("Último registro")};
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

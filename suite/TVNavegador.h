@@ -19,7 +19,7 @@ public:
     explicit TVNavegador(QWidget* parent = nullptr);
 
     TDataSource* DataSource() const { return dataSource_; }
-    void setDataSource(TDataSource* dataSource) { dataSource_ = dataSource; }  // not owned
+    void setDataSource(TDataSource* dataSource) { dataSource_ = dataSource; } // not owned
     Botones VisibleButtons() const { return visibles_; }
     void setVisibleButtons(Botones botones);
     bool Flat() const { return flat_; }

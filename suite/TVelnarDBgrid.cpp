@@ -19,9 +19,13 @@ TVelnarDBgrid::TVelnarDBgrid(QWidget* parent) : QTableView(parent), model_(new D
             [this](const QModelIndex& current) { filaElegida(current); });
 }
 
-void TVelnarDBgrid::setDataSource(TDataSource* dataSource) { model_->setDataSource(dataSource); }
+void TVelnarDBgrid::setDataSource(TDataSource* dataSource) {
+    model_->setDataSource(dataSource);
+}
 
-void TVelnarDBgrid::setColumns(const QStringList& fieldNames) { model_->setColumns(fieldNames); }
+void TVelnarDBgrid::setColumns(const QStringList& fieldNames) {
+    model_->setColumns(fieldNames);
+}
 
 void TVelnarDBgrid::setColorFilaA(const QColor& color) {
     model_->colorFilaA = color;
@@ -44,7 +48,8 @@ void TVelnarDBgrid::seguirDataSet(int row) {
     siguiendo_ = true;
     if (row >= 0 && row < model_->rowCount()) {
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-        selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(model_->index(row, column),
+                                          QItemSelectionModel::NoUpdate);
         scrollTo(model_->index(row, column));
     }
     siguiendo_ = false;

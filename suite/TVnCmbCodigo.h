@@ -17,7 +17,7 @@ public:
     const QStringList& Codigos() const { return codigos_; }
     int ItemIndex() const { return currentIndex(); }
     void setItemIndex(int index) { setCurrentIndex(index); }
-    QString codigoSeleccionado() const;  // empty when nothing is selected
+    QString codigoSeleccionado() const; // empty when nothing is selected
     int indexOfCodigo(const QString& codigo) const;
 
 private:

@@ -22,10 +22,13 @@ TVnFecha::Selector& selectorActual() {
 TVnFecha::TVnFecha(QWidget* parent) : QToolButton(parent) {
     setText(QStringLiteral("..."));
     setAutoRaise(true);
-    connect(this, &QToolButton::clicked, this, [this] { Application().guard([this] { Click(); }); });
+    connect(this, &QToolButton::clicked, this,
+            [this] { Application().guard([this] { Click(); }); });
 }
 
-void TVnFecha::setSelector(Selector selector) { selectorActual() = std::move(selector); }
+void TVnFecha::setSelector(Selector selector) {
+    selectorActual() = std::move(selector);
+}
 
 void TVnFecha::Click() {
     TDateTime actual = 0;

@@ -56,10 +56,10 @@ void limpiarSesion() {
     gHandleTareas = 0;
     for (QString* texto :
          {&gStProtocolo, &gStAliasCnx, &gStParSrv, &gStParUsu, &gStParPas, &gStParEmp, &gStParHpv,
-          &gStServerGUID, &gStServerName, &gStServerGUIDNet, &gStServerNameNet,
-          &gStPublicKeyToken, &gStVersionCliente, &gStFechaCliente, &gStNombProg, &gStParPerCon,
-          &gStDriver, &gStCodiUsua}) {
-        texto->fill(QChar(u' '));  // the password's characters do not linger in the buffer
+          &gStServerGUID, &gStServerName, &gStServerGUIDNet, &gStServerNameNet, &gStPublicKeyToken,
+          &gStVersionCliente, &gStFechaCliente, &gStNombProg, &gStParPerCon, &gStDriver,
+          &gStCodiUsua}) {
+        texto->fill(QChar(u' ')); // the password's characters do not linger in the buffer
         texto->clear();
     }
     gSlParams.reset();

@@ -20,7 +20,7 @@ extern QString gStParUsu;
 extern QString gStParPas;
 extern QString gStParEmp;
 extern QString gStParHpv;
-extern std::unique_ptr<TStringList> gSlParams;  // null until the extra parameters are parsed
+extern std::unique_ptr<TStringList> gSlParams; // null until the extra parameters are parsed
 extern QString gStServerGUID;
 extern QString gStServerName;
 extern QString gStServerGUIDNet;
@@ -36,8 +36,8 @@ extern uint8_t gByParametro;
 // Read by the module.
 extern bool gBoUsuaAudi;
 extern QString gStParPerCon;
-extern QString gStDriver;    // database driver of the selected company
-extern QString gStCodiUsua;  // the session's user code
+extern QString gStDriver;   // database driver of the selected company
+extern QString gStCodiUsua; // the session's user code
 
 // The database kind behind an ODBC connection, named in the extra parameters by an entry
 // "MOTOR=MSSQL", "MOTOR=SYBASE" or "MOTOR=ORACLE" (any letter case); "MSSQL" when none is given.

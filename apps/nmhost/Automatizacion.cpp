@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
@@ -20,9 +21,8 @@ void llenarDialogo(QStringList condiciones, int intentos) {
     QWidget* dialogo = QApplication::activeModalWidget();
     if (dialogo == nullptr || dialogo->objectName() != QLatin1String("QbeDialog")) {
         if (intentos > 0)
-            QTimer::singleShot(100, [condiciones, intentos] {
-                llenarDialogo(condiciones, intentos - 1);
-            });
+            QTimer::singleShot(
+                100, [condiciones, intentos] { llenarDialogo(condiciones, intentos - 1); });
         else
             aviso(QStringLiteral("no apareció el diálogo de consulta por ejemplo"));
         return;
@@ -82,7 +82,12 @@ void programarPasos(QWidget* ventana, QWidget* modulo, const PasosAutomaticos& p
         espera += 200;
     }
     if (pasos.salirTrasMs >= 0)
-        QTimer::singleShot(espera + pasos.salirTrasMs, [destino] {
+        QTimer::singleShot(espera + pasos.salirTrasMs, [destino,
+                                                        modulo = QPointer<QWidget>(modulo)] {
+            // What the unattended run ended with, for whoever started it.
+            if (modulo)
+                if (auto* total = modulo->findChild<QLabel*>(QStringLiteral("LblTotalEmpleados")))
+                    std::printf("Empleados: %s\n", total->text().toUtf8().constData());
             if (destino)
                 destino->close();
             QApplication::quit();

@@ -9,9 +9,9 @@
 class QWidget;
 
 struct PasosAutomaticos {
-    QStringList condiciones;  // "campo|operador|valor", e.g. "cod_empl|>|0"
-    QString captura;          // PNG file of the host window, when given
-    int salirTrasMs = -1;     // quit this long after the last step; -1 stays open
+    QStringList condiciones; // "campo|operador|valor", e.g. "cod_empl|>|0"
+    QString captura;         // PNG file of the host window, when given
+    int salirTrasMs = -1;    // quit this long after the last step; -1 stays open
 };
 
 // Schedules the steps on the event loop once it runs.

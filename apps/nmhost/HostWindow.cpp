@@ -15,7 +15,9 @@ HostWindow::HostWindow(const QString& biblioteca) : biblioteca_(biblioteca) {
     resize(680, 520);
 }
 
-HostWindow::~HostWindow() { cerrarModulo(); }
+HostWindow::~HostWindow() {
+    cerrarModulo();
+}
 
 bool HostWindow::abrir(const ConexionHost& c, QString& error) {
     if (!biblioteca_.load()) {
@@ -31,9 +33,8 @@ bool HostWindow::abrir(const ConexionHost& c, QString& error) {
         return false;
     }
     auto w = [](const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); };
-    const uintptr_t ventana =
-        load(c.tarea, w(c.protocolo), w(c.alias), w(c.servidor), w(c.usuario), w(c.clave),
-             w(c.empresa), w(c.extra), w(c.versionCliente));
+    const uintptr_t ventana = load(c.tarea, w(c.protocolo), w(c.alias), w(c.servidor), w(c.usuario),
+                                   w(c.clave), w(c.empresa), w(c.extra), w(c.versionCliente));
     if (ventana == 0) {
         error = QStringLiteral("El módulo no pudo iniciar la sesión");
         return false;

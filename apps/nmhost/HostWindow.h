@@ -34,8 +34,8 @@ private:
 
     QLibrary biblioteca_;
     QWidget* contenedor_;
-    QWidget* modulo_ = nullptr;  // the embedded form (or its window container)
-    bool propio_ = false;        // the form itself, resized through CambiarTamano
+    QWidget* modulo_ = nullptr; // the embedded form (or its window container)
+    bool propio_ = false;       // the form itself, resized through CambiarTamano
     decltype(&VOpUnLoadDll) unload_ = nullptr;
     decltype(&CambiarTamano) cambiarTamano_ = nullptr;
 };

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
 
     const QStringList posicionales = parser.positionalArguments();
     if (posicionales.size() < 3 || posicionales.size() > 4)
-        return fallar(QStringLiteral("uso: nmhost PROTOCOLO ALIAS SERVIDOR [CONDICION] [opciones]"));
+        return fallar(
+            QStringLiteral("uso: nmhost PROTOCOLO ALIAS SERVIDOR [CONDICION] [opciones]"));
     if (posicionales.size() == 4 && QApplication::arguments().value(4) != posicionales[3])
         return fallar(QStringLiteral(
             "la condición de empleados debe ser el cuarto parámetro, antes de las opciones"));
@@ -95,10 +96,10 @@ int main(int argc, char** argv) {
         conexion.clave = qEnvironmentVariable("NMDULMO_PASSWORD");
     } else {
         bool ok = false;
-        conexion.clave = QInputDialog::getText(
-            nullptr, QStringLiteral("Velnar Nómina"),
-            QStringLiteral("Contraseña de %1:").arg(conexion.usuario), QLineEdit::Password,
-            QString(), &ok);
+        conexion.clave =
+            QInputDialog::getText(nullptr, QStringLiteral("Velnar Nómina"),
+                                  QStringLiteral("Contraseña de %1:").arg(conexion.usuario),
+                                  QLineEdit::Password, QString(), &ok);
         if (!ok)
             return 1;
     }

@@ -29,7 +29,9 @@ MessageSink& TApplication::messages() {
     return console;
 }
 
-void TApplication::setMessageSink(MessageSink* sink) { sink_ = sink; }
+void TApplication::setMessageSink(MessageSink* sink) {
+    sink_ = sink;
+}
 
 QString TApplication::ParamStr(int index) const {
     const QStringList arguments =
@@ -42,10 +44,10 @@ QString TApplication::ParamStr(int index) const {
 }
 
 int TApplication::ParamCount() const {
-    const int count = argumentsSet_ ? arguments_.size()
-                                    : (QCoreApplication::instance() != nullptr
-                                           ? QCoreApplication::arguments().size()
-                                           : 0);
+    const int count =
+        argumentsSet_
+            ? arguments_.size()
+            : (QCoreApplication::instance() != nullptr ? QCoreApplication::arguments().size() : 0);
     return count > 0 ? count - 1 : 0;
 }
 

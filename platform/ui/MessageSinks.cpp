@@ -28,7 +28,9 @@ void line(const QString& text) {
 }
 } // namespace
 
-void StderrMessageSink::showMessage(const QString& text, const QString&) { line(text); }
+void StderrMessageSink::showMessage(const QString& text, const QString&) {
+    line(text);
+}
 
 void StderrMessageSink::showError(const QString& text, const QString&) {
     line(QStringLiteral("Error: ") + text);

@@ -17,7 +17,7 @@ public:
 
     int message() const { return message_; }
     qintptr wParam() const { return wParam_; }
-    QObject* lParam() const { return lParam_.data(); }  // null when the object went away
+    QObject* lParam() const { return lParam_.data(); } // null when the object went away
 
 private:
     int message_;

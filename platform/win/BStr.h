@@ -10,10 +10,10 @@ namespace nm {
 
 using BSTR = char16_t*;
 
-BSTR SysAllocStringLen(const char16_t* text, uint32_t length);  // text may be null: zeros
-BSTR SysAllocString(const char16_t* text);                      // zero-terminated; null gives null
-void SysFreeString(BSTR text);                                  // null is ignored
-uint32_t SysStringLen(BSTR text);                               // characters; 0 for null
+BSTR SysAllocStringLen(const char16_t* text, uint32_t length); // text may be null: zeros
+BSTR SysAllocString(const char16_t* text);                     // zero-terminated; null gives null
+void SysFreeString(BSTR text);                                 // null is ignored
+uint32_t SysStringLen(BSTR text);                              // characters; 0 for null
 
 BSTR bstrFromQString(const QString& text);
 QString bstrToQString(BSTR text);

@@ -39,6 +39,8 @@ HostUnicodeString::HostUnicodeString(const QString& text) {
     chars_[text.size()] = u'\0';
 }
 
-HostUnicodeString::~HostUnicodeString() { std::free(block_); }
+HostUnicodeString::~HostUnicodeString() {
+    std::free(block_);
+}
 
 } // namespace nm

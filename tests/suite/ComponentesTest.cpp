@@ -18,7 +18,8 @@ TEST_F(ConDemo, GridShowsLabelsDisplayTextsAndPaintsRowsAndFocus) {
     TDataSource fuente(&lista);
     TVelnarDBgrid grid;
     grid.setDataSource(&fuente);
-    grid.setColumns({QStringLiteral("cod_empl"), QStringLiteral("nom_empl"), QStringLiteral("fec_ingr")});
+    grid.setColumns(
+        {QStringLiteral("cod_empl"), QStringLiteral("nom_empl"), QStringLiteral("fec_ingr")});
     grid.setColorFilaA(QColor(Qt::white));
     grid.setColorFilaB(QColor(Qt::lightGray));
     grid.setColorFoco(QColor(Qt::blue));

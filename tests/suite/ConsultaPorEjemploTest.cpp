@@ -1,7 +1,7 @@
+#include "suite/ConsultaPorEjemplo.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
-#include "suite/ConsultaPorEjemplo.h"
 #include "suite/QbeDialog.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/Ugnproce.h"
@@ -29,40 +29,45 @@ TEST(ColumnasDelSelect, FieldsMapToTheColumnsTheyComeFrom) {
 }
 
 TEST_F(ConDemo, ConditionsTravelAsBoundValuesLimitedToTheCompany) {
-    agregarCondiciones(lista, {{QStringLiteral("nro_cont"), QbeOperador::Igual,
-                                QString::fromUtf8(DemoData::kQuote.nroCont)}},
+    agregarCondiciones(lista,
+                       {{QStringLiteral("nro_cont"), QbeOperador::Igual,
+                         QString::fromUtf8(DemoData::kQuote.nroCont)}},
                        QStringLiteral("1"), true);
     const QString sql = lista.SQL().text();
     EXPECT_TRUE(sql.contains(QStringLiteral(" AND b.nro_cont = :QBE1")));
     EXPECT_TRUE(sql.contains(QStringLiteral(" AND a.cod_empr = :QBE2")));
     EXPECT_FALSE(sql.contains(QStringLiteral("AB'")));
     lista.Open();
-    ASSERT_EQ(lista.RecordCount(), 1);  // the quote is part of the value
-    EXPECT_EQ(lista.FieldByName(QStringLiteral("nro_cont")).AsString(), QStringLiteral("AB'000013"));
+    ASSERT_EQ(lista.RecordCount(), 1); // the quote is part of the value
+    EXPECT_EQ(lista.FieldByName(QStringLiteral("nro_cont")).AsString(),
+              QStringLiteral("AB'000013"));
 }
 
 TEST_F(ConDemo, SqlTextInAValueIsJustAValue) {
-    agregarCondiciones(lista, {{QStringLiteral("nom_empl"), QbeOperador::Igual,
-                                QStringLiteral("x' OR '1'='1")},
-                               {QStringLiteral("nom_empl"), QbeOperador::Contiene,
-                                QStringLiteral("0'; DROP TABLE bi_emple; --")}},
-                       QStringLiteral("1"), true);
+    agregarCondiciones(
+        lista,
+        {{QStringLiteral("nom_empl"), QbeOperador::Igual, QStringLiteral("x' OR '1'='1")},
+         {QStringLiteral("nom_empl"), QbeOperador::Contiene,
+          QStringLiteral("0'; DROP TABLE bi_emple; --")}},
+        QStringLiteral("1"), true);
     lista.Open();
     EXPECT_EQ(lista.RecordCount(), 0);
     lista.Close();
     lista.SQL().setText(QString::fromUtf8(prueba::kSqlLista));
     lista.Open();
-    EXPECT_GT(lista.RecordCount(), 30);  // the table is still there
+    EXPECT_GT(lista.RecordCount(), 30); // the table is still there
 }
 
 TEST_F(ConDemo, OperatorsDatesAndTheOtherCompany) {
-    agregarCondiciones(lista, {{QStringLiteral("fec_ingr"), QbeOperador::MayorIgual,
-                                QStringLiteral("01/01/2019")},
-                               {QStringLiteral("nom_empl"), QbeOperador::EmpiezaPor, QStringLiteral("A")}},
-                       QStringLiteral("1"), true);
+    agregarCondiciones(
+        lista,
+        {{QStringLiteral("fec_ingr"), QbeOperador::MayorIgual, QStringLiteral("01/01/2019")},
+         {QStringLiteral("nom_empl"), QbeOperador::EmpiezaPor, QStringLiteral("A")}},
+        QStringLiteral("1"), true);
     lista.Open();
     for (lista.First(); !lista.Eof(); lista.Next()) {
-        EXPECT_GE(lista.FieldByName(QStringLiteral("fec_ingr")).AsDateTime(), EncodeDate(2019, 1, 1));
+        EXPECT_GE(lista.FieldByName(QStringLiteral("fec_ingr")).AsDateTime(),
+                  EncodeDate(2019, 1, 1));
         EXPECT_TRUE(lista.FieldByName(QStringLiteral("nom_empl")).AsString().startsWith(u'A'));
     }
     lista.Close();
@@ -76,8 +81,9 @@ TEST_F(ConDemo, WithoutWhereTheFirstConditionOpensIt) {
     lista.SQL().setText(QStringLiteral(
         "select a.cod_empr, a.cod_empl, a.nom_empl, b.nro_cont, b.fec_ingr, b.cod_cenp from "
         "bi_emple a join nm_contr b on a.cod_empr = b.cod_empr and a.cod_empl = b.cod_empl"));
-    agregarCondiciones(lista, {{QStringLiteral("cod_empl"), QbeOperador::Igual,
-                                QString::number(DemoData::kNormal.codEmpl, 'f', 0)}},
+    agregarCondiciones(lista,
+                       {{QStringLiteral("cod_empl"), QbeOperador::Igual,
+                         QString::number(DemoData::kNormal.codEmpl, 'f', 0)}},
                        QStringLiteral("1"), false);
     EXPECT_TRUE(lista.SQL().text().contains(QStringLiteral(" WHERE a.cod_empl = :QBE1")));
     EXPECT_TRUE(lista.SQL().text().contains(QStringLiteral(" AND a.cod_empr = :QBE2")));
@@ -99,9 +105,11 @@ TEST_F(ConDemo, AValueThatDoesNotFitItsFieldIsRefusedAndNothingChanges) {
         {"cod_cenp", QbeOperador::Igual, "1.5",
          "El valor \"1.5\" no es válido para el campo Centro de Pago: se espera un número entero"},
         {"cod_cenp", QbeOperador::Igual, "70000",
-         "El valor \"70000\" no es válido para el campo Centro de Pago: el número está fuera de rango"},
+         "El valor \"70000\" no es válido para el campo Centro de Pago: el número está fuera de "
+         "rango"},
         {"fec_ingr", QbeOperador::Igual, "31/02/2019",
-         "El valor \"31/02/2019\" no es válido para el campo Fecha Ingreso: se espera una fecha con "
+         "El valor \"31/02/2019\" no es válido para el campo Fecha Ingreso: se espera una fecha "
+         "con "
          "el formato dd/mm/yyyy"},
         {"nro_cont", QbeOperador::Igual, "1234567890123",
          "El valor \"1234567890123\" no es válido para el campo Nro. Contrato: el campo admite "
@@ -112,9 +120,10 @@ TEST_F(ConDemo, AValueThatDoesNotFitItsFieldIsRefusedAndNothingChanges) {
     const QString antes = lista.SQL().text();
     for (const Rechazo& caso : casos) {
         try {
-            agregarCondiciones(lista, {{QString::fromUtf8(caso.campo), caso.operador,
-                                        QString::fromUtf8(caso.valor)}},
-                               QStringLiteral("1"), true);
+            agregarCondiciones(
+                lista,
+                {{QString::fromUtf8(caso.campo), caso.operador, QString::fromUtf8(caso.valor)}},
+                QStringLiteral("1"), true);
             ADD_FAILURE() << caso.valor << " was accepted";
         } catch (const EConvertError& error) {
             EXPECT_EQ(error.message(), QString::fromUtf8(caso.mensaje));
@@ -122,10 +131,11 @@ TEST_F(ConDemo, AValueThatDoesNotFitItsFieldIsRefusedAndNothingChanges) {
         EXPECT_EQ(lista.SQL().text(), antes);
     }
     EXPECT_THROW(agregarCondiciones(lista, {}, QStringLiteral("1 OR 1=1"), true), EConvertError);
-    EXPECT_THROW(agregarCondiciones(lista, {{QStringLiteral("no_existe"), QbeOperador::Igual,
-                                             QStringLiteral("1")}},
-                                    QStringLiteral("1"), true),
-                 Exception);
+    EXPECT_THROW(
+        agregarCondiciones(lista,
+                           {{QStringLiteral("no_existe"), QbeOperador::Igual, QStringLiteral("1")}},
+                           QStringLiteral("1"), true),
+        Exception);
     EXPECT_EQ(lista.SQL().text(), antes);
 }
 
@@ -150,11 +160,24 @@ TEST_F(ConDemo, ButtonRaisesOnClickFirstAndReopensWithTheConditions) {
     ASSERT_TRUE(lista.Active());
     EXPECT_EQ(lista.RecordCount(), 1);
 
+    // Upper-case searches: a name typed in lower case finds the stored upper-case one.
+    boton.SQLUpperCase = true;
+    boton.setPedirCondiciones([](TVNDBQbe&) {
+        return std::optional<std::vector<CondicionQbe>>(
+            {{QStringLiteral("nom_empl"), QbeOperador::Igual, QStringLiteral("yolanda")}});
+    });
+    boton.click();
+    EXPECT_GE(lista.RecordCount(), 1);
+    boton.SQLUpperCase = false;
+    boton.click();
+    EXPECT_EQ(lista.RecordCount(), 0);
+
     // Cancelled: the dataset is left alone.
     boton.setPedirCondiciones([](TVNDBQbe&) { return std::nullopt; });
     boton.OnClick = nullptr;
     boton.click();
-    EXPECT_EQ(lista.RecordCount(), 1);
+    EXPECT_TRUE(lista.Active());
+    EXPECT_EQ(lista.RecordCount(), 0);
 }
 
 TEST_F(ConDemo, DialogRefusesABadValueWithASpanishMessage) {
@@ -167,7 +190,7 @@ TEST_F(ConDemo, DialogRefusesABadValueWithASpanishMessage) {
     ASSERT_TRUE(campo && operador && valor);
     EXPECT_EQ(campo->count(), 6);
     campo->setCurrentIndex(campo->findData(QStringLiteral("cod_empl")));
-    EXPECT_EQ(operador->count(), 6);  // no text operators for a number
+    EXPECT_EQ(operador->count(), 6); // no text operators for a number
     valor->setText(QStringLiteral("doce"));
     EXPECT_FALSE(dialogo.agregar());
     EXPECT_TRUE(dialogo.condiciones().empty());
@@ -181,7 +204,7 @@ TEST_F(ConDemo, DialogRefusesABadValueWithASpanishMessage) {
     EXPECT_EQ(operador->count(), 8);
     operador->setCurrentIndex(operador->findText(QStringLiteral("contiene")));
     valor->setText(QStringLiteral("MARÍA"));
-    dialogo.accept();  // the value still in the input is added
+    dialogo.accept(); // the value still in the input is added
     ASSERT_EQ(dialogo.condiciones().size(), 2u);
     EXPECT_EQ(dialogo.condiciones()[1].operador, QbeOperador::Contiene);
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);

@@ -34,12 +34,18 @@ protected:
         conexion.setParams(params);
         lista.SetProviderName(QStringLiteral("DtsPEmpleado"));
         lista.SetRemoteServer(&conexion);
-        lista.AddField(QStringLiteral("cod_empr"), ftSmallint).SetDisplayLabel(QStringLiteral("Empresa"));
-        lista.AddField(QStringLiteral("cod_empl"), ftFloat).SetDisplayLabel(QStringLiteral("Identificación"));
-        lista.AddField(QStringLiteral("nom_empl"), ftString, 40).SetDisplayLabel(QStringLiteral("Nombres"));
-        lista.AddField(QStringLiteral("nro_cont"), ftString, 12).SetDisplayLabel(QStringLiteral("Nro. Contrato"));
-        lista.AddField(QStringLiteral("fec_ingr"), ftDate).SetDisplayLabel(QStringLiteral("Fecha Ingreso"));
-        lista.AddField(QStringLiteral("cod_cenp"), ftSmallint).SetDisplayLabel(QStringLiteral("Centro de Pago"));
+        lista.AddField(QStringLiteral("cod_empr"), ftSmallint)
+            .SetDisplayLabel(QStringLiteral("Empresa"));
+        lista.AddField(QStringLiteral("cod_empl"), ftFloat)
+            .SetDisplayLabel(QStringLiteral("Identificación"));
+        lista.AddField(QStringLiteral("nom_empl"), ftString, 40)
+            .SetDisplayLabel(QStringLiteral("Nombres"));
+        lista.AddField(QStringLiteral("nro_cont"), ftString, 12)
+            .SetDisplayLabel(QStringLiteral("Nro. Contrato"));
+        lista.AddField(QStringLiteral("fec_ingr"), ftDate)
+            .SetDisplayLabel(QStringLiteral("Fecha Ingreso"));
+        lista.AddField(QStringLiteral("cod_cenp"), ftSmallint)
+            .SetDisplayLabel(QStringLiteral("Centro de Pago"));
         lista.SetFilter(QStringLiteral("cod_empl > 0"));
         lista.SetFiltered(true);
         lista.SQL().setText(QString::fromUtf8(kSqlLista));

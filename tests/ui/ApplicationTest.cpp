@@ -1,5 +1,5 @@
-#include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
+#include "platform/core/Exception.h"
 #include "platform/ui/MessageSinks.h"
 #include "platform/ui/PostedMessage.h"
 
@@ -24,7 +24,8 @@ protected:
 
 TEST_F(ApplicationTest, GuardShowsEveryKindOfExceptionAndReportsIt) {
     EXPECT_TRUE(Application().guard([] {}));
-    EXPECT_FALSE(Application().guard([] { throw EConvertError(QStringLiteral("'x' no es válido")); }));
+    EXPECT_FALSE(
+        Application().guard([] { throw EConvertError(QStringLiteral("'x' no es válido")); }));
     EXPECT_FALSE(Application().guard([] { throw std::runtime_error("fallo interno"); }));
     EXPECT_FALSE(Application().guard([] { throw 42; }));
     ASSERT_EQ(sink.entries().size(), 3u);
@@ -73,7 +74,7 @@ TEST_F(ApplicationTest, PostedMessagesArriveAfterThePosterInOrder) {
     QObject parametro;
     PostMessage(&receptor, WM_USER + 100, 0, &parametro);
     PostMessage(&receptor, WM_USER + 1, 0, nullptr);
-    EXPECT_TRUE(receptor.recibidos.empty());  // queued, not sent
+    EXPECT_TRUE(receptor.recibidos.empty()); // queued, not sent
     Application().ProcessMessages();
     ASSERT_EQ(receptor.recibidos.size(), 2u);
     EXPECT_EQ(receptor.recibidos[0].first, 1124);

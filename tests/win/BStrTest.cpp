@@ -39,7 +39,7 @@ TEST(UnicodeString, LengthComesFromTheHeader) {
     EXPECT_EQ(unicodeStringToQString(texto.data()), QStringLiteral("800"));
     int32_t cabecera[2];
     std::memcpy(cabecera, reinterpret_cast<const char*>(texto.data()) - 8, 8);
-    EXPECT_EQ(cabecera[0], -1);  // a constant: nobody frees it but its owner
+    EXPECT_EQ(cabecera[0], -1); // a constant: nobody frees it but its owner
     EXPECT_EQ(cabecera[1], 3);
     EXPECT_EQ(unicodeStringToQString(nullptr), QString());
 }
