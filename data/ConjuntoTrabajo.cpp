@@ -28,24 +28,13 @@ QString numeroFiltro(double valor) {
 enum class Clase { Texto, Entero, Numero, Fecha };
 
 Clase claseDe(FieldType tipo) {
-    switch (tipo) {
-    case ftString:
-    case ftFixedChar:
+    if (isTextField(tipo))
         return Clase::Texto;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLongWord:
-    case ftShortInt:
-    case ftByte:
-    case ftLargeint:
+    if (isIntegerField(tipo))
         return Clase::Entero;
-    case ftDate:
-    case ftDateTime:
+    if (isDateField(tipo))
         return Clase::Fecha;
-    default:
-        return Clase::Numero;
-    }
+    return Clase::Numero;
 }
 
 struct Copia {

@@ -12,27 +12,9 @@ namespace nm {
 
 namespace {
 
-bool isIntegerType(FieldType t) {
-    switch (t) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLongWord:
-    case ftShortInt:
-    case ftByte:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFloatType(FieldType t) {
-    return t == ftFloat || t == ftCurrency || t == ftSingle || t == ftBCD;
-}
-
+// Times travel as date-time values too.
 bool isDateType(FieldType t) {
-    return t == ftDate || t == ftDateTime || t == ftTime;
+    return isDateField(t) || t == ftTime;
 }
 
 QString shown(const QVariant& v) {
@@ -192,7 +174,7 @@ QVariant toBindValue(const QString& name, FieldType dataType, const Variant& val
         }
     }
     try {
-        if (isIntegerType(t)) {
+        if (isIntegerField(t)) {
             const int64_t v = value.toInt64();
             int64_t lo = std::numeric_limits<int64_t>::min(),
                     hi = std::numeric_limits<int64_t>::max();
@@ -228,7 +210,7 @@ QVariant toBindValue(const QString& name, FieldType dataType, const Variant& val
                 badParam(name, value, QStringLiteral("un número del tamaño del parámetro"));
             return QVariant(static_cast<qlonglong>(v));
         }
-        if (isFloatType(t))
+        if (isFloatField(t))
             return QVariant(value.toDouble());
         if (isDateType(t)) {
             // Whole days only: SQLite compares ISO texts, and a time part would move the
@@ -243,9 +225,9 @@ QVariant toBindValue(const QString& name, FieldType dataType, const Variant& val
         return QVariant(value.toString());
     } catch (const EVariantError&) {
         QString what = QStringLiteral("válido");
-        if (isIntegerType(t))
+        if (isIntegerField(t))
             what = QStringLiteral("un número entero");
-        else if (isFloatType(t))
+        else if (isFloatField(t))
             what = QStringLiteral("un número");
         else if (isDateType(t))
             what = QStringLiteral("una fecha");
@@ -260,9 +242,9 @@ Variant fromColumnValue(const QString& column, FieldType type, int size, const Q
         return Variant::null();
     if (type == ftUnknown)
         type = fieldTypeOf(static_cast<QMetaType::Type>(value.typeId()));
-    if (isIntegerType(type))
+    if (isIntegerField(type))
         return integerIn(column, type, columnInteger(column, value), value);
-    if (isFloatType(type)) {
+    if (isFloatField(type)) {
         bool ok = false;
         double d = value.toDouble(&ok);
         if (!ok)

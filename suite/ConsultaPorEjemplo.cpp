@@ -38,29 +38,6 @@ bool esCampoTexto(FieldType tipo) {
 
 namespace {
 
-bool esEntero(FieldType tipo) {
-    switch (tipo) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLongWord:
-    case ftShortInt:
-    case ftByte:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool esNumero(FieldType tipo) {
-    return tipo == ftFloat || tipo == ftCurrency || tipo == ftSingle || tipo == ftBCD;
-}
-
-bool esFecha(FieldType tipo) {
-    return tipo == ftDate || tipo == ftDateTime;
-}
-
 [[noreturn]] void rechazar(const TField& campo, const QString& valor, const QString& espera) {
     throw EConvertError(QStringLiteral("El valor \"%1\" no es válido para el campo %2: %3")
                             .arg(valor, campo.DisplayLabel(), espera));
@@ -96,7 +73,7 @@ Variant valorParaCampo(const TField& campo, QbeOperador operador, const QString&
         throw EConvertError(
             QStringLiteral("El operador \"%1\" solo se puede usar con campos de texto (%2)")
                 .arg(textoOperador(operador), campo.DisplayLabel()));
-    if (esEntero(tipo)) {
+    if (isIntegerField(tipo)) {
         int32_t numero = 0;
         if (!TryStrToInt(texto, numero))
             rechazar(campo, valor, QStringLiteral("se espera un número entero"));
@@ -105,13 +82,13 @@ Variant valorParaCampo(const TField& campo, QbeOperador operador, const QString&
             rechazar(campo, valor, QStringLiteral("el número está fuera de rango"));
         return Variant(numero);
     }
-    if (esNumero(tipo)) {
+    if (isFloatField(tipo)) {
         double numero = 0;
         if (!leerNumero(texto, numero))
             rechazar(campo, valor, QStringLiteral("se espera un número"));
         return Variant(numero);
     }
-    if (esFecha(tipo)) {
+    if (isDateField(tipo)) {
         TDateTime fecha = 0;
         if (!TryStrToDate(texto, fecha))
             rechazar(campo, valor,

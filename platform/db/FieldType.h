@@ -27,4 +27,19 @@ enum FieldType {
 
 enum ParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 
+// The families of field kinds, as conversions and validations tell them apart.
+constexpr bool isIntegerField(FieldType t) {
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLongWord || t == ftShortInt ||
+           t == ftByte || t == ftLargeint;
+}
+constexpr bool isFloatField(FieldType t) {
+    return t == ftFloat || t == ftCurrency || t == ftSingle || t == ftBCD;
+}
+constexpr bool isDateField(FieldType t) {
+    return t == ftDate || t == ftDateTime;
+}
+constexpr bool isTextField(FieldType t) {
+    return t == ftString || t == ftFixedChar;
+}
+
 } // namespace nm
