@@ -7,6 +7,7 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PostedMessage.h"
+#include "reports/ReportesNmDulmo.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVelnarDBgrid.h"
 #include "suite/TVnCmbCodigo.h"
@@ -362,16 +363,6 @@ void TFrmNmDulmo::EdtNroReliExit() {
 
 void TFrmNmDulmo::ChBxRepSimuClick() {
     gBoRepSimu = ChBxRepSimu->isChecked();
-}
-
-void TFrmNmDulmo::BitBtnProceso() {
-    if (alProcesar)
-        alProcesar(*this);
-}
-
-void TFrmNmDulmo::BtnErroresClick() {
-    if (alVerErrores)
-        alVerErrores(*this);
 }
 
 void TFrmNmDulmo::Salir1Click() {

@@ -8,6 +8,7 @@
 #include "suite/TFrmFormaProcesos.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -18,6 +19,8 @@ class QMenu;
 
 namespace nm {
 
+class PreparedReport;
+class ReportesNmDulmo;
 class TDtmNmDulmo;
 class TVelnarDBgrid;
 class TVnFecha;
@@ -43,10 +46,12 @@ public:
     void EdtFecFinalExit();
     void EdtNroReliExit();
     void ChBxRepSimuClick();
-    // The run of Preview, Print and their menu items, and the error report; they come with the
-    // settlement report.
+    // The run of Preview, Print and their menu items (ends in the settlement report's preview),
+    // and the error report's preview.
     void BitBtnProceso();
     void BtnErroresClick();
+    // The two reports on this form's data module, made at first use.
+    ReportesNmDulmo& Reportes();
     void Salir1Click();
     void PrepararPagina1Click();
 
@@ -93,9 +98,12 @@ public:
 
     bool FgBoMosVaba = false;
 
-    // Later pieces plug the run and the error report in here.
+    // Replace the run or the error report as a whole (tests of the form's wiring).
     std::function<void(TFrmNmDulmo&)> alProcesar;
     std::function<void(TFrmNmDulmo&)> alVerErrores;
+    // Where a prepared report goes ("frxReport3" or "frxRptError"): the modal preview when
+    // empty; the command line exports it instead.
+    std::function<void(PreparedReport& report, const QString& nombre)> alMostrarReporte;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,7 +113,10 @@ private:
     void crearControles();
     void crearMenu();
 
+    void mostrarReporte(PreparedReport& report, const QString& nombre);
+
     TDtmNmDulmo& datos_;
+    std::unique_ptr<ReportesNmDulmo> reportes_;
     bool enfocandoRechazada_ = false;
 };
 

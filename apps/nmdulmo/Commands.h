@@ -21,5 +21,7 @@ const std::vector<Command>& commands();
 // Subcommands of the database group (init-db, demo-db).
 int runInitDb(const QStringList& args);
 int runDemoDb(const QStringList& args);
+// The settlement run without a window (report).
+int runReport(const QStringList& args);
 
 } // namespace nm::cli

@@ -5,9 +5,9 @@
 #include "platform/core/Exception.h"
 #include "server/SqlAppServer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdlib>
 #include <exception>
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", dir);
     }
 #endif
-    QGuiApplication app(argc, argv);
+    // A widget application: the report run drives the module's own form, off screen.
+    QApplication app(argc, argv);
     nm::registerSqlAppServer();
 
     QStringList args = QCoreApplication::arguments().mid(1);

@@ -1,0 +1,96 @@
+// The report run of the request form: Preview, Print and their menu items, the Errors button.
+// The host and the command line both come through here; only where the prepared report goes
+// differs (alMostrarReporte).
+
+#include "data/DNmDulmo.h"
+#include "data/VariablesCorrida.h"
+#include "forms/UNmDulmo.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "platform/db/TClientDataSet.h"
+#include "platform/db/TField.h"
+#include "platform/report/preview/PreviewDialog.h"
+#include "platform/ui/Application.h"
+#include "reports/ReportesNmDulmo.h"
+#include "util/AbrirQuery.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <limits>
+
+namespace nm {
+
+ReportesNmDulmo& TFrmNmDulmo::Reportes() {
+    if (!reportes_)
+        reportes_ = std::make_unique<ReportesNmDulmo>(datos_);
+    return *reportes_;
+}
+
+void TFrmNmDulmo::mostrarReporte(PreparedReport& report, const QString& nombre) {
+    if (alMostrarReporte) {
+        alMostrarReporte(report, nombre);
+        return;
+    }
+    PreviewDialog::showModal(std::move(report), this);
+}
+
+void TFrmNmDulmo::BitBtnProceso() {
+    if (alProcesar) {
+        alProcesar(*this);
+        return;
+    }
+    const Variant empresa(static_cast<int32_t>(Application().Tag()));
+    TClientDataSet& empleado = *datos_.QryEmpleado;
+
+    BtnErrores->setEnabled(false);
+    FgBoMosVaba = ChBxMosVaba->isChecked();
+    gDtFecInicial = StrToDate(EdtFecCesan->text());
+    gDtFecFinal = StrToDate(EdtFecFinal->text());
+
+    gStTipNomi = QLatin1Char('\'') + QString(gChTipCesa) + QLatin1Char('\'');
+
+    if (gBoRepSimu)
+        AbrirQuery(*datos_.QryFecReti,
+                   {empresa, Variant(empleado.FieldByName(QStringLiteral("cod_empl")).AsFloat()),
+                    Variant(empleado.FieldByName(QStringLiteral("nro_cont")).AsString())});
+    AbrirQuery(*datos_.QryEmpresa, {empresa});
+    datos_.CalcularFechasPeriodo(
+        static_cast<int16_t>(empleado.FieldByName(QStringLiteral("cod_pare")).AsInteger()),
+        gDtFecIniPeri, gDtFecFinPeri);
+
+    const QString reliquidacion = EdtNroReli->text().trimmed();
+    if (reliquidacion.isEmpty()) {
+        datos_.gSmNroReli = -1;
+    } else {
+        int32_t numero = 0;
+        // A number the 16-bit variable cannot hold is as invalid as a text that is no number.
+        if (!TryStrToInt(reliquidacion, numero) || numero < std::numeric_limits<int16_t>::min() ||
+            numero > std::numeric_limits<int16_t>::max())
+            throw Exception(QStringLiteral("Número de Reliquidación No Válido"));
+        datos_.gSmNroReli = static_cast<int16_t>(numero);
+    }
+
+    datos_.ReconsultarQryPreno();
+    datos_.CopiarEmpleadosTemporal();
+
+    if (BtnErrores->isEnabled() && datos_.CdsErrores->RecordCount() > 0)
+        ShowMessage(QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique"));
+
+    datos_.CdsLocal->Close();
+    datos_.CdsLocal->Open();
+    datos_.CdsLocal->First();
+    PreparedReport liquidacion = Reportes().prepararLiquidacion();
+    mostrarReporte(liquidacion, QStringLiteral("frxReport3"));
+}
+
+void TFrmNmDulmo::BtnErroresClick() {
+    if (alVerErrores) {
+        alVerErrores(*this);
+        return;
+    }
+    PreparedReport errores = Reportes().prepararErrores();
+    mostrarReporte(errores, QStringLiteral("frxRptError"));
+}
+
+} // namespace nm

@@ -1,0 +1,62 @@
+#include "reports/ReportesNmDulmo.h"
+
+#include "data/DNmDulmo.h"
+#include "platform/db/TClientDataSet.h"
+#include "reports/CursorDataSet.h"
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void registrarPlantillas() {
+    Q_INIT_RESOURCE(reportes);
+}
+
+namespace nm {
+
+const QString ReportesNmDulmo::kPlantillaLiquidacion = QStringLiteral(":/reports/liquidacion.xml");
+const QString ReportesNmDulmo::kPlantillaErrores = QStringLiteral(":/reports/errores.xml");
+
+ReportesNmDulmo::ReportesNmDulmo(TDtmNmDulmo& datos, const QString& plantillaLiquidacion,
+                                 const QString& plantillaErrores)
+    : datos_(datos) {
+    registrarPlantillas();
+    frxReport3_.loadTemplate(plantillaLiquidacion.isEmpty() ? kPlantillaLiquidacion
+                                                            : plantillaLiquidacion);
+    frxRptError_.loadTemplate(plantillaErrores.isEmpty() ? kPlantillaErrores : plantillaErrores);
+
+    // "QryEmpleado" in the template is the working set, not the server query of that name.
+    frxReport3_.setDataset(QStringLiteral("QryEmpleado"), &cursor(*datos_.CdsLocal));
+    frxReport3_.setDataset(QStringLiteral("QryGnEmpre"), &cursor(*datos_.QryGnEmpre));
+    frxReport3_.setDataset(QStringLiteral("QryPrenoIngYEgr"), &cursor(*datos_.QryPrenoIngYEgr));
+    frxReport3_.setDataset(QStringLiteral("QryDLCesan"), &cursor(*datos_.QryDLCesan));
+    frxReport3_.setDataset(QStringLiteral("QryRegLiqu"), &cursor(*datos_.QryRegLiqu));
+    frxReport3_.setDataset(QStringLiteral("QrySumCesan"), &cursor(*datos_.QrySumCesan));
+    frxReport3_.setValueCallback([this](const QString& name, Variant& value) {
+        return datos_.frxReport3GetValue(name, value);
+    });
+    enlazarScriptLiquidacion(frxReport3_);
+
+    frxRptError_.setDataset(QStringLiteral("CdsErrores"), &cursor(*datos_.CdsErrores));
+    frxRptError_.setDataset(QStringLiteral("QryGnEmpre"), &cursor(*datos_.QryGnEmpre));
+    frxRptError_.setValueCallback([this](const QString& name, Variant& value) {
+        return datos_.frxRptErrorGetValue(name, value);
+    });
+}
+
+ReportesNmDulmo::~ReportesNmDulmo() = default;
+
+CursorDataSet& ReportesNmDulmo::cursor(TClientDataSet& dataSet) {
+    for (const auto& c : cursores_)
+        if (&c->dataSet() == &dataSet)
+            return *c;
+    cursores_.push_back(std::make_unique<CursorDataSet>(dataSet));
+    return *cursores_.back();
+}
+
+PreparedReport ReportesNmDulmo::prepararLiquidacion() {
+    return frxReport3_.prepare();
+}
+
+PreparedReport ReportesNmDulmo::prepararErrores() {
+    return frxRptError_.prepare();
+}
+
+} // namespace nm

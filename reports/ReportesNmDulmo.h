@@ -1,0 +1,53 @@
+#pragma once
+// The module's two reports on a data module: frxReport3 (the settlement, over the working set)
+// and frxRptError (the error list). Each prepare call runs the template anew against the
+// datasets as they stand, with the data module's value callbacks and the templates' script steps.
+
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace nm {
+
+class CursorDataSet;
+class TClientDataSet;
+class TDtmNmDulmo;
+
+class ReportesNmDulmo {
+public:
+    // The templates built into the library.
+    static const QString kPlantillaLiquidacion; // ":/reports/liquidacion.xml"
+    static const QString kPlantillaErrores;     // ":/reports/errores.xml"
+
+    // Empty paths take the built-in templates; a path overrides one (raises when it is invalid).
+    explicit ReportesNmDulmo(TDtmNmDulmo& datos, const QString& plantillaLiquidacion = QString(),
+                             const QString& plantillaErrores = QString());
+    ~ReportesNmDulmo();
+    ReportesNmDulmo(const ReportesNmDulmo&) = delete;
+    ReportesNmDulmo& operator=(const ReportesNmDulmo&) = delete;
+
+    // Walks CdsLocal from its first record (it must be open). A failure of the data, the value
+    // callback or a step raises, and nothing is prepared.
+    PreparedReport prepararLiquidacion();
+    // Lists CdsErrores as it stands.
+    PreparedReport prepararErrores();
+
+    ReportEngine& frxReport3() { return frxReport3_; }
+    ReportEngine& frxRptError() { return frxRptError_; }
+
+private:
+    CursorDataSet& cursor(TClientDataSet& dataSet);
+
+    TDtmNmDulmo& datos_;
+    std::vector<std::unique_ptr<CursorDataSet>> cursores_;
+    ReportEngine frxReport3_;
+    ReportEngine frxRptError_;
+};
+
+// The settlement template's script steps, bound to its event names.
+void enlazarScriptLiquidacion(ReportEngine& engine);
+
+} // namespace nm
