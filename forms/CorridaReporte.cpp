@@ -40,6 +40,15 @@ void TFrmNmDulmo::BitBtnProceso() {
         alProcesar(*this);
         return;
     }
+    // A second press while the working set is built would rebuild it under the first run.
+    if (enCorrida_)
+        return;
+    enCorrida_ = true;
+    struct Fin {
+        bool& bandera;
+        ~Fin() { bandera = false; }
+    } fin{enCorrida_};
+
     const Variant empresa(static_cast<int32_t>(Application().Tag()));
     TClientDataSet& empleado = *datos_.QryEmpleado;
 

@@ -117,6 +117,7 @@ private:
 
     TDtmNmDulmo& datos_;
     std::unique_ptr<ReportesNmDulmo> reportes_;
+    bool enCorrida_ = false; // the progress window lets the buttons be pressed during a run
     bool enfocandoRechazada_ = false;
 };
 

@@ -9,15 +9,18 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TField.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/preview/PreviewDialog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
 #include "server/demo/DemoData.h"
 #include "suite/Ugnproce.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -336,6 +339,77 @@ TEST_F(ReporteDemo, ErrorReportListsEveryRowAndCountsThem) {
     EXPECT_EQ(total, QString::number(filas));
     EXPECT_EQ(titulo, QStringLiteral("Nómina - Reporte de Errores"));
     EXPECT_TRUE(esperados.join(QLatin1Char('\n')).contains(QStringLiteral("no tiene datos")));
+}
+
+// Preview, Print and Errors as the user presses them: each opens the modal preview, and Print
+// shows the same pages as Preview.
+TEST_F(ReporteDemo, ButtonsOpenTheModalPreview) {
+    Application().setCommandLine({QStringLiteral("nmhost"), QStringLiteral("SQLITE"), rutaDemo(),
+                                  QString(),
+                                  QStringLiteral("SQL a.cod_empl in (%1, %2))")
+                                      .arg(codigo(DemoData::kNormal), codigo(DemoData::kNoLines))});
+    datos = std::make_unique<TDtmNmDulmo>();
+    forma = std::make_unique<TFrmNmDulmo>(*datos);
+    forma->EdtFecCesan->setText(QStringLiteral("01/01/2019"));
+    forma->EdtFecFinal->setText(QStringLiteral("31/12/2019"));
+    forma->show();
+    std::vector<QByteArray> vistas;
+    auto cerrarAlAbrir = [&vistas] {
+        auto* cerrar = new QTimer;
+        cerrar->setInterval(10);
+        QObject::connect(cerrar, &QTimer::timeout, cerrar, [cerrar, &vistas] {
+            if (auto* p = qobject_cast<PreviewDialog*>(QApplication::activeModalWidget())) {
+                vistas.push_back(p->report().toJson());
+                p->reject();
+                cerrar->deleteLater();
+            }
+        });
+        cerrar->start();
+    };
+    for (QPushButton* boton : {forma->BitBtnAcepta, forma->BitBtnImprimir}) {
+        ASSERT_TRUE(boton->isEnabled());
+        cerrarAlAbrir();
+        boton->click();
+    }
+    ASSERT_EQ(vistas.size(), 2u);
+    const PreparedReport preliminar = PreparedReport::fromJson(vistas[0]);
+    const PreparedReport impresion = PreparedReport::fromJson(vistas[1]);
+    ASSERT_EQ(preliminar.pageCount(), 1);
+    ASSERT_EQ(impresion.pageCount(), 1);
+    auto textos = [](const PreparedReport& r) {
+        QStringList t;
+        for (const PrintedObject& o : r.pages[0].objects)
+            if (r.str(o.name) != u"Memo5" && r.str(o.name) != u"Memo6") // the clock
+                t << o.text;
+        return t;
+    };
+    EXPECT_EQ(textos(preliminar), textos(impresion));
+
+    ASSERT_TRUE(forma->BtnErrores->isEnabled()); // kNoLines
+    cerrarAlAbrir();
+    forma->BtnErrores->click();
+    ASSERT_EQ(vistas.size(), 3u);
+    EXPECT_EQ(PreparedReport::fromJson(vistas[2]).name, QStringLiteral("Reporte Errores"));
+}
+
+// The progress window lets events through while the working set is built: a second press of
+// Preview then must not start a run inside the run.
+TEST_F(ReporteDemo, APressDuringTheRunStartsNoSecondRun) {
+    int reportes = 0, pulsadas = 0;
+    QTimer pulsar;
+    pulsar.setInterval(0);
+    correr({DemoData::kNormal, DemoData::kAbsences}, QStringLiteral("01/01/2019"),
+           QStringLiteral("31/12/2019"), [&](TFrmNmDulmo& f) {
+               f.alMostrarReporte = [&](PreparedReport&, const QString&) { ++reportes; };
+               QObject::connect(&pulsar, &QTimer::timeout, &f, [&] {
+                   ++pulsadas;
+                   f.BitBtnProceso();
+               });
+               pulsar.start();
+           });
+    pulsar.stop();
+    EXPECT_GT(pulsadas, 0); // the build did let the timer through
+    EXPECT_EQ(reportes, 1);
 }
 
 TEST_F(ReporteDemo, AnInvalidResettlementNumberStopsTheRunWithoutAReport) {
