@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextStream>
 #include <optional>
 
@@ -172,6 +173,9 @@ int runReport(const QStringList& args) {
         forma.VNDBQbe1->Ejecutar();
     }
     err << "Empleados listados: " << datos.QryEmpleado->RecordCount() << '\n' << Qt::flush;
+    // As on the form: Preview is only enabled once employees are listed.
+    if (!forma.BitBtnAcepta->isEnabled())
+        throw Exception(QStringLiteral("No hay empleados para liquidar con esa selección"));
 
     forma.EdtFecCesan->setText(o.desde);
     forma.EdtFecFinal->setText(o.hasta);
