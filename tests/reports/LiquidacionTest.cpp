@@ -412,6 +412,33 @@ TEST_F(ReporteDemo, APressDuringTheRunStartsNoSecondRun) {
     EXPECT_EQ(reportes, 1);
 }
 
+// The simulation switch: only then does the run open QryFecReti, for the grid's employee, and its
+// date becomes the leaving date of the block.
+TEST_F(ReporteDemo, SimulationReadsTheEndDateOfTheGridsEmployee) {
+    for (const bool simulacion : {false, true}) {
+        SCOPED_TRACE(simulacion);
+        forma.reset();
+        datos.reset();
+        liquidacion.reset();
+        correr({DemoData::kSimulation}, QStringLiteral("31/12/2019"), QStringLiteral("31/12/2019"),
+               [simulacion](TFrmNmDulmo& f) {
+                   f.ChBxRepSimu->setChecked(simulacion);
+                   f.ChBxRepSimuClick();
+               });
+        EXPECT_EQ(datos->QryFecReti->Active(), simulacion);
+        ASSERT_TRUE(liquidacion);
+        const std::vector<Bloque> lista = bloques(*liquidacion);
+        if (!simulacion) {
+            EXPECT_TRUE(lista.empty()); // its lines are simulation lines only
+            continue;
+        }
+        ASSERT_EQ(lista.size(), 1u);
+        EXPECT_EQ(lista[0].texto(QStringLiteral("MmoFecDeja")), QStringLiteral("31/12/2019"));
+        EXPECT_EQ(datos->QryFecReti->FieldByName(QStringLiteral("fec_acum")).AsDateTime(),
+                  lista[0].vista(QStringLiteral("MmoFecDeja"))->raw.toDate());
+    }
+}
+
 TEST_F(ReporteDemo, AnInvalidResettlementNumberStopsTheRunWithoutAReport) {
     // Not a number, and a number the 16-bit variable cannot hold.
     for (const char* texto : {"x1", "70000"}) {

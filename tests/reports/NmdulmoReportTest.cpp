@@ -87,6 +87,9 @@ TEST(NmdulmoReport, BadInputFailsWithAMessageAndWritesNothing) {
         {QStringList{QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
                      QStringLiteral("--formatos"), QStringLiteral("doc")},
          "Formato desconocido"},
+        {QStringList{QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
+                     QStringLiteral("--qbe"), QStringLiteral("cod_empl|=|1")},
+         "No hay empleados para liquidar"},
     };
     for (const auto& [extra, mensaje] : casos) {
         SCOPED_TRACE(mensaje);
