@@ -332,13 +332,14 @@ void TCaptura::FormShow() {
 }
 
 void TCaptura::CdsTmpAfterOpen() {
-    if (!gSlTitulos.isEmpty()) {
-        if (gSlTitulos.count() != CdsTmp.FieldCount()) {
-            ShowMessage(QStringLiteral("[Error en TITULOS][Falta definicion de titulos]"));
-        } else {
-            for (int i = 0; i < CdsTmp.FieldCount(); ++i)
-                CdsTmp.Fields()[i].SetDisplayLabel(gSlTitulos[i]);
-        }
+    const bool conTitulos = !gSlTitulos.isEmpty();
+    const bool cuadran = gSlTitulos.count() == CdsTmp.FieldCount();
+    if (conTitulos && !cuadran)
+        ShowMessage(QStringLiteral("[Error en TITULOS][Falta definicion de titulos]"));
+    // The fields outlive a reopening here: titles of an earlier opening must not stay.
+    for (int i = 0; i < CdsTmp.FieldCount(); ++i) {
+        TField& campo = CdsTmp.Fields()[i];
+        campo.SetDisplayLabel(conTitulos && cuadran ? gSlTitulos[i] : campo.FieldName());
     }
     // The grid lays its columns out again only when its size changes.
     DBGrid1->resize(DBGrid1->width() + 1, DBGrid1->height());
