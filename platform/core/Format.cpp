@@ -3,7 +3,6 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
