@@ -2,6 +2,7 @@
 
 #include "data/DNmDulmo.h"
 #include "data/VariablesCorrida.h"
+#include "forms/DLLUFORM.h"
 #include "forms/UNmDulmo.h"
 #include "host/ParametrosExtra.h"
 #include "platform/core/Exception.h"
@@ -18,6 +19,7 @@ namespace {
 // The module's objects, owned here on the application's behalf.
 std::unique_ptr<TDtmNmDulmo> gDatos;
 std::unique_ptr<TFrmNmDulmo> gForma;
+std::unique_ptr<TCaptura> gCaptura;
 } // namespace
 
 TFrmNmDulmo* formaSesion() {
@@ -63,6 +65,7 @@ uintptr_t IniciarSesion(int32_t handleTareas, const ArgumentosSesion& a) {
     try {
         gDatos = std::make_unique<TDtmNmDulmo>();
         gForma = std::make_unique<TFrmNmDulmo>(*gDatos);
+        gCaptura = std::make_unique<TCaptura>(&gForma->DCOMCnction());
     } catch (...) {
         TerminarSesion();
         throw;
@@ -75,8 +78,10 @@ void TerminarSesion() {
         gForma->close();
         gForma.reset();
     }
+    gCaptura.reset();
     gDatos.reset();
     limpiarVariablesCorrida();
+    limpiarUnidadCaptura();
     limpiarSesion();
 }
 

@@ -21,8 +21,8 @@ struct ArgumentosSesion {
 // Starts the session and returns the form's window handle. A session already open is closed
 // first. Raises when the objects cannot be created; then nothing of the session stays alive.
 uintptr_t IniciarSesion(int32_t handleTareas, const ArgumentosSesion& argumentos);
-// Closes and frees the form, then the data module; clears the unit texts and the session. Calling
-// it again, or without a session, does nothing.
+// Closes and frees the form, then the lookup dialog, then the data module; clears the unit texts
+// and the session. Calling it again, or without a session, does nothing.
 void TerminarSesion();
 
 TFrmNmDulmo* formaSesion(); // null without a session
