@@ -408,6 +408,8 @@ bool TFrmNmDulmo::mostrarCuentaBancaria() const {
 }
 
 std::unique_ptr<Progreso> TFrmNmDulmo::crearProgreso() {
+    if (alCrearProgreso)
+        return alCrearProgreso();
     return std::make_unique<TFrmProgress>();
 }
 

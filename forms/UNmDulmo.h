@@ -104,6 +104,8 @@ public:
     // Where a prepared report goes ("frxReport3" or "frxRptError"): the modal preview when
     // empty; the command line exports it instead.
     std::function<void(PreparedReport& report, const QString& nombre)> alMostrarReporte;
+    // The working set's progress: the progress window when empty; the command line writes lines.
+    std::function<std::unique_ptr<Progreso>()> alCrearProgreso;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include "apps/nmdulmo/Commands.h"
 #include "data/DNmDulmo.h"
+#include "data/Progreso.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
 #include "platform/core/Exception.h"
@@ -121,6 +122,27 @@ struct SesionCorrida {
     }
 };
 
+// The working set's progress as lines: every 50 contracts and the last.
+class ProgresoStderr : public Progreso {
+public:
+    explicit ProgresoStderr(QTextStream& err) : err_(err) {}
+    void Inicializar(int pInMaximo) override {
+        maximo_ = pInMaximo;
+        hechos_ = 0;
+    }
+    void Siguiente(const QString&) override {
+        ++hechos_;
+        if (hechos_ % 50 == 0 || hechos_ == maximo_)
+            err_ << "  conjunto de trabajo: " << hechos_ << " de " << maximo_ << '\n' << Qt::flush;
+    }
+    bool gBoCancel() const override { return false; }
+    void Finalizar() override {}
+
+private:
+    QTextStream& err_;
+    int maximo_ = 0, hechos_ = 0;
+};
+
 void exportar(PreparedReport& report, const QString& carpeta, const QString& base,
               const QStringList& formatos, QTextStream& err) {
     for (const QString& f : formatos) {
@@ -186,6 +208,7 @@ int runReport(const QStringList& args) {
     forma.EdtNroReli->setText(o.reliquidacion);
     forma.EdtNroReliExit();
 
+    forma.alCrearProgreso = [&err] { return std::make_unique<ProgresoStderr>(err); };
     int paginas = 0;
     forma.alMostrarReporte = [&](PreparedReport& report, const QString& nombre) {
         const bool liquidacion = nombre == u"frxReport3";
