@@ -190,6 +190,18 @@ double cpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Evicts the processor's caches (twice their size, read and written), so that each run starts as
+// cold as a single export would: a small report left in cache by the step before would otherwise
+// run warm while a large one cannot.
+void evictCaches() {
+    std::vector<char> junk(64 << 20, 1); // given back before the step, so peaks leave it out
+    long sum = 0;
+    for (size_t i = 0; i < junk.size(); i += 64)
+        sum += junk[i];
+    if (sum == 0)
+        std::printf("\n");
+}
+
 // Runs a step and prints its figures (unless quiet); an export first removes its file, so that
 // every run writes a new file rather than replacing the previous run's one.
 double timed(const char* what, int pages, bool quiet, const std::function<void()>& step,
@@ -199,6 +211,7 @@ double timed(const char* what, int pages, bool quiet, const std::function<void()
     for (int i = 0; i < (quiet ? 1 : kRepeats); ++i) {
         if (!file.isEmpty())
             QFile::remove(file);
+        evictCaches();
         resetPeak();
         const double cpu = cpuSeconds();
         QElapsedTimer t;
