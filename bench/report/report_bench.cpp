@@ -1,6 +1,7 @@
 // Prepares and exports reports of the settlement's density (about 70 printed objects a page, one
 // employee block a page) at 1,000 and 10,000 pages: pages per second of the preparation and of
-// each export, peak memory, bytes per page, and the per-page cost ratio of the two sizes.
+// each export, peak memory, bytes per page, and the per-page cost ratio of the two sizes. Every
+// step counts the fastest of three runs from cold caches, after a warm-up run of the whole.
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "platform/report/MemoryCursor.h"
@@ -190,16 +191,16 @@ double cpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Evicts the processor's caches (twice their size, read and written), so that each run starts as
-// cold as a single export would: a small report left in cache by the step before would otherwise
-// run warm while a large one cannot.
+// Evicts the processor's caches (by touching twice their size), so that each run starts as cold
+// as a single export would: a small report left in cache by the step before would otherwise run
+// warm while a large one cannot.
 void evictCaches() {
     std::vector<char> junk(64 << 20, 1); // given back before the step, so peaks leave it out
     long sum = 0;
     for (size_t i = 0; i < junk.size(); i += 64)
         sum += junk[i];
-    if (sum == 0)
-        std::printf("\n");
+    static volatile long sink;
+    sink = sum;
 }
 
 // Runs a step and prints its figures (unless quiet); an export first removes its file, so that
