@@ -194,13 +194,14 @@ double cpuSeconds() {
 // Evicts the processor's caches (by touching twice their size), so that each run starts as cold
 // as a single export would: a small report left in cache by the step before would otherwise run
 // warm while a large one cannot.
+volatile long evictionSum = 0; // read back, so the touching loop stays
+
 void evictCaches() {
     std::vector<char> junk(64 << 20, 1); // given back before the step, so peaks leave it out
     long sum = 0;
     for (size_t i = 0; i < junk.size(); i += 64)
         sum += junk[i];
-    static volatile long sink;
-    sink = sum;
+    evictionSum = sum;
 }
 
 // Runs a step and prints its figures (unless quiet); an export first removes its file, so that
