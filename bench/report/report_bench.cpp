@@ -194,7 +194,7 @@ double cpuSeconds() {
 // Evicts the processor's caches (by touching twice their size), so that each run starts as cold
 // as a single export would: a small report left in cache by the step before would otherwise run
 // warm while a large one cannot.
-volatile long evictionSum = 0; // read back, so the touching loop stays
+volatile long evictionSum = 0; // a volatile store keeps the touching loop
 
 void evictCaches() {
     std::vector<char> junk(64 << 20, 1); // given back before the step, so peaks leave it out
