@@ -1,7 +1,8 @@
 // Prepares and exports reports of the settlement's density (about 70 printed objects a page, one
 // employee block a page) at 1,000 and 10,000 pages: pages per second of the preparation and of
 // each export, peak memory, bytes per page, and the per-page cost ratio of the two sizes. Every
-// step counts the fastest of three runs from cold caches, after a warm-up run of the whole.
+// step starts from cold caches, after a warm-up run of the whole; an export counts the fastest of
+// three runs.
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "platform/report/MemoryCursor.h"
@@ -205,12 +206,13 @@ void evictCaches() {
 }
 
 // Runs a step and prints its figures (unless quiet); an export first removes its file, so that
-// every run writes a new file rather than replacing the previous run's one.
+// every run writes a new file rather than replacing the previous run's one. The peak is the
+// first run's, which is the one a single run has.
 double timed(const char* what, int pages, bool quiet, const std::function<void()>& step,
-             const QString& file = {}) {
+             const QString& file = {}, int repeats = kRepeats) {
     double best = 0, bestCpu = 0;
     long peak = 0;
-    for (int i = 0; i < (quiet ? 1 : kRepeats); ++i) {
+    for (int i = 0; i < (quiet ? 1 : repeats); ++i) {
         if (!file.isEmpty())
             QFile::remove(file);
         evictCaches();
@@ -224,7 +226,8 @@ double timed(const char* what, int pages, bool quiet, const std::function<void()
             best = s;
             bestCpu = cpuSeconds() - cpu;
         }
-        peak = std::max(peak, peakKb());
+        if (i == 0)
+            peak = peakKb();
     }
     if (quiet)
         return best / pages;
@@ -258,14 +261,14 @@ Run runOnce(int pages, const QDir& dir, bool quiet = false) {
     engine.setDataset("L", &lines);
 
     if (!quiet)
-        std::printf("%d páginas (el mejor de %d)\n", pages, kRepeats);
+        std::printf("%d páginas (exportaciones: la mejor de %d)\n", pages, kRepeats);
     Run r;
     PreparedReport report;
     const long before = statusKb("VmRSS:");
-    r.preparePerPage = timed("preparar", pages, quiet, [&] {
-        report = PreparedReport(); // the previous run's pages go first, as in a single run
-        report = engine.prepare();
-    });
+    // Prepared once: the report is the one exported, and a repeat would leave the heap (and so
+    // the exports and the memory figures) unlike a single preparation's.
+    r.preparePerPage = timed(
+        "preparar", pages, quiet, [&] { report = engine.prepare(); }, {}, 1);
     size_t objects = 0;
     for (const auto& p : report.pages)
         objects += p.objects.size();
