@@ -1,6 +1,8 @@
 // Prepares and exports reports of the settlement's density (about 70 printed objects a page, one
 // employee block a page) at 1,000 and 10,000 pages: pages per second of the preparation and of
-// each export, peak memory, bytes per page, and the per-page cost ratio of the two sizes.
+// each export, peak memory, bytes per page, and the per-page cost ratio of the two sizes. Every
+// step starts from cold caches, after a warm-up run of the whole; an export counts the fastest of
+// three runs.
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "platform/report/MemoryCursor.h"
@@ -11,14 +13,17 @@
 #include "platform/report/XlsxExporter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace nm;
 
@@ -176,22 +181,65 @@ struct Run {
     double preparePerPage = 0, pdfPerPage = 0, xlsxPerPage = 0, rtfPerPage = 0;
 };
 
-double timed(const char* what, int pages, const std::function<void()>& step, qint64 bytes = -1,
-             const QString& file = {}) {
-    resetPeak();
-    QElapsedTimer t;
-    t.start();
-    step();
-    const double s = t.nsecsElapsed() / 1e9;
-    if (!file.isEmpty())
-        bytes = QFileInfo(file).size();
-    std::printf("  %-12s %8.2f s %10.0f páginas/s  pico %7ld MB  %8.0f bytes/página\n", what, s,
-                pages / s, peakKb() / 1024, bytes < 0 ? 0.0 : double(bytes) / pages);
-    std::fflush(stdout);
-    return s / pages;
+// Each step runs this many times and counts its fastest run, so that a stall of this loaded
+// machine in one run does not decide a ratio.
+constexpr int kRepeats = 3;
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-Run runOnce(int pages, const QTemporaryDir& dir) {
+// Evicts the processor's caches (by touching twice their size), so that each run starts as cold
+// as a single export would: a small report left in cache by the step before would otherwise run
+// warm while a large one cannot.
+volatile long evictionSum = 0; // a volatile store keeps the touching loop
+
+void evictCaches() {
+    std::vector<char> junk(64 << 20, 1); // given back before the step, so peaks leave it out
+    long sum = 0;
+    for (size_t i = 0; i < junk.size(); i += 64)
+        sum += junk[i];
+    evictionSum = sum;
+}
+
+// Runs a step and prints its figures (unless quiet); an export first removes its file, so that
+// every run writes a new file rather than replacing the previous run's one. The peak is the
+// first run's, which is the one a single run has.
+double timed(const char* what, int pages, bool quiet, const std::function<void()>& step,
+             const QString& file = {}, int repeats = kRepeats) {
+    double best = 0, bestCpu = 0;
+    long peak = 0;
+    for (int i = 0; i < (quiet ? 1 : repeats); ++i) {
+        if (!file.isEmpty())
+            QFile::remove(file);
+        evictCaches();
+        resetPeak();
+        const double cpu = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        step();
+        const double s = t.nsecsElapsed() / 1e9;
+        if (i == 0 || s < best) {
+            best = s;
+            bestCpu = cpuSeconds() - cpu;
+        }
+        if (i == 0)
+            peak = peakKb();
+    }
+    if (quiet)
+        return best / pages;
+    const double bytes = file.isEmpty() ? 0.0 : double(QFileInfo(file).size()) / pages;
+    std::printf("  %-12s %8.2f s (cpu %6.2f s) %8.0f páginas/s  pico %5ld MB  %7.0f bytes/página\n",
+                what, best, bestCpu, pages / best, peak / 1024, bytes);
+    std::fflush(stdout);
+    return best / pages;
+}
+
+// quiet: a warm-up run, which prints nothing.
+Run runOnce(int pages, const QDir& dir, bool quiet = false) {
     QImage logo(160, 96, QImage::Format_RGB32);
     logo.fill(QColor(30, 80, 160));
     QByteArray png;
@@ -212,27 +260,32 @@ Run runOnce(int pages, const QTemporaryDir& dir) {
     engine.setDataset("M", &employees);
     engine.setDataset("L", &lines);
 
-    std::printf("%d páginas\n", pages);
+    if (!quiet)
+        std::printf("%d páginas (exportaciones: la mejor de %d)\n", pages, kRepeats);
     Run r;
     PreparedReport report;
     const long before = statusKb("VmRSS:");
-    r.preparePerPage = timed("preparar", pages, [&] { report = engine.prepare(); });
+    // Prepared once: the report is the one exported, and a repeat would leave the heap (and so
+    // the exports and the memory figures) unlike a single preparation's.
+    r.preparePerPage = timed(
+        "preparar", pages, quiet, [&] { report = engine.prepare(); }, {}, 1);
     size_t objects = 0;
     for (const auto& p : report.pages)
         objects += p.objects.size();
-    std::printf("  %d páginas, %.1f objetos/página; en memoria %.0f bytes/página (%.0f por "
-                "estimación)\n",
-                report.pageCount(), double(objects) / report.pageCount(),
-                (statusKb("VmRSS:") - before) * 1024.0 / report.pageCount(),
-                double(report.approximateBytes()) / report.pageCount());
+    if (!quiet)
+        std::printf("  %d páginas, %.1f objetos/página; en memoria %.0f bytes/página (%.0f por "
+                    "estimación)\n",
+                    report.pageCount(), double(objects) / report.pageCount(),
+                    (statusKb("VmRSS:") - before) * 1024.0 / report.pageCount(),
+                    double(report.approximateBytes()) / report.pageCount());
     const QString pdf = dir.filePath("b.pdf"), xlsx = dir.filePath("b.xlsx"),
                   rtf = dir.filePath("b.rtf");
     r.pdfPerPage = timed(
-        "PDF", pages, [&] { PdfExporter::exportTo(report, pdf); }, -1, pdf);
+        "PDF", pages, quiet, [&] { PdfExporter::exportTo(report, pdf); }, pdf);
     r.xlsxPerPage = timed(
-        "XLSX", pages, [&] { XlsxExporter::exportTo(report, xlsx); }, -1, xlsx);
+        "XLSX", pages, quiet, [&] { XlsxExporter::exportTo(report, xlsx); }, xlsx);
     r.rtfPerPage = timed(
-        "RTF", pages, [&] { RtfExporter::exportTo(report, rtf); }, -1, rtf);
+        "RTF", pages, quiet, [&] { RtfExporter::exportTo(report, rtf); }, rtf);
     return r;
 }
 
@@ -243,8 +296,13 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     const int large = argc > 1 ? atoi(argv[1]) : 10000;
-    QTemporaryDir dir;
+    // A folder given after the page count keeps the exported files for a look.
+    QTemporaryDir temp;
+    const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path());
     try {
+        // One-off costs of the process (font registration, first use of each library, the heap's
+        // first growth) go to a warm-up, not to the small run alone.
+        runOnce(20, dir, true);
         Run small = runOnce(large / 10, dir);
         Run big = runOnce(large, dir);
         std::printf("coste de %d frente a %d páginas:\n", large, large / 10);

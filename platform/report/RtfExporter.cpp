@@ -43,12 +43,16 @@ QByteArray rtfFamily(const QString& family) {
     return "\\fswiss Arial"; // metric-compatible with Liberation Sans
 }
 
+// Pages collect in a buffer of about this size before it goes to the sink.
+constexpr qsizetype kFlushAt = 1 << 20;
+
 class Writer {
 public:
     Writer(const PreparedReport& r, QIODevice& sink, const ExportProgress& progress = {})
         : r_(r), sink_(sink), progress_(progress) {}
 
     void run() {
+        out_.reserve(kFlushAt + (64 << 10));
         out_ += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
         for (size_t i = 0; i < r_.fonts.size(); ++i)
             out_ +=
@@ -78,7 +82,7 @@ public:
             page(r_.pages[i]);
             if (progress_)
                 progress_(int(i) + 1, int(r_.pages.size()));
-            if (out_.size() > (1 << 20))
+            if (out_.size() > kFlushAt)
                 flush(); // pages stream out, so memory stays flat with their number
         }
         out_ += "}\n";
@@ -200,7 +204,7 @@ private:
     void flush() {
         if (sink_.write(out_) != out_.size())
             throw Exception(QStringLiteral("No se pudo escribir el documento RTF"));
-        out_.clear();
+        out_.truncate(0); // keeps the buffer, which fills again right away
     }
 
     const PreparedReport& r_;

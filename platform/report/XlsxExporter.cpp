@@ -235,9 +235,12 @@ void XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
                     lxw_format* f = format(o, number);
                     for (int k = c.first; k <= last; ++k)
                         taken[k] = 1;
+                    // The range shows the first cell's value and format. Given no format, the
+                    // library leaves the other cells out instead of writing a formatted blank in
+                    // each, which made up most of the sheet.
                     if (last > c.first)
                         worksheet_merge_range(ws, row, lxw_col_t(c.first), row, lxw_col_t(last), "",
-                                              f);
+                                              nullptr);
                     if (numeric || isDate)
                         worksheet_write_number(ws, row, lxw_col_t(c.first), o.raw.toDouble(), f);
                     else
