@@ -5,22 +5,13 @@
 #include "server/demo/DemoData.h"
 #include "suite/TVnFecha.h"
 #include "suite/Ugnproce.h"
+#include "tests/support/DemoFixture.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace nm::prueba {
-
-const QString& rutaDemo() {
-    static QTemporaryDir dir;
-    static const QString ruta = [] {
-        const QString r = dir.filePath(QStringLiteral("demo.db"));
-        DemoData::generate(r, 40);
-        return r;
-    }();
-    return ruta;
-}
 
 int contratosListables() {
     static const int total = [] {

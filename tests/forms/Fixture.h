@@ -7,14 +7,14 @@
 #include "forms/UNmDulmo.h"
 #include "platform/ui/MessageSinks.h"
 
+#include "tests/support/DemoFixture.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace nm::prueba {
 
-const QString& rutaDemo(); // 40 contracts of company 1, made once
-int contratosListables();  // contracts of company 1 with cod_empl > 0, counted in SQL
+int contratosListables(); // contracts of company 1 with cod_empl > 0, counted in SQL
 
 class FormaDemo : public ::testing::Test {
 protected:

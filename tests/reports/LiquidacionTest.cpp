@@ -14,6 +14,7 @@
 #include "platform/ui/MessageSinks.h"
 #include "server/demo/DemoData.h"
 #include "suite/Ugnproce.h"
+#include "tests/support/DemoFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,18 +29,9 @@
 #include <optional>
 
 using namespace nm;
+using nm::prueba::rutaDemo;
 
 namespace {
-
-const QString& rutaDemo() {
-    static QTemporaryDir dir;
-    static const QString ruta = [] {
-        const QString r = dir.filePath(QStringLiteral("demo.db"));
-        DemoData::generate(r, 40);
-        return r;
-    }();
-    return ruta;
-}
 
 QString codigo(const DemoContract& c) {
     return QString::number(c.codEmpl, 'f', 0);

@@ -5,21 +5,12 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "server/demo/DemoData.h"
+#include "tests/support/DemoFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace nm::prueba {
-
-inline const QString& rutaDemo() {
-    static QTemporaryDir dir;
-    static const QString ruta = [] {
-        const QString r = dir.filePath(QStringLiteral("demo.db"));
-        DemoData::generate(r, 40);
-        return r;
-    }();
-    return ruta;
-}
 
 inline const char* kSqlLista =
     "select a.cod_empr, a.cod_empl, a.nom_empl, b.nro_cont, b.fec_ingr, b.cod_cenp "

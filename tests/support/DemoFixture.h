@@ -1,0 +1,22 @@
+#pragma once
+// The demo company's database for tests that need realistic data: 40 contracts of company 1,
+// generated once per test binary into a temporary folder.
+
+#include "server/demo/DemoData.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace nm::prueba {
+
+inline const QString& rutaDemo() {
+    static QTemporaryDir dir;
+    static const QString ruta = [] {
+        const QString r = dir.filePath(QStringLiteral("demo.db"));
+        DemoData::generate(r, 40);
+        return r;
+    }();
+    return ruta;
+}
+
+} // namespace nm::prueba
