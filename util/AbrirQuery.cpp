@@ -85,9 +85,9 @@ bool MismosParametros(const TClientDataSet& query, const std::vector<Variant>& v
 
 void AbrirQuery(TClientDataSet& query, const std::vector<Variant>& valores) {
     if (static_cast<int>(valores.size()) > query.Params().Count())
-        throw EDatabaseError(Format("La consulta %s tiene %d parámetros y recibió %d valores",
-                                    {query.Name(), query.Params().Count(),
-                                     static_cast<int>(valores.size())}));
+        throw EDatabaseError(
+            Format("La consulta %s tiene %d parámetros y recibió %d valores",
+                   {query.Name(), query.Params().Count(), static_cast<int>(valores.size())}));
     if (!(query.Active() && MismosParametros(query, valores))) {
         query.Close();
         TParams& params = query.Params();

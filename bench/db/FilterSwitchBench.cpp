@@ -25,7 +25,7 @@ public:
     DataPacket packet;
     DataPacket getRecords(const QString&, const QString&, const std::vector<BoundParam>&,
                           const std::vector<ColumnDesc>&) override {
-        return std::move(packet);  // opened once; a real server hands over what it built
+        return std::move(packet); // opened once; a real server hands over what it built
     }
     Variant invoke(const QString&, std::vector<Variant>&) override { return Variant(); }
     AppServer& appServer() override { return *this; }

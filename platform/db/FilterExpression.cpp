@@ -242,7 +242,7 @@ private:
             if (tok_.number == 0 && isKeyword("NULL")) {
                 o.literal.kind = FilterScalar::Null;
             } else if (tok_.number == 0 && (isKeyword("TRUE") || isKeyword("FALSE"))) {
-                o.literal.kind = FilterScalar::Number;  // boolean fields hold 1 and 0
+                o.literal.kind = FilterScalar::Number; // boolean fields hold 1 and 0
                 o.literal.number = isKeyword("TRUE") ? 1 : 0;
             } else {
                 o.kind = Operand::Field;

@@ -180,7 +180,7 @@ void Generator::writeEmployees() {
         const Employee& e = employees_[i];
         t.add({DemoData::kCompany, e.code, e.names, e.surnames, QString(QLatin1Char(e.document))});
     }
-    t.flush();  // contracts refer to their employees
+    t.flush(); // contracts refer to their employees
 }
 
 } // namespace nm::demo

@@ -170,7 +170,7 @@ TEST_F(Opener, EmptyResultIsNotRewoundAndErrorsPassThroughClosed) {
     qry.SetProviderName("DtsP");
     EXPECT_THROW(AbrirQuery(qry, {Variant("no es número")}), EVariantError);
     EXPECT_FALSE(qry.Active());
-    EXPECT_THROW(AbrirQuery(qry, {Variant(1), Variant(2)}), EDatabaseError);  // one parameter
+    EXPECT_THROW(AbrirQuery(qry, {Variant(1), Variant(2)}), EDatabaseError); // one parameter
     server.failure = "conexión perdida";
     EXPECT_THROW(AbrirQuery(qry, {Variant(2)}), EDatabaseError);
     EXPECT_FALSE(qry.Active());
