@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config clang-format
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
     libgtest-dev
     libxlsxwriter-dev libhpdf-dev
