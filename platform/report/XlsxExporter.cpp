@@ -237,8 +237,10 @@ void XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
                         taken[k] = 1;
                     // The range shows the first cell's value and format. Given no format, the
                     // library leaves the other cells out instead of writing a formatted blank in
-                    // each, which made up most of the sheet.
-                    if (last > c.first)
+                    // each, which made up most of the sheet. Left-aligned text needs no range:
+                    // it runs on over the empty cells beside it.
+                    const bool aligns = numeric || isDate || o.hAlign != int(HAlign::Left);
+                    if (last > c.first && aligns)
                         worksheet_merge_range(ws, row, lxw_col_t(c.first), row, lxw_col_t(last), "",
                                               nullptr);
                     if (numeric || isDate)
