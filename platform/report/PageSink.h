@@ -1,0 +1,25 @@
+#pragma once
+// Where prepared pages go while a report is prepared: pages are final once handed over, so an
+// exporter writes each as it comes and nothing needs the whole report in memory. The report's
+// shared tables (fonts, strings, images, outline) grow while preparation goes on; a sink reads
+// them from `report` when it gets a page.
+
+#include "platform/report/PreparedReport.h"
+
+namespace nm {
+
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // Before the first page: name, page size, margins and orientation are set.
+    virtual void begin(const PreparedReport& report) = 0;
+    // One finished page, `index` counted from 0. report.outline holds the entries up to it.
+    virtual void addPage(const PreparedReport& report, const PreparedPage& page, int index) = 0;
+    // After the last page: writes what is left and puts the file in place. Raises nm::Exception
+    // with the final file's name and the cause.
+    virtual void finish(const PreparedReport& report) = 0;
+    // Preparation or another sink failed: drops what was written and leaves no file.
+    virtual void abandon() noexcept = 0;
+};
+
+} // namespace nm
