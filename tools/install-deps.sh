@@ -10,7 +10,7 @@ PACKAGES=(
     libxlsxwriter-dev libhpdf-dev
     fonts-liberation2
     postgresql-15
-    poppler-utils unzip
+    poppler-utils unzip dpkg-dev
     xvfb xauth
 )
 

@@ -24,6 +24,16 @@ int fallar(const QString& texto) {
     return 1;
 }
 
+// Installed, the module's library sits in its own folder beside bin/; in the build tree, where the
+// build put it.
+QString bibliotecaPorDefecto() {
+    const QString instalada = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                              QStringLiteral(NMHOST_BIBLIOTECA_INSTALADA);
+    if (QFileInfo::exists(instalada))
+        return QFileInfo(instalada).canonicalFilePath();
+    return QStringLiteral(NMHOST_BIBLIOTECA);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +67,7 @@ int main(int argc, char** argv) {
                                    QStringLiteral("texto"));
     const QCommandLineOption biblioteca(QStringLiteral("biblioteca"),
                                         QStringLiteral("Ruta de la biblioteca del módulo."),
-                                        QStringLiteral("ruta"), QStringLiteral(NMHOST_BIBLIOTECA));
+                                        QStringLiteral("ruta"), bibliotecaPorDefecto());
     const QCommandLineOption qbe(
         QStringLiteral("auto-qbe"),
         QStringLiteral("Consulta por ejemplo automática: campo|operador|valor (repetible)."),
