@@ -11,7 +11,8 @@ const std::vector<Command>& commands() {
         {"report",
          "--db ARCHIVO --empresa N --desde dd/mm/aaaa --hasta dd/mm/aaaa [--condicion \"SQL ...\" "
          "| --qbe campo|op|valor ...] [--simulacion] [--reliquidacion N] [--sin-valor-base] "
-         "[--sin-cuenta] --out CARPETA [--formatos pdf,xlsx,rtf,json] [opciones de conexión]",
+         "[--sin-cuenta] [--auditoria] --out CARPETA [--formatos pdf,xlsx,rtf,json] [opciones de "
+         "conexión]",
          "liquida los contratos elegidos y escribe el reporte (y el de errores) en CARPETA",
          runReport},
     };

@@ -4,6 +4,7 @@
 // preview. Messages and progress go to stderr; the password comes from NMDULMO_PASSWORD.
 
 #include "apps/nmdulmo/Commands.h"
+#include "data/Auditoria.h"
 #include "data/DNmDulmo.h"
 #include "data/Progreso.h"
 #include "forms/UNmDulmo.h"
@@ -16,6 +17,7 @@
 #include "platform/report/XlsxExporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
+#include "reports/ApendiceAuditoria.h"
 #include "suite/ConsultaPorEjemplo.h"
 #include "suite/TVNDBQbe.h"
 
@@ -34,7 +36,7 @@ struct ReportOptions {
     QString db, protocol = QStringLiteral("SQLITE"), server, user;
     QString empresa, desde, hasta, condicion, reliquidacion, out;
     std::vector<CondicionQbe> qbe;
-    bool simulacion = false, sinValorBase = false, sinCuenta = false;
+    bool simulacion = false, sinValorBase = false, sinCuenta = false, auditoria = false;
     QStringList formatos{QStringLiteral("pdf")};
 };
 
@@ -79,6 +81,8 @@ ReportOptions parse(const QStringList& args) {
                     QStringLiteral("La condición \"%1\" no tiene la forma campo|operador|valor")
                         .arg(args[i]));
             o.qbe.push_back({partes[0].trimmed(), operador(partes[1]), partes[2]});
+        } else if (a == QLatin1String("--auditoria")) {
+            o.auditoria = true;
         } else if (a == QLatin1String("--simulacion")) {
             o.simulacion = true;
         } else if (a == QLatin1String("--reliquidacion")) {
@@ -213,6 +217,14 @@ int runReport(const QStringList& args) {
     forma.alMostrarReporte = [&](PreparedReport& report, const QString& nombre) {
         const bool liquidacion = nombre == u"frxReport3";
         if (liquidacion) {
+            if (o.auditoria) {
+                const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
+                ApendiceAuditoria apendice(datos);
+                agregarPaginas(report, apendice.preparar(auditoria));
+                err << "Verificación legal: " << auditoria.cifras << " cifras del libro, "
+                    << auditoria.diferencias.size() << " con diferencias mayores a un peso\n"
+                    << Qt::flush;
+            }
             paginas = report.pageCount();
             err << "Contratos en el reporte: " << datos.CdsLocal->RecordCount()
                 << ", páginas: " << paginas << '\n'
