@@ -7,6 +7,7 @@
 #include "host/ParametrosExtra.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Localization.h"
 #include "server/SqlAppServer.h"
 #include "suite/Ugnproce.h"
 
@@ -62,9 +63,12 @@ uintptr_t IniciarSesion(int32_t handleTareas, const ArgumentosSesion& a) {
     if (Application().Title().isEmpty())
         Application().setTitle(QGuiApplication::applicationDisplayName());
     registerSqlAppServer();
+    // Qt's own dialogs and buttons speak the module's Spanish, whatever the host's locale is.
+    installModuleLocale();
     try {
         gDatos = std::make_unique<TDtmNmDulmo>();
         gForma = std::make_unique<TFrmNmDulmo>(*gDatos);
+        gForma->setLocale(moduleLocale());
         gCaptura = std::make_unique<TCaptura>(&gForma->DCOMCnction());
     } catch (...) {
         TerminarSesion();
@@ -80,6 +84,7 @@ void TerminarSesion() {
     }
     gCaptura.reset();
     gDatos.reset();
+    uninstallModuleLocale();
     limpiarVariablesCorrida();
     limpiarUnidadCaptura();
     limpiarSesion();

@@ -12,6 +12,7 @@ PACKAGES=(
     postgresql-15
     poppler-utils unzip dpkg-dev
     xvfb xauth
+    qt6-translations-l10n
 )
 
 missing=()

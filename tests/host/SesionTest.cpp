@@ -7,6 +7,12 @@
 #include "platform/ui/MessageSinks.h"
 #include "suite/Ugnproce.h"
 
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace nm::prueba {
@@ -100,6 +106,37 @@ TEST_F(Sesion, AStartThatFailsLeavesNothingAlive) {
     EXPECT_EQ(datosSesion(), nullptr);
     EXPECT_EQ(DtmNmDulmo, nullptr);
     EXPECT_TRUE(gStParPas.isEmpty());
+}
+
+// Qt's own boxes and dialogs speak Spanish while the module is loaded, whatever the process's
+// locale (the tests run under C), and the host gets its own language back on unload.
+TEST_F(Sesion, QtDialogsAreSpanishDuringTheSession) {
+    auto yesText = [] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("t"),
+                        QStringLiteral("Esta seguro de cancelar el proceso?"),
+                        QMessageBox::Yes | QMessageBox::No);
+        return box.button(QMessageBox::Yes)->text() + u'|' + box.button(QMessageBox::No)->text();
+    };
+    const QString before = yesText();
+    IniciarSesion(1, argumentos(QString(), QString()));
+    EXPECT_EQ(yesText(), QStringLiteral("&Sí|&No"));
+    EXPECT_EQ(formaSesion()->locale(), QLocale(QLocale::Spanish, QLocale::Colombia));
+
+    QCalendarWidget calendario; // a calendar opened by the module, parented or not
+    EXPECT_EQ(calendario.locale().language(), QLocale::Spanish);
+    EXPECT_EQ(calendario.locale().monthName(1), QStringLiteral("enero"));
+
+    QFileDialog archivo(nullptr, QStringLiteral("Exportar"));
+    archivo.setOption(QFileDialog::DontUseNativeDialog);
+    archivo.setAcceptMode(QFileDialog::AcceptSave);
+    auto* botones = archivo.findChild<QDialogButtonBox*>();
+    ASSERT_NE(botones, nullptr);
+    EXPECT_EQ(botones->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(archivo.labelText(QFileDialog::FileName), QStringLiteral("&Nombre de fichero:"));
+
+    TerminarSesion();
+    EXPECT_EQ(yesText(), before);
+    EXPECT_NE(QLocale().language(), QLocale::Spanish);
 }
 
 } // namespace
