@@ -7,12 +7,17 @@
 #include "platform/report/preview/PreviewHooks.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -38,6 +43,10 @@ protected:
             return true;
         };
         h.error = [this](QWidget*, const QString& m) { errors << m; };
+        h.confirm = [this](QWidget*, const QString& q) {
+            questions << q;
+            return answer;
+        };
         h.quickExportFolder = dir.path();
         dialog = std::make_unique<PreviewDialog>(sample.engine.prepare());
         dialog->resize(900, 700);
@@ -58,6 +67,8 @@ protected:
     std::unique_ptr<PreviewDialog> dialog;
     QString nextPath;
     QStringList errors;
+    QStringList questions;
+    bool answer = false;
     int pageSetups = 0;
 };
 
@@ -94,7 +105,9 @@ TEST_F(Preview, FindAndOutlineGoToTheirPages) {
     EXPECT_TRUE(errors.isEmpty());
     dialog->findEdit()->setText(QStringLiteral("no aparece en ninguna parte"));
     trigger("actFind");
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(dialog->statusText(),
+              QStringLiteral("No se encontró \"no aparece en ninguna parte\""));
+    EXPECT_TRUE(errors.isEmpty()); // said in the status line, no box to dismiss
 
     trigger("actOutline");
     QTreeWidget* tree = dialog->outlineTree();
@@ -143,6 +156,131 @@ TEST_F(Preview, SaveLoadExportsQuickExportPrintAndPageSetup) {
     trigger("actOpen");
     EXPECT_EQ(errors.size(), 2);
     EXPECT_EQ(dialog->report().pageCount(), 4);
+}
+
+// On a 1024 × 768 screen the page number, its "de N" and Close stay on screen, not in the
+// toolbar's overflow, and the find field has room for a name.
+TEST_F(Preview, PageCounterAndCloseStayInViewAt1024) {
+    dialog->resize(1024, 768);
+    QCoreApplication::processEvents();
+    auto* count = dialog->findChild<QLabel*>(QStringLiteral("pageCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text().trimmed(), QStringLiteral("de 4"));
+    QWidget* close = nullptr;
+    for (auto* bar : dialog->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(dialog->action(QStringLiteral("actClose"))))
+            close = w;
+    ASSERT_NE(close, nullptr);
+    const QRect window = dialog->rect();
+    for (QWidget* w :
+         {static_cast<QWidget*>(dialog->pageBox()), static_cast<QWidget*>(count), close}) {
+        EXPECT_TRUE(w->isVisible()) << w->metaObject()->className();
+        const QRect at(w->mapTo(dialog.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(window.contains(at)) << w->metaObject()->className();
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
+    }
+    EXPECT_GT(dialog->findEdit()->width(), 160);
+}
+
+TEST_F(Preview, ZoomPresetsWithPercentageWholePageAndTwoPages) {
+    QComboBox* zoom = dialog->zoomBox();
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("100 %"));
+    for (const char* preset :
+         {"50 %", "200 %", "Ancho de página", "Página completa", "Dos páginas"})
+        EXPECT_GE(zoom->findText(QString::fromUtf8(preset)), 0) << preset;
+
+    PageView* view = dialog->pageView();
+    const QRect inView = view->viewport()->rect();
+    zoom->setCurrentIndex(zoom->findText(QStringLiteral("Página completa")));
+    emit zoom->activated(zoom->currentIndex());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inView.contains(view->pageRect(0))) << view->zoom();
+    EXPECT_LT(view->zoom(), 1.0);
+
+    zoom->setCurrentIndex(zoom->findText(QStringLiteral("Dos páginas")));
+    emit zoom->activated(zoom->currentIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->pageRect(0).top(), view->pageRect(1).top());
+    EXPECT_GT(view->pageRect(1).left(), view->pageRect(0).right());
+    EXPECT_TRUE(inView.contains(view->pageRect(0)));
+    EXPECT_TRUE(inView.contains(view->pageRect(1)));
+    trigger("actNext"); // a row of two pages at a time
+    EXPECT_EQ(page(), 2);
+
+    // A percentage typed in the box, with or without the sign.
+    for (auto [typed, expected] : {std::pair{"150", 1.5}, std::pair{"75 %", 0.75}}) {
+        zoom->lineEdit()->setText(QLatin1String(typed));
+        emit zoom->lineEdit()->editingFinished();
+        EXPECT_DOUBLE_EQ(view->zoom(), expected) << typed;
+        EXPECT_EQ(view->columns(), 1);
+    }
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("75 %"));
+}
+
+// Find goes from hit to hit, round the end of the report and back, says when it went round,
+// and never calls a text that is there "not found".
+TEST_F(Preview, FindWrapsAroundBothWaysAndSaysSo) {
+    const QString needle = QStringLiteral("Sueldo Mes");
+    std::vector<int> hits; // the page of every run that holds it, in order
+    for (int p = 0; p < dialog->report().pageCount(); ++p)
+        for (const auto& t : dialog->report().pages[p].texts)
+            if (t.text.contains(needle, Qt::CaseInsensitive))
+                hits.push_back(p);
+    ASSERT_GE(hits.size(), 2u);
+
+    dialog->findEdit()->setText(needle.toLower());
+    for (int hit : hits) {
+        ASSERT_TRUE(dialog->findNext());
+        EXPECT_EQ(page(), hit);
+        EXPECT_FALSE(dialog->statusText().contains(QStringLiteral("No se encontró")));
+    }
+    ASSERT_TRUE(dialog->findNext()); // past the last hit: round to the first
+    EXPECT_EQ(page(), hits.front());
+    EXPECT_TRUE(dialog->statusText().contains(QStringLiteral("desde el principio")))
+        << dialog->statusText().toStdString();
+    ASSERT_TRUE(dialog->findPrevious()); // before the first: round to the last
+    EXPECT_EQ(page(), hits.back());
+    EXPECT_TRUE(dialog->statusText().contains(QStringLiteral("desde el final")));
+    trigger("actFindPrevious");
+    EXPECT_EQ(page(), hits[hits.size() - 2]);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(Preview, QuickExportKeepsTheNameAsksBeforeReplacingAndSaysWhere) {
+    trigger("actQuickExport");
+    const QString path = dir.filePath(QStringLiteral("Muestra de liquidación.pdf"));
+    EXPECT_EQ(dialog->lastExport(), path);
+    ASSERT_GT(QFileInfo(path).size(), 1000);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(dialog->statusText().contains(QDir::toNativeSeparators(path)))
+        << dialog->statusText().toStdString();
+
+    // Replacing it is asked; No leaves the file as it was.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("anterior");
+    }
+    answer = false;
+    trigger("actQuickExport");
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("Muestra de liquidación.pdf")));
+    EXPECT_EQ(QFileInfo(path).size(), 8);
+    answer = true;
+    trigger("actQuickExport");
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_GT(QFileInfo(path).size(), 1000);
+    EXPECT_TRUE(errors.isEmpty());
+
+    // Only what a file name cannot hold is replaced.
+    for (auto [title, name] :
+         {std::pair{"LIQUIDACIÓN FINAL DE CONTRATO", "LIQUIDACIÓN FINAL DE CONTRATO"},
+          std::pair{"Nómina 01/2019: \"año\"", "Nómina 01_2019_ _año_"},
+          std::pair{"  Reporte de errores. ", "Reporte de errores"}, std::pair{"", "reporte"},
+          std::pair{"?*", "__"}})
+        EXPECT_EQ(PreviewDialog::quickExportName(QString::fromUtf8(title)), QString::fromUtf8(name))
+            << title;
 }
 
 } // namespace

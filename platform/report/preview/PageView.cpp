@@ -8,7 +8,7 @@
 
 namespace nm {
 namespace {
-constexpr int kGap = 12; // pixels between pages
+constexpr int kGap = 12; // pixels between pages and around them
 }
 
 PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -21,6 +21,7 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
 void PageView::setReport(const PreparedReport* report) {
     report_ = report;
     highlightPage_ = -1;
+    applyFit();
     updateScrollBars();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -30,29 +31,62 @@ double PageView::scale() const {
     return zoom_ * logicalDpiY() / 72.0;
 }
 
-double PageView::pageStride() const {
+double PageView::rowStride() const {
     return report_ ? report_->pageHeight * scale() + kGap : 1;
 }
 
+double PageView::contentWidth() const {
+    return report_ ? columns_ * report_->pageWidth * scale() + (columns_ - 1) * kGap : 0;
+}
+
 void PageView::setZoom(double zoom) {
+    fit_ = Fit::None;
     const int page = currentPage();
     zoom_ = std::clamp(zoom, 0.1, 8.0);
     updateScrollBars();
     showPage(page);
+    emit zoomChanged(zoom_);
+}
+
+void PageView::setLayout(int columns, Fit fit) {
+    const int page = currentPage();
+    columns_ = std::clamp(columns, 1, 2);
+    fit_ = fit;
+    applyFit();
+    updateScrollBars();
+    showPage(page);
+}
+
+void PageView::applyFit() {
+    if (!report_ || fit_ == Fit::None || report_->pageWidth <= 0 || report_->pageHeight <= 0)
+        return;
+    const double perPoint = logicalDpiY() / 72.0;
+    // The room the pages get: the view less the gaps, and less a scroll bar that may come.
+    const double room = viewport()->width() - (columns_ + 1) * kGap -
+                        (fit_ == Fit::PageWidth ? verticalScrollBar()->sizeHint().width() : 0);
+    double zoom = room / (columns_ * report_->pageWidth * perPoint);
+    if (fit_ == Fit::WholePage)
+        zoom =
+            std::min(zoom, (viewport()->height() - 2.0 * kGap) / (report_->pageHeight * perPoint));
+    zoom = std::clamp(zoom, 0.1, 8.0);
+    if (zoom != zoom_) {
+        zoom_ = zoom;
+        emit zoomChanged(zoom_);
+    }
 }
 
 int PageView::currentPage() const {
     if (!report_ || report_->pages.empty())
         return 0;
-    int p = int((verticalScrollBar()->value() + pageStride() / 3) / pageStride());
-    return std::clamp(p, 0, report_->pageCount() - 1);
+    const int row = int((verticalScrollBar()->value() + rowStride() / 3) / rowStride());
+    return std::clamp(row * columns_, 0, report_->pageCount() - 1);
 }
 
 void PageView::showPage(int page, double y) {
     if (!report_)
         return;
     page = std::clamp(page, 0, std::max(0, report_->pageCount() - 1));
-    verticalScrollBar()->setValue(int(page * pageStride() + y * scale()));
+    verticalScrollBar()->setValue(int((page / columns_) * rowStride() + y * scale()));
     viewport()->update();
     emit currentPageChanged(currentPage());
 }
@@ -69,23 +103,39 @@ void PageView::updateScrollBars() {
         horizontalScrollBar()->setRange(0, 0);
         return;
     }
-    const double s = scale();
-    const int total = int(report_->pageCount() * pageStride());
+    const int rows = (report_->pageCount() + columns_ - 1) / columns_;
+    const int total = int(rows * rowStride()) + kGap;
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(20);
-    const int width = int(report_->pageWidth * s) + 2 * kGap;
+    const int width = int(contentWidth()) + 2 * kGap;
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
 void PageView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
+    const int page = currentPage();
+    const double before = zoom_;
+    applyFit();
     updateScrollBars();
+    if (zoom_ != before)
+        showPage(page);
 }
 
 void PageView::scrollContentsBy(int, int) {
     viewport()->update();
+}
+
+QRect PageView::pageRect(int page) const {
+    if (!report_)
+        return {};
+    const double s = scale();
+    const double left = std::max(double(kGap), (viewport()->width() - contentWidth()) / 2) -
+                        horizontalScrollBar()->value();
+    const double x = left + (page % columns_) * (report_->pageWidth * s + kGap);
+    const double y = kGap / 2.0 + (page / columns_) * rowStride() - verticalScrollBar()->value();
+    return QRectF(x, y, report_->pageWidth * s, report_->pageHeight * s).toRect();
 }
 
 void PageView::paintEvent(QPaintEvent*) {
@@ -94,20 +144,16 @@ void PageView::paintEvent(QPaintEvent*) {
         return;
     QPainter painter(viewport());
     const double s = scale();
-    const double pageW = report_->pageWidth * s, pageH = report_->pageHeight * s;
     const int top = verticalScrollBar()->value();
-    const int first = int(top / pageStride());
-    const int last =
-        std::min(report_->pageCount() - 1, int((top + viewport()->height()) / pageStride()));
-    const double x0 =
-        std::max(double(kGap), (viewport()->width() - pageW) / 2) - horizontalScrollBar()->value();
-    for (int p = std::max(0, first); p <= last; ++p) {
-        const double y0 = p * pageStride() - top;
-        QRectF sheet(x0, y0, pageW, pageH);
+    const int firstRow = int(top / rowStride());
+    const int lastRow = int((top + viewport()->height()) / rowStride());
+    const int last = std::min(report_->pageCount() - 1, (lastRow + 1) * columns_ - 1);
+    for (int p = std::max(0, firstRow * columns_); p <= last; ++p) {
+        const QRectF sheet = pageRect(p);
         painter.fillRect(sheet.translated(3, 3), QColor(0, 0, 0, 80));
         painter.fillRect(sheet, Qt::white);
         painter.save();
-        painter.translate(x0, y0);
+        painter.translate(sheet.topLeft());
         painter.scale(s, s);
         painter.setClipRect(QRectF(0, 0, report_->pageWidth, report_->pageHeight));
         PainterRenderer::drawPage(painter, *report_, p);

@@ -9,6 +9,8 @@
 #include "platform/report/preview/PreviewHooks.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,15 +21,41 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace nm {
+namespace {
+
+const QString kPageWidth = QStringLiteral("Ancho de página");
+const QString kWholePage = QStringLiteral("Página completa");
+const QString kTwoPages = QStringLiteral("Dos páginas");
+
+// A busy cursor of the step that prepared the report must not stay over the preview, where the
+// user works; it comes back when the preview closes.
+class LiftCursors {
+public:
+    LiftCursors() {
+        while (const QCursor* c = QGuiApplication::overrideCursor()) {
+            lifted_.push_back(*c);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~LiftCursors() {
+        for (auto it = lifted_.rbegin(); it != lifted_.rend(); ++it)
+            QGuiApplication::setOverrideCursor(*it);
+    }
+
+private:
+    std::vector<QCursor> lifted_;
+};
+
+} // namespace
 
 PreviewDialog::PreviewDialog(PreparedReport report, QWidget* parent) : QDialog(parent) {
     setWindowTitle(report.name.isEmpty() ? QStringLiteral("Vista previa") : report.name);
@@ -39,6 +67,7 @@ PreviewDialog::PreviewDialog(PreparedReport report, QWidget* parent) : QDialog(p
 PreviewDialog::~PreviewDialog() = default;
 
 void PreviewDialog::showModal(PreparedReport report, QWidget* parent) {
+    const LiftCursors normalCursor;
     PreviewDialog d(std::move(report), parent);
     d.setWindowState(Qt::WindowMaximized);
     d.exec();
@@ -46,6 +75,15 @@ void PreviewDialog::showModal(PreparedReport report, QWidget* parent) {
 
 QAction* PreviewDialog::action(const QString& name) const {
     return findChild<QAction*>(name);
+}
+
+QString PreviewDialog::statusText() const {
+    return status_->text();
+}
+
+void PreviewDialog::setStatus(const QString& text, bool warning) {
+    status_->setText(text);
+    status_->setStyleSheet(warning ? QStringLiteral("color: #b00000;") : QString());
 }
 
 QPrinter& PreviewDialog::printer() {
@@ -72,30 +110,49 @@ void PreviewDialog::guarded(const std::function<void()>& step) {
 void PreviewDialog::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bars = new QHBoxLayout;
+    bars->setSpacing(0);
+    layout->addLayout(bars);
+    // What does not fit goes to the main bar's overflow; the navigator bar keeps its size.
     auto* bar = new QToolBar(this);
-    layout->addWidget(bar);
-    auto add = [&](const char* name, const QString& text, auto slot) {
-        QAction* a = bar->addAction(text);
+    bar->setObjectName(QStringLiteral("mainBar"));
+    navBar_ = new QToolBar(this);
+    navBar_->setObjectName(QStringLiteral("navigatorBar"));
+    navBar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    bars->addWidget(bar, 1);
+    bars->addWidget(navBar_);
+
+    auto make = [this](const char* name, const QString& text, auto slot) {
+        auto* a = new QAction(text, this);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, [this, slot] { guarded(slot); });
         return a;
     };
-    add("actPrint", QStringLiteral("Imprimir"), [this] {
+    auto add = [&](QToolBar* to, const char* name, const QString& text, auto slot) {
+        QAction* a = make(name, text, slot);
+        to->addAction(a);
+        return a;
+    };
+    add(bar, "actPrint", QStringLiteral("Imprimir"), [this] {
         if (previewHooks().printDialog(this, printer()))
             PainterRenderer::print(report_, printer(), printer().fromPage(), printer().toPage());
     });
-    add("actOpen", QStringLiteral("Abrir"), [this] {
+    add(bar, "actOpen", QStringLiteral("Abrir"), [this] {
         QString path = previewHooks().openFileName(this, QStringLiteral("Abrir reporte preparado"),
                                                    QStringLiteral("Reporte preparado (*.json)"));
         if (!path.isEmpty())
             setReport(PreparedReport::load(path));
     });
-    add("actSave", QStringLiteral("Guardar"), [this] {
+    add(bar, "actSave", QStringLiteral("Guardar"), [this] {
         QString path =
             previewHooks().saveFileName(this, QStringLiteral("Guardar reporte preparado"),
                                         QStringLiteral("Reporte preparado (*.json)"));
-        if (!path.isEmpty())
-            report_.save(path);
+        if (path.isEmpty())
+            return;
+        report_.save(path);
+        setStatus(QStringLiteral("Reporte preparado guardado en %1")
+                      .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     });
     auto* exportButton = new QToolButton(bar);
     exportButton->setText(QStringLiteral("Exportar"));
@@ -111,55 +168,61 @@ void PreviewDialog::build() {
     }
     exportButton->setMenu(menu);
     bar->addWidget(exportButton);
-    add("actQuickExport", QStringLiteral("Exportación rápida"), [this] {
-        QString folder = lastExport_.isEmpty() ? previewHooks().quickExportFolder
-                                               : QFileInfo(lastExport_).absolutePath();
-        QString base = report_.name.isEmpty() ? QStringLiteral("reporte") : report_.name;
-        base.replace(QRegularExpression(QStringLiteral("[^\\w\\-]+")), QStringLiteral("_"));
-        exportAs(QStringLiteral("pdf"), QDir(folder).filePath(base + QStringLiteral(".pdf")));
-    });
+    add(bar, "actQuickExport", QStringLiteral("Exportación rápida"), [this] {
+        quickExport();
+    })->setToolTip(QStringLiteral("Exportar a PDF en la carpeta de la última exportación"));
     bar->addSeparator();
-    add("actZoom100", QStringLiteral("100 %"), [this] { view_->setZoom(1.0); });
-    add("actZoomIn", QStringLiteral("Acercar"), [this] { view_->setZoom(view_->zoom() * 1.25); });
-    add("actZoomOut", QStringLiteral("Alejar"), [this] { view_->setZoom(view_->zoom() / 1.25); });
-    add("actPageWidth", QStringLiteral("Ancho de página"), [this] {
-        view_->setZoom(double(view_->viewport()->width() - 24) /
-                       (report_.pageWidth * view_->logicalDpiX() / 72.0));
-    });
+    buildZoom(bar);
     bar->addSeparator();
+
     findEdit_ = new QLineEdit(bar);
     findEdit_->setObjectName(QStringLiteral("findEdit"));
     findEdit_->setPlaceholderText(QStringLiteral("Buscar"));
-    findEdit_->setMaximumWidth(160);
+    findEdit_->setClearButtonEnabled(true);
+    findEdit_->setMinimumWidth(findEdit_->fontMetrics().averageCharWidth() * 30);
     bar->addWidget(findEdit_);
-    QAction* find = add("actFind", QStringLiteral("Buscar"), [this] {
-        if (!findNext())
-            previewHooks().error(this,
-                                 QStringLiteral("No se encontró \"%1\"").arg(findEdit_->text()));
-    });
+    QAction* findPrev =
+        add(bar, "actFindPrevious", QStringLiteral("Anterior"), [this] { findPrevious(); });
+    findPrev->setToolTip(QStringLiteral("Buscar hacia atrás (Mayús+F3)"));
+    findPrev->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    QAction* find = add(bar, "actFind", QStringLiteral("Buscar"), [this] { findNext(); });
+    find->setToolTip(QStringLiteral("Buscar siguiente (F3)"));
+    find->setShortcut(QKeySequence(Qt::Key_F3));
     connect(findEdit_, &QLineEdit::returnPressed, find, &QAction::trigger);
     connect(findEdit_, &QLineEdit::textChanged, this, [this] {
         findPage_ = view_->currentPage();
         findRun_ = -1;
+        setStatus(QString());
     });
-    QAction* outlineAct = add("actOutline", QStringLiteral("Índice"),
+    bar->addSeparator();
+    QAction* outlineAct = add(bar, "actOutline", QStringLiteral("Índice"),
                               [this] { outline_->setVisible(!outline_->isVisible()); });
     outlineAct->setCheckable(true);
-    add("actPageSetup", QStringLiteral("Configurar página"),
+    add(bar, "actPageSetup", QStringLiteral("Configurar página"),
         [this] { previewHooks().pageSetupDialog(this, printer()); });
-    bar->addSeparator();
-    add("actFirst", QStringLiteral("|<"), [this] { goToPage(0); });
-    add("actPrior", QStringLiteral("<"), [this] { goToPage(view_->currentPage() - 1); });
-    pageBox_ = new QSpinBox(bar);
+
+    add(navBar_, "actFirst", QStringLiteral("|<"), [this] {
+        goToPage(0);
+    })->setToolTip(QStringLiteral("Primera página"));
+    add(navBar_, "actPrior", QStringLiteral("<"), [this] {
+        goToPage(view_->currentPage() - view_->columns());
+    })->setToolTip(QStringLiteral("Página anterior"));
+    pageBox_ = new QSpinBox(navBar_);
     pageBox_->setObjectName(QStringLiteral("pageBox"));
     pageBox_->setKeyboardTracking(false);
-    bar->addWidget(pageBox_);
-    auto* of = new QLabel(bar);
-    of->setObjectName(QStringLiteral("pageCount"));
-    bar->addWidget(of);
-    add("actNext", QStringLiteral(">"), [this] { goToPage(view_->currentPage() + 1); });
-    add("actLast", QStringLiteral(">|"), [this] { goToPage(report_.pageCount() - 1); });
-    add("actClose", QStringLiteral("Cerrar"), [this] { accept(); });
+    pageBox_->setToolTip(QStringLiteral("Página"));
+    navBar_->addWidget(pageBox_);
+    pageCount_ = new QLabel(navBar_);
+    pageCount_->setObjectName(QStringLiteral("pageCount"));
+    navBar_->addWidget(pageCount_);
+    add(navBar_, "actNext", QStringLiteral(">"), [this] {
+        goToPage(view_->currentPage() + view_->columns());
+    })->setToolTip(QStringLiteral("Página siguiente"));
+    add(navBar_, "actLast", QStringLiteral(">|"), [this] {
+        goToPage(report_.pageCount() - 1);
+    })->setToolTip(QStringLiteral("Última página"));
+    navBar_->addSeparator();
+    add(navBar_, "actClose", QStringLiteral("Cerrar"), [this] { accept(); });
 
     auto* split = new QSplitter(this);
     outline_ = new QTreeWidget(split);
@@ -171,6 +234,13 @@ void PreviewDialog::build() {
     split->addWidget(view_);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("statusText"));
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
+    status_->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(status_);
+
     connect(outline_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         view_->showPage(item->data(0, Qt::UserRole).toInt(),
                         item->data(0, Qt::UserRole + 1).toDouble());
@@ -181,19 +251,108 @@ void PreviewDialog::build() {
             view_->showPage(v - 1);
     });
     connect(view_, &PageView::currentPageChanged, this, [this] { updateNavigator(); });
+    connect(view_, &PageView::zoomChanged, this, [this] { showZoom(); });
+}
+
+void PreviewDialog::buildZoom(QToolBar* bar) {
+    auto make = [this](const char* name, const QString& text, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, slot] { guarded(slot); });
+        return a;
+    };
+    QAction* out = make("actZoomOut", QStringLiteral("−"), [this] {
+        view_->setLayout(1, PageView::Fit::None);
+        view_->setZoom(view_->zoom() / 1.25);
+    });
+    out->setToolTip(QStringLiteral("Alejar"));
+    out->setShortcut(QKeySequence::ZoomOut);
+    bar->addAction(out);
+
+    zoomBox_ = new QComboBox(bar);
+    zoomBox_->setObjectName(QStringLiteral("zoomBox"));
+    zoomBox_->setEditable(true);
+    zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+    zoomBox_->setToolTip(QStringLiteral("Zoom"));
+    for (int percent : {25, 50, 75, 100, 125, 150, 200, 300, 400})
+        zoomBox_->addItem(QStringLiteral("%1 %").arg(percent), percent);
+    zoomBox_->addItem(kPageWidth);
+    zoomBox_->addItem(kWholePage);
+    zoomBox_->addItem(kTwoPages);
+    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(zoomBox_);
+    connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
+        guarded([this, index] { applyZoomText(zoomBox_->itemText(index)); });
+    });
+    connect(zoomBox_->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { guarded([this] { applyZoomText(zoomBox_->lineEdit()->text()); }); });
+
+    QAction* in = make("actZoomIn", QStringLiteral("+"), [this] {
+        view_->setLayout(1, PageView::Fit::None);
+        view_->setZoom(view_->zoom() * 1.25);
+    });
+    in->setToolTip(QStringLiteral("Acercar"));
+    in->setShortcut(QKeySequence::ZoomIn);
+    bar->addAction(in);
+
+    // The presets, also as actions (shortcuts, tests).
+    addAction(make("actZoom100", QStringLiteral("100 %"), [this] {
+        view_->setLayout(1, PageView::Fit::None);
+        view_->setZoom(1.0);
+    }));
+    addAction(make("actPageWidth", kPageWidth,
+                   [this] { view_->setLayout(1, PageView::Fit::PageWidth); }));
+    addAction(make("actWholePage", kWholePage,
+                   [this] { view_->setLayout(1, PageView::Fit::WholePage); }));
+    addAction(
+        make("actTwoPages", kTwoPages, [this] { view_->setLayout(2, PageView::Fit::WholePage); }));
+}
+
+void PreviewDialog::applyZoomText(const QString& text) {
+    const QString t = text.trimmed();
+    if (t == kPageWidth)
+        action(QStringLiteral("actPageWidth"))->trigger();
+    else if (t == kWholePage)
+        action(QStringLiteral("actWholePage"))->trigger();
+    else if (t == kTwoPages)
+        action(QStringLiteral("actTwoPages"))->trigger();
+    else {
+        QString digits = t;
+        digits.remove(u'%');
+        bool ok = false;
+        const double percent = digits.trimmed().replace(u',', u'.').toDouble(&ok);
+        if (ok && percent > 0) {
+            view_->setLayout(1, PageView::Fit::None);
+            view_->setZoom(percent / 100.0);
+        }
+    }
+    showZoom();
+}
+
+void PreviewDialog::showZoom() {
+    const QString text = view_->columns() == 2                      ? kTwoPages
+                         : view_->fit() == PageView::Fit::PageWidth ? kPageWidth
+                         : view_->fit() == PageView::Fit::WholePage
+                             ? kWholePage
+                             : QStringLiteral("%1 %").arg(std::lround(view_->zoom() * 100));
+    const QSignalBlocker block(zoomBox_);
+    zoomBox_->setEditText(text);
 }
 
 void PreviewDialog::setReport(PreparedReport report) {
     report_ = std::move(report);
     printer_.reset();
     view_->setReport(&report_);
-    if (auto* count = findChild<QLabel*>(QStringLiteral("pageCount")))
-        count->setText(QStringLiteral(" de %1 ").arg(report_.pageCount()));
+    pageCount_->setText(QStringLiteral(" de %1 ").arg(report_.pageCount()));
     pageBox_->setRange(1, std::max(1, report_.pageCount()));
+    // Room for the largest page number, so the box does not grow while paging.
+    pageBox_->setMinimumWidth(pageBox_->sizeHint().width());
     fillOutline();
     findPage_ = 0;
     findRun_ = -1;
     updateNavigator();
+    showZoom();
+    setStatus(QString());
 }
 
 void PreviewDialog::fillOutline() {
@@ -222,29 +381,95 @@ void PreviewDialog::goToPage(int page) {
 }
 
 bool PreviewDialog::findNext() {
+    return find(true);
+}
+
+bool PreviewDialog::findPrevious() {
+    return find(false);
+}
+
+bool PreviewDialog::find(bool forward) {
     const QString needle = findEdit_->text();
     if (needle.isEmpty() || report_.pages.empty())
         return false;
-    for (int p = findPage_; p < report_.pageCount(); ++p) {
-        const auto& texts = report_.pages[p].texts;
-        for (int i = p == findPage_ ? findRun_ + 1 : 0; i < int(texts.size()); ++i) {
-            if (!texts[i].text.contains(needle, Qt::CaseInsensitive))
-                continue;
-            findPage_ = p;
-            findRun_ = i;
-            const PreparedFont& f = report_.fonts[texts[i].font];
-            QRectF hit(texts[i].x - 1, texts[i].baseline - f.size, texts[i].width + 2,
-                       f.size * 1.25);
-            view_->setHighlight(p, hit);
-            view_->showPage(p, std::max(0.0, hit.top() - 72));
-            updateNavigator();
-            return true;
-        }
+    // Every text run of the report in one sequence; the search goes round it once from the
+    // current hit (or from the start of the page in view when there is none yet).
+    std::vector<qsizetype> first(report_.pages.size() + 1, 0);
+    for (size_t p = 0; p < report_.pages.size(); ++p)
+        first[p + 1] = first[p] + qsizetype(report_.pages[p].texts.size());
+    const qsizetype total = first.back();
+    if (total == 0) {
+        setStatus(QStringLiteral("No se encontró \"%1\"").arg(needle), true);
+        return false;
     }
+    const int page = std::clamp(findPage_, 0, report_.pageCount() - 1);
+    // With no hit yet, forwards starts at the page's first run, backwards before it.
+    const qsizetype at =
+        findRun_ >= 0 ? first[page] + findRun_ : (forward ? first[page] - 1 : first[page]);
+    for (qsizetype k = 1; k <= total; ++k) {
+        const qsizetype raw = forward ? at + k : at - k;
+        const qsizetype i = ((raw % total) + total) % total;
+        const int p = int(std::upper_bound(first.begin(), first.end(), i) - first.begin()) - 1;
+        const int run = int(i - first[p]);
+        if (!report_.pages[p].texts[run].text.contains(needle, Qt::CaseInsensitive))
+            continue;
+        showHit(p, run);
+        if (raw >= total)
+            setStatus(QStringLiteral("Se llegó al final del reporte; se siguió buscando desde el "
+                                     "principio"));
+        else if (raw < 0)
+            setStatus(QStringLiteral("Se llegó al principio del reporte; se siguió buscando desde "
+                                     "el final"));
+        else
+            setStatus(QStringLiteral("\"%1\" en la página %2").arg(needle).arg(p + 1));
+        return true;
+    }
+    setStatus(QStringLiteral("No se encontró \"%1\"").arg(needle), true);
     return false;
 }
 
-void PreviewDialog::exportAs(const QString& kind, const QString& path) {
+void PreviewDialog::showHit(int page, int run) {
+    findPage_ = page;
+    findRun_ = run;
+    const TextRun& t = report_.pages[page].texts[run];
+    const PreparedFont& f = report_.fonts[t.font];
+    QRectF hit(t.x - 1, t.baseline - f.size, t.width + 2, f.size * 1.25);
+    view_->setHighlight(page, hit);
+    view_->showPage(page, view_->columns() == 1 ? std::max(0.0, hit.top() - 72) : 0.0);
+    updateNavigator();
+}
+
+QString PreviewDialog::quickExportName(const QString& reportName) {
+    QString name;
+    for (QChar c : reportName.trimmed()) {
+        // What no common file system takes; letters with accents and spaces stay as they read.
+        if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
+            name += u'_';
+        else
+            name += c;
+    }
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("reporte") : name;
+}
+
+void PreviewDialog::quickExport() {
+    const QString folder = lastExport_.isEmpty() ? previewHooks().quickExportFolder
+                                                 : QFileInfo(lastExport_).absolutePath();
+    const QString path =
+        QDir(folder).filePath(quickExportName(report_.name) + QStringLiteral(".pdf"));
+    if (QFileInfo::exists(path) &&
+        !previewHooks().confirm(
+            this, QStringLiteral("El archivo \"%1\" ya existe en %2.\n¿Desea reemplazarlo?")
+                      .arg(QFileInfo(path).fileName(),
+                           QDir::toNativeSeparators(QFileInfo(path).absolutePath())))) {
+        setStatus(QStringLiteral("No se exportó: el archivo ya existe"));
+        return;
+    }
+    exportAs(QStringLiteral("pdf"), path);
+}
+
+bool PreviewDialog::exportAs(const QString& kind, const QString& path) {
     // A progress window for exports that take a while; it only shows after a moment.
     QProgressDialog progress(QStringLiteral("Exportando %1...").arg(QFileInfo(path).fileName()),
                              QString(), 0, std::max(1, report_.pageCount()), this);
@@ -257,7 +482,9 @@ void PreviewDialog::exportAs(const QString& kind, const QString& path) {
         XlsxExporter::exportTo(report_, path, step);
     else
         RtfExporter::exportTo(report_, path, step);
-    lastExport_ = path;
+    lastExport_ = QFileInfo(path).absoluteFilePath();
+    setStatus(QStringLiteral("Exportado a %1").arg(QDir::toNativeSeparators(lastExport_)));
+    return true;
 }
 
 void PreviewDialog::exportAsk(const QString& kind) {

@@ -31,6 +31,11 @@ PreviewHooks defaults() {
     h.error = [](QWidget* p, const QString& message) {
         QMessageBox::critical(p, QStringLiteral("Vista previa"), message);
     };
+    h.confirm = [](QWidget* p, const QString& question) {
+        return QMessageBox::question(p, QStringLiteral("Vista previa"), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     h.quickExportFolder = QDir::homePath();
     return h;
 }

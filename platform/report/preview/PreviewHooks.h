@@ -16,6 +16,8 @@ struct PreviewHooks {
         saveFileName, openFileName;
     std::function<bool(QWidget*parent, QPrinter&printer)> printDialog, pageSetupDialog;
     std::function<void(QWidget* parent, const QString& message)> error;
+    // A Yes/No question (replacing a file); true for Yes.
+    std::function<bool(QWidget* parent, const QString& question)> confirm;
     // Where quick export writes when no folder was used yet.
     QString quickExportFolder;
 };
