@@ -180,6 +180,14 @@ TEST_F(Preview, PageCounterAndCloseStayInViewAt1024) {
         EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
     }
     EXPECT_GT(dialog->findEdit()->width(), 160);
+    // Nothing else goes to an overflow either.
+    for (auto* bar : dialog->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (QWidget* w = bar->widgetForAction(a)) {
+                EXPECT_TRUE(w->isVisible()) << a->objectName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(Preview, ZoomPresetsWithPercentageWholePageAndTwoPages) {

@@ -138,6 +138,8 @@ void PreviewDialog::build() {
         if (previewHooks().printDialog(this, printer()))
             PainterRenderer::print(report_, printer(), printer().fromPage(), printer().toPage());
     });
+    add(bar, "actPageSetup", QStringLiteral("Configurar página"),
+        [this] { previewHooks().pageSetupDialog(this, printer()); });
     add(bar, "actOpen", QStringLiteral("Abrir"), [this] {
         QString path = previewHooks().openFileName(this, QStringLiteral("Abrir reporte preparado"),
                                                    QStringLiteral("Reporte preparado (*.json)"));
@@ -173,33 +175,6 @@ void PreviewDialog::build() {
     })->setToolTip(QStringLiteral("Exportar a PDF en la carpeta de la última exportación"));
     bar->addSeparator();
     buildZoom(bar);
-    bar->addSeparator();
-
-    findEdit_ = new QLineEdit(bar);
-    findEdit_->setObjectName(QStringLiteral("findEdit"));
-    findEdit_->setPlaceholderText(QStringLiteral("Buscar"));
-    findEdit_->setClearButtonEnabled(true);
-    findEdit_->setMinimumWidth(findEdit_->fontMetrics().averageCharWidth() * 30);
-    bar->addWidget(findEdit_);
-    QAction* findPrev =
-        add(bar, "actFindPrevious", QStringLiteral("Anterior"), [this] { findPrevious(); });
-    findPrev->setToolTip(QStringLiteral("Buscar hacia atrás (Mayús+F3)"));
-    findPrev->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    QAction* find = add(bar, "actFind", QStringLiteral("Buscar"), [this] { findNext(); });
-    find->setToolTip(QStringLiteral("Buscar siguiente (F3)"));
-    find->setShortcut(QKeySequence(Qt::Key_F3));
-    connect(findEdit_, &QLineEdit::returnPressed, find, &QAction::trigger);
-    connect(findEdit_, &QLineEdit::textChanged, this, [this] {
-        findPage_ = view_->currentPage();
-        findRun_ = -1;
-        setStatus(QString());
-    });
-    bar->addSeparator();
-    QAction* outlineAct = add(bar, "actOutline", QStringLiteral("Índice"),
-                              [this] { outline_->setVisible(!outline_->isVisible()); });
-    outlineAct->setCheckable(true);
-    add(bar, "actPageSetup", QStringLiteral("Configurar página"),
-        [this] { previewHooks().pageSetupDialog(this, printer()); });
 
     add(navBar_, "actFirst", QStringLiteral("|<"), [this] {
         goToPage(0);
@@ -235,11 +210,44 @@ void PreviewDialog::build() {
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
 
-    status_ = new QLabel(this);
+    // The outline, find, and the messages of find and export, in a bar under the pages.
+    auto* findBar = new QToolBar(this);
+    findBar->setObjectName(QStringLiteral("findBar"));
+    QAction* outlineAct = add(findBar, "actOutline", QStringLiteral("Índice"),
+                              [this] { outline_->setVisible(!outline_->isVisible()); });
+    outlineAct->setCheckable(true);
+    outlineAct->setToolTip(QStringLiteral("Mostrar u ocultar el índice del reporte"));
+    findBar->addSeparator();
+    auto* findLabel = new QLabel(QStringLiteral("&Buscar: "), findBar);
+    findBar->addWidget(findLabel);
+    findEdit_ = new QLineEdit(findBar);
+    findLabel->setBuddy(findEdit_);
+    findEdit_->setObjectName(QStringLiteral("findEdit"));
+    findEdit_->setPlaceholderText(QStringLiteral("Texto a buscar"));
+    findEdit_->setClearButtonEnabled(true);
+    findEdit_->setMinimumWidth(findEdit_->fontMetrics().averageCharWidth() * 30);
+    findBar->addWidget(findEdit_);
+    QAction* findPrev =
+        add(findBar, "actFindPrevious", QStringLiteral("Anterior"), [this] { findPrevious(); });
+    findPrev->setToolTip(QStringLiteral("Buscar hacia atrás (Mayús+F3)"));
+    findPrev->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    QAction* find = add(findBar, "actFind", QStringLiteral("Siguiente"), [this] { findNext(); });
+    find->setToolTip(QStringLiteral("Buscar siguiente (F3)"));
+    find->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(findEdit_, &QLineEdit::returnPressed, find, &QAction::trigger);
+    connect(findEdit_, &QLineEdit::textChanged, this, [this] {
+        findPage_ = view_->currentPage();
+        findRun_ = -1;
+        setStatus(QString());
+    });
+    findBar->addSeparator();
+    status_ = new QLabel(findBar);
     status_->setObjectName(QStringLiteral("statusText"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
-    status_->setContentsMargins(6, 2, 6, 2);
-    layout->addWidget(status_);
+    status_->setContentsMargins(6, 0, 6, 0);
+    status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    findBar->addWidget(status_);
+    layout->addWidget(findBar);
 
     connect(outline_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         view_->showPage(item->data(0, Qt::UserRole).toInt(),
