@@ -26,6 +26,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 
 namespace nm {
 
@@ -67,6 +70,42 @@ TVnFecha* selectorFecha(QWidget* parent, const char* name, const QString& hint, 
     // A speed button: pressing it does not take the focus from the date edit.
     picker->setFocusPolicy(Qt::NoFocus);
     return picker;
+}
+
+// The width a line edit needs to show `texto` whole, frame and Qt's inner margins included.
+int anchoParaTexto(const QLineEdit* edit, const QString& texto) {
+    QStyleOptionFrame opcion;
+    opcion.initFrom(edit);
+    opcion.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcion, edit)
+                           : 0;
+    const QMargins margenes = edit->textMargins();
+    // Qt keeps 2 pixels each side of the text, and the cursor takes one after it.
+    const QSize contenido(edit->fontMetrics().horizontalAdvance(texto) + 2 * 2 + 1 +
+                              margenes.left() + margenes.right(),
+                          edit->height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opcion, contenido, edit).width();
+}
+
+// The controls keep their places, laid out for the suite's narrower dialog font; where this
+// platform's font makes a text longer, its control grows to the right until the text fits.
+void ajustarAlTexto(TFrmNmDulmo& f) {
+    for (QCheckBox* box : {f.ChBxMosVaba, f.ChBxMosCuba, f.ChBxRepSimu})
+        box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+    // The longest subtitle the re-settlement number makes, within the panel.
+    const int finPanel = 633 - f.Panel1->frameWidth() - 2;
+    const int subtitulo =
+        anchoParaTexto(f.EdtSubt, QStringLiteral("RELIQUIDACION FINAL DE CONTRATO 99"));
+    f.EdtSubt->resize(std::clamp(subtitulo, f.EdtSubt->width(), finPanel - f.EdtSubt->x()),
+                      f.EdtSubt->height());
+    // The re-settlement caption must not run into its edit: the edit and the note after it move
+    // right as much as needed.
+    const int separacion = 4;
+    const int sobra = f.Label3->geometry().right() + 1 + separacion - f.EdtNroReli->x();
+    if (sobra > 0) {
+        f.EdtNroReli->move(f.EdtNroReli->x() + sobra, f.EdtNroReli->y());
+        f.Label4->move(f.Label4->x() + sobra, f.Label4->y());
+    }
 }
 
 } // namespace
@@ -122,6 +161,9 @@ void TFrmNmDulmo::crearControles() {
     EdtFecFinal = edicion(Panel1, "EdtFecFinal", 122, 25, 80);
     Label2->setBuddy(EdtFecFinal);
     VnFecFinal = selectorFecha(Panel1, "VnFecFinal", QStringLiteral("Fecha Final"), 204, 24);
+    // Each calendar opens on the date typed beside it.
+    VnFecCesan->setEdicion(EdtFecCesan);
+    VnFecFinal->setEdicion(EdtFecFinal);
     ChBxMosVaba =
         casilla(Panel1, "ChBxMosVaba", QStringLiteral("Mostrar Valor Base"), 253, 4, 117, true);
     ChBxMosCuba = casilla(Panel1, "ChBxMosCuba", QStringLiteral("Mostrar Cuenta Bancaria"), 253, 21,
@@ -139,6 +181,7 @@ void TFrmNmDulmo::crearControles() {
         QStringLiteral(
             "(Si desea imprimir una liquidacíón Definitiva Normal deje este campo en blanco)"),
         136, 59);
+    ajustarAlTexto(*this);
 
     DBGrdEmpleados = new TVelnarDBgrid(ScrollBoxContenido);
     DBGrdEmpleados->setObjectName(QStringLiteral("DBGrdEmpleados"));

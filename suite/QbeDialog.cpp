@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 
 namespace nm {
 
@@ -30,6 +31,15 @@ QbeDialog::QbeDialog(TClientDataSet& dataSet, QWidget* parent)
     }
     cmbOperador_ = new QComboBox(this);
     cmbOperador_->setObjectName(QStringLiteral("CmbOperador"));
+    // Its operators change with the field: room for the longest of any field from the start.
+    qsizetype operadorMasLargo = 0;
+    for (QbeOperador operador :
+         {QbeOperador::Igual, QbeOperador::Distinto, QbeOperador::Menor, QbeOperador::MenorIgual,
+          QbeOperador::Mayor, QbeOperador::MayorIgual, QbeOperador::Contiene,
+          QbeOperador::EmpiezaPor})
+        operadorMasLargo = std::max(operadorMasLargo, textoOperador(operador).size());
+    cmbOperador_->setMinimumContentsLength(int(operadorMasLargo));
+    cmbOperador_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     edtValor_ = new QLineEdit(this);
     edtValor_->setObjectName(QStringLiteral("EdtValor"));
     auto* btnAgregar = new QPushButton(QStringLiteral("&Agregar"), this);

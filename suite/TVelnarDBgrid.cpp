@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 namespace nm {
 
@@ -15,6 +16,9 @@ TVelnarDBgrid::TVelnarDBgrid(QWidget* parent) : QTableView(parent), model_(new D
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->hide();
     connect(model_, &DataSetModel::currentRowChanged, this, &TVelnarDBgrid::seguirDataSet);
+    // The texts of a few hundred rows are enough to size a column.
+    verticalHeader()->setResizeContentsPrecision(300);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TVelnarDBgrid::ajustarColumnas);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { filaElegida(current); });
 }
@@ -40,6 +44,15 @@ void TVelnarDBgrid::setColorFilaB(const QColor& color) {
 void TVelnarDBgrid::setColorFoco(const QColor& color) {
     model_->colorFoco = color;
     viewport()->update();
+}
+
+void TVelnarDBgrid::ajustarColumnas() {
+    // As wide as the title and the widest text of the first rows, up to a limit for long texts.
+    QHeaderView* titulos = horizontalHeader();
+    const int limite = fontMetrics().averageCharWidth() * 36;
+    for (int columna = 0; columna < model_->columnCount(); ++columna)
+        titulos->resizeSection(columna, std::max(titulos->sectionSizeHint(columna),
+                                                 std::min(sizeHintForColumn(columna), limite)));
 }
 
 void TVelnarDBgrid::seguirDataSet(int row) {

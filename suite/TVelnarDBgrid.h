@@ -1,7 +1,8 @@
 #pragma once
 // The data grid: a table view on a dataset model that paints rows in the alternating colours
 // ColorFilaA and ColorFilaB and the focused (current) record in ColorFoco; clicking a row makes
-// it the dataset's current record, and the view follows the dataset's moves.
+// it the dataset's current record, and the view follows the dataset's moves. Each reload sizes
+// the columns to their titles and texts.
 
 #include "suite/DataSetModel.h"
 
@@ -24,6 +25,8 @@ public:
     void setColorFilaA(const QColor& color);
     void setColorFilaB(const QColor& color);
     void setColorFoco(const QColor& color);
+
+    void ajustarColumnas(); // widths to the titles and the texts now shown
 
 private:
     void seguirDataSet(int row);

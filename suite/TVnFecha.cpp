@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,9 +31,15 @@ void TVnFecha::setSelector(Selector selector) {
     selectorActual() = std::move(selector);
 }
 
+void TVnFecha::setEdicion(QLineEdit* edicion) {
+    edicion_ = edicion;
+}
+
 void TVnFecha::Click() {
     TDateTime actual = 0;
-    const QDate inicial = TryStrToDate(Fecha, actual) ? toQDate(actual) : QDate::currentDate();
+    const QDate inicial = edicion_ && TryStrToDate(edicion_->text(), actual) ? toQDate(actual)
+                          : TryStrToDate(Fecha, actual)                      ? toQDate(actual)
+                                                                             : QDate::currentDate();
     const std::optional<QDate> elegida =
         selectorActual() ? selectorActual()(*this, inicial) : calendario(*this, inicial);
     if (!elegida || !elegida->isValid())

@@ -1,12 +1,16 @@
 #pragma once
 // The date-picker button: a click lets the user pick a date starting from Fecha (a text in the
 // short date format), stores the choice in Fecha and raises OnClick. Dismissing the calendar
-// changes nothing and raises nothing.
+// changes nothing and raises nothing. Given the date edit it serves, the calendar opens on the
+// date typed there, when it is one, rather than on the last one picked.
 
 #include <QDate>
+#include <QPointer>
 #include <QToolButton>
 #include <functional>
 #include <optional>
+
+class QLineEdit;
 
 namespace nm {
 
@@ -20,6 +24,8 @@ public:
 
     // Picks a date as a user's click does (the form also starts it itself).
     void Click();
+    // The date edit beside the button (not owned); null for none.
+    void setEdicion(QLineEdit* edicion);
 
     // Shows the calendar from `inicial`; nothing when dismissed. A calendar dialog by default;
     // tests put their own choice here.
@@ -27,6 +33,7 @@ public:
     static void setSelector(Selector selector);
 
 private:
+    QPointer<QLineEdit> edicion_;
     static std::optional<QDate> calendario(TVnFecha& boton, const QDate& inicial);
 };
 

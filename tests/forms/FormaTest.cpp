@@ -52,7 +52,7 @@ TEST_F(FormaDemo, ControlsCaptionsPositionsAndTabOrder) {
     EXPECT_EQ(forma->property("HelpContext").toInt(), 5604005);
     EXPECT_EQ(forma->Panel1->geometry(), QRect(16, 8, 633, 83));
     EXPECT_EQ(forma->EdtFecCesan->geometry(), QRect(10, 25, 80, 21));
-    EXPECT_EQ(forma->EdtNroReli->geometry().topLeft(), QPoint(100, 55));
+    EXPECT_EQ(forma->EdtNroReli->y(), 55); // its left follows its caption (the fit tests)
     EXPECT_EQ(forma->DBGrdEmpleados->geometry(), QRect(16, 95, 633, 192));
     EXPECT_EQ(forma->PnlOkCancel->geometry(), QRect(80, 294, 455, 49));
     EXPECT_EQ(forma->BtnErrores->geometry(), QRect(353, 8, 83, 32));
