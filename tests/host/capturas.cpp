@@ -15,12 +15,15 @@
 #include "server/demo/DemoData.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVnCmbCodigo.h"
+#include "suite/TVnFecha.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,6 +49,13 @@ void guardar(QWidget* w, const char* nombre) {
         std::fprintf(stderr, "no se pudo guardar %s\n", archivo.toUtf8().constData());
         ++gFallos;
     }
+}
+
+// Lets the event loop run a while (a folder's files are listed in the background).
+void esperar(int ms) {
+    QEventLoop bucle;
+    QTimer::singleShot(ms, &bucle, &QEventLoop::quit);
+    bucle.exec();
 }
 
 void paso(const char* texto) {
@@ -111,6 +121,20 @@ int main(int argc, char** argv) {
 
     PreparedReport reporte;
     forma->alMostrarReporte = [&reporte](PreparedReport& r, const QString&) { reporte = r; };
+    // The final date's calendar, opened on the date just typed.
+    forma->EdtFecFinal->setText(QStringLiteral("31/12/2019"));
+    QTimer::singleShot(300, [] {
+        QWidget* calendario = QApplication::activeModalWidget();
+        if (calendario == nullptr || calendario->objectName() != QLatin1String("DlgCalendario")) {
+            paso("no apareció el calendario");
+            ++gFallos;
+            return;
+        }
+        guardar(calendario, "09-calendario.png");
+        static_cast<QDialog*>(calendario)->reject();
+    });
+    forma->VnFecFinal->click();
+
     paso("corrida");
     forma->EdtFecCesan->setText(QStringLiteral("01/01/2019"));
     forma->EdtFecFinal->setText(QStringLiteral("31/12/2019"));
@@ -147,10 +171,11 @@ int main(int argc, char** argv) {
     paso("diálogos");
     QFileDialog archivo(&host, QStringLiteral("Exportar"), tmp.path(),
                         QStringLiteral("Archivo PDF (*.pdf)"));
-    archivo.setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(archivo); // as the preview's export asks for a file
     archivo.setAcceptMode(QFileDialog::AcceptSave);
-    archivo.resize(760, 480);
+    archivo.resize(900, 500);
     archivo.show();
+    esperar(500);
     guardar(&archivo, "05-dialogo-archivo.png");
     archivo.close();
 

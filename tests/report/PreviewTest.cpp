@@ -7,9 +7,11 @@
 #include "platform/report/preview/PreviewHooks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +19,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -289,6 +293,67 @@ TEST_F(Preview, QuickExportKeepsTheNameAsksBeforeReplacingAndSaysWhere) {
           std::pair{"?*", "__"}})
         EXPECT_EQ(PreviewDialog::quickExportName(QString::fromUtf8(title)), QString::fromUtf8(name))
             << title;
+}
+
+// The default file dialog is Qt's own, in the module's language, and writes its file dates in
+// the default locale (the module's while it runs), not in the process's system locale.
+TEST(PreviewFileDialog, DatesInTheModulesLocale) {
+    resetPreviewHooks();
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("liquidación.pdf"));
+    for (auto [name, size] : {std::pair{"liquidación.pdf", 1}, std::pair{"mayor.pdf", 5000}}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    }
+    QString shown;
+    QStringList bySize; // the first row after sorting by size, both ways
+    bool qtOwn = false;
+    int tries = 0;
+    std::function<void()> look = [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            if (++tries < 100)
+                QTimer::singleShot(50, look);
+            return;
+        }
+        qtOwn = d->testOption(QFileDialog::DontUseNativeDialog) || d->findChild<QTreeView*>();
+        if (d->directory().absolutePath() != QDir(dir.path()).absolutePath())
+            d->setDirectory(dir.path());
+        auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QAbstractItemModel* model = view ? view->model() : nullptr;
+        const QModelIndex root = view ? view->rootIndex() : QModelIndex();
+        for (int r = 0; model && r < model->rowCount(root); ++r)
+            if (model->index(r, 0, root).data().toString() == QFileInfo(file).fileName())
+                shown = model->index(r, 3, root).data().toString();
+        if (shown.isEmpty() && ++tries < 100) {
+            QTimer::singleShot(50, look);
+            return;
+        }
+        if (view != nullptr) { // sorting still goes through Qt's own model
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                view->sortByColumn(1, order);
+                bySize << model->index(0, 0, view->rootIndex()).data().toString();
+            }
+        }
+        d->reject();
+    };
+    QTimer::singleShot(0, look);
+    EXPECT_TRUE(previewHooks()
+                    .saveFileName(nullptr, QStringLiteral("Exportar"),
+                                  QStringLiteral("Archivo PDF (*.pdf)"))
+                    .isEmpty());
+    const QDateTime modified = QFileInfo(file).lastModified();
+    EXPECT_TRUE(qtOwn);
+    EXPECT_EQ(bySize,
+              (QStringList{QStringLiteral("liquidación.pdf"), QStringLiteral("mayor.pdf")}));
+    EXPECT_EQ(shown, QLocale().toString(modified, QLocale::ShortFormat));
+    if (QLocale::system().name() != QLocale().name()) { // the tests run under C
+        EXPECT_NE(shown, QLocale::system().toString(modified, QLocale::ShortFormat));
+    }
+    QLocale::setDefault(before);
 }
 
 } // namespace

@@ -2,23 +2,63 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTreeView>
 
 namespace nm {
 namespace {
 
+// The file list as Qt's model has it, but for the sizes and modification dates, written in the
+// default locale (the module's) instead of the system's. Rows are the model's own, so sorting is
+// too.
+class LocaleDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kSizeColumn = 1, kModifiedColumn = 3;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == kModifiedColumn)
+            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        if (index.column() == kSizeColumn && !files->isDir(file))
+            return QLocale().formattedDataSize(files->size(file));
+        return QIdentityProxyModel::data(index, role);
+    }
+    void sort(int column, Qt::SortOrder order) override {
+        if (sourceModel() != nullptr)
+            sourceModel()->sort(column, order);
+    }
+};
+
+QString askFileName(QWidget* parent, const QString& caption, const QString& filter, bool save) {
+    QFileDialog d(parent, caption, QString(), filter);
+    prepareFileDialog(d);
+    d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The export settings ask for no overwrite prompt; the file is replaced atomically.
+    if (save)
+        d.setOption(QFileDialog::DontConfirmOverwrite);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return QString();
+    return d.selectedFiles().constFirst();
+}
+
 PreviewHooks defaults() {
     PreviewHooks h;
     h.saveFileName = [](QWidget* p, const QString& caption, const QString& filter) {
-        // The export settings ask for no overwrite prompt; the file is replaced atomically.
-        return QFileDialog::getSaveFileName(p, caption, QString(), filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        return askFileName(p, caption, filter, true);
     };
     h.openFileName = [](QWidget* p, const QString& caption, const QString& filter) {
-        return QFileDialog::getOpenFileName(p, caption, QString(), filter);
+        return askFileName(p, caption, filter, false);
     };
     h.printDialog = [](QWidget* p, QPrinter& printer) {
         QPrintDialog d(&printer, p);
@@ -41,6 +81,21 @@ PreviewHooks defaults() {
 }
 
 } // namespace
+
+void prepareFileDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new LocaleDates(&dialog));
+    // Size, type and date as wide as what they show; the name takes the rest.
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // The places on the left with their names whole.
+    if (auto* places = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8);
+}
 
 PreviewHooks& previewHooks() {
     static PreviewHooks hooks = defaults();

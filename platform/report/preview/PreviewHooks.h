@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QFileDialog;
 class QPrinter;
 class QWidget;
 
@@ -21,6 +22,10 @@ struct PreviewHooks {
     // Where quick export writes when no folder was used yet.
     QString quickExportFolder;
 };
+
+// Makes a file dialog Qt's own rather than the desktop's, so it speaks the module's language,
+// with its file dates in the module's locale too (Qt writes them in the system's).
+void prepareFileDialog(QFileDialog& dialog);
 
 PreviewHooks& previewHooks(); // process-wide
 void resetPreviewHooks();     // back to Qt's dialogs
