@@ -48,7 +48,7 @@ void PageView::setZoom(double zoom) {
     emit zoomChanged(zoom_);
 }
 
-void PageView::setLayout(int columns, Fit fit) {
+void PageView::setPagesPerRow(int columns, Fit fit) {
     const int page = currentPage();
     columns_ = std::clamp(columns, 1, 2);
     fit_ = fit;

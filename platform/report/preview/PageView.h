@@ -20,7 +20,7 @@ public:
     void setZoom(double zoom); // ends any fit
     double zoom() const { return zoom_; }
     // Pages side by side in a row (1 or 2), and the zoom that fits them to the view.
-    void setLayout(int columns, Fit fit);
+    void setPagesPerRow(int columns, Fit fit);
     int columns() const { return columns_; }
     Fit fit() const { return fit_; }
     int currentPage() const; // 0-based, the first page of the row at the top of the view

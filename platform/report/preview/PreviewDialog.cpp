@@ -235,6 +235,14 @@ void PreviewDialog::build() {
     find->setToolTip(QStringLiteral("Buscar siguiente (F3)"));
     find->setShortcut(QKeySequence(Qt::Key_F3));
     connect(findEdit_, &QLineEdit::returnPressed, find, &QAction::trigger);
+    auto* toFind = new QAction(this); // Ctrl+F goes to the field
+    toFind->setObjectName(QStringLiteral("actFocusFind"));
+    toFind->setShortcut(QKeySequence::Find);
+    addAction(toFind);
+    connect(toFind, &QAction::triggered, this, [this] {
+        findEdit_->setFocus(Qt::ShortcutFocusReason);
+        findEdit_->selectAll();
+    });
     connect(findEdit_, &QLineEdit::textChanged, this, [this] {
         findPage_ = view_->currentPage();
         findRun_ = -1;
@@ -270,7 +278,7 @@ void PreviewDialog::buildZoom(QToolBar* bar) {
         return a;
     };
     QAction* out = make("actZoomOut", QStringLiteral("−"), [this] {
-        view_->setLayout(1, PageView::Fit::None);
+        view_->setPagesPerRow(1, PageView::Fit::None);
         view_->setZoom(view_->zoom() / 1.25);
     });
     out->setToolTip(QStringLiteral("Alejar"));
@@ -296,7 +304,7 @@ void PreviewDialog::buildZoom(QToolBar* bar) {
             [this] { guarded([this] { applyZoomText(zoomBox_->lineEdit()->text()); }); });
 
     QAction* in = make("actZoomIn", QStringLiteral("+"), [this] {
-        view_->setLayout(1, PageView::Fit::None);
+        view_->setPagesPerRow(1, PageView::Fit::None);
         view_->setZoom(view_->zoom() * 1.25);
     });
     in->setToolTip(QStringLiteral("Acercar"));
@@ -305,15 +313,15 @@ void PreviewDialog::buildZoom(QToolBar* bar) {
 
     // The presets, also as actions (shortcuts, tests).
     addAction(make("actZoom100", QStringLiteral("100 %"), [this] {
-        view_->setLayout(1, PageView::Fit::None);
+        view_->setPagesPerRow(1, PageView::Fit::None);
         view_->setZoom(1.0);
     }));
     addAction(make("actPageWidth", kPageWidth,
-                   [this] { view_->setLayout(1, PageView::Fit::PageWidth); }));
+                   [this] { view_->setPagesPerRow(1, PageView::Fit::PageWidth); }));
     addAction(make("actWholePage", kWholePage,
-                   [this] { view_->setLayout(1, PageView::Fit::WholePage); }));
-    addAction(
-        make("actTwoPages", kTwoPages, [this] { view_->setLayout(2, PageView::Fit::WholePage); }));
+                   [this] { view_->setPagesPerRow(1, PageView::Fit::WholePage); }));
+    addAction(make("actTwoPages", kTwoPages,
+                   [this] { view_->setPagesPerRow(2, PageView::Fit::WholePage); }));
 }
 
 void PreviewDialog::applyZoomText(const QString& text) {
@@ -330,7 +338,7 @@ void PreviewDialog::applyZoomText(const QString& text) {
         bool ok = false;
         const double percent = digits.trimmed().replace(u',', u'.').toDouble(&ok);
         if (ok && percent > 0) {
-            view_->setLayout(1, PageView::Fit::None);
+            view_->setPagesPerRow(1, PageView::Fit::None);
             view_->setZoom(percent / 100.0);
         }
     }
