@@ -356,4 +356,33 @@ TEST(PreviewFileDialog, DatesInTheModulesLocale) {
     QLocale::setDefault(before);
 }
 
+// The busy cursor of the step that prepared the report leaves while the preview is open, where
+// the user works, and is back when it closes.
+TEST(PreviewCursor, BusyCursorLiftedWhileThePreviewIsOpen) {
+    resetPreviewHooks();
+    nm::test::SampleReport sample;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    bool open = false, busyWhileOpen = true;
+    int tries = 0;
+    std::function<void()> look = [&] {
+        auto* d = qobject_cast<PreviewDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            if (++tries < 100)
+                QTimer::singleShot(50, look);
+            return;
+        }
+        open = true;
+        busyWhileOpen = QGuiApplication::overrideCursor() != nullptr;
+        d->action(QStringLiteral("actClose"))->trigger();
+    };
+    QTimer::singleShot(0, look);
+    PreviewDialog::showModal(sample.engine.prepare());
+    EXPECT_TRUE(open);
+    EXPECT_FALSE(busyWhileOpen);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 } // namespace

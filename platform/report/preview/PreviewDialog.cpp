@@ -7,6 +7,7 @@
 #include "platform/report/XlsxExporter.h"
 #include "platform/report/preview/PageView.h"
 #include "platform/report/preview/PreviewHooks.h"
+#include "platform/ui/BusyCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,25 +37,6 @@ const QString kPageWidth = QStringLiteral("Ancho de página");
 const QString kWholePage = QStringLiteral("Página completa");
 const QString kTwoPages = QStringLiteral("Dos páginas");
 
-// A busy cursor of the step that prepared the report must not stay over the preview, where the
-// user works; it comes back when the preview closes.
-class LiftCursors {
-public:
-    LiftCursors() {
-        while (const QCursor* c = QGuiApplication::overrideCursor()) {
-            lifted_.push_back(*c);
-            QGuiApplication::restoreOverrideCursor();
-        }
-    }
-    ~LiftCursors() {
-        for (auto it = lifted_.rbegin(); it != lifted_.rend(); ++it)
-            QGuiApplication::setOverrideCursor(*it);
-    }
-
-private:
-    std::vector<QCursor> lifted_;
-};
-
 } // namespace
 
 PreviewDialog::PreviewDialog(PreparedReport report, QWidget* parent) : QDialog(parent) {
@@ -67,7 +49,9 @@ PreviewDialog::PreviewDialog(PreparedReport report, QWidget* parent) : QDialog(p
 PreviewDialog::~PreviewDialog() = default;
 
 void PreviewDialog::showModal(PreparedReport report, QWidget* parent) {
-    const LiftCursors normalCursor;
+    // A busy cursor of the step that prepared the report must not stay over the preview, where
+    // the user works; it comes back when the preview closes.
+    const CursorPause normalCursor;
     PreviewDialog d(std::move(report), parent);
     d.setWindowState(Qt::WindowMaximized);
     d.exec();
