@@ -27,6 +27,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -169,6 +171,14 @@ int main(int argc, char** argv) {
     vista.close();
 
     paso("diálogos");
+    {
+        QPrinter impresora;
+        QPrintDialog imprimir(&impresora, &host);
+        imprimir.show();
+        esperar(300);
+        guardar(&imprimir, "11-dialogo-imprimir.png");
+        imprimir.close();
+    }
     QFileDialog archivo(&host, QStringLiteral("Exportar"), tmp.path(),
                         QStringLiteral("Archivo PDF (*.pdf)"));
     prepareFileDialog(archivo); // as the preview's export asks for a file
