@@ -117,10 +117,18 @@ void TFrmProgress::setTituloProgreso(const QString& value) {
     setWindowTitle(FTituloProgreso);
 }
 
+void TFrmProgress::dejarPasarMensajes(bool siempre) {
+    constexpr qint64 kIntervaloMs = 40;
+    if (!siempre && ultimoRepinte_.isValid() && ultimoRepinte_.elapsed() < kIntervaloMs)
+        return;
+    Application().ProcessMessages();
+    ultimoRepinte_.start();
+}
+
 void TFrmProgress::setMensajeProgreso(const QString& value) {
     FMensajeProgreso = recortar(value);
     lblSubMensaje->setText(FMensajeProgreso);
-    Application().ProcessMessages();
+    dejarPasarMensajes(false);
 }
 
 void TFrmProgress::Inicializar(const QString& pStTitulo, int pInMaximo) {
@@ -152,7 +160,8 @@ void TFrmProgress::Titulo(const QString& pStTitulo) {
 void TFrmProgress::Siguiente(const QString& pStMensage) {
     setMensajeProgreso(pStMensage);
     setProgressBarPosition(FProgressBarPosition + 1);
-    Application().ProcessMessages();
+    // The last step is always shown.
+    dejarPasarMensajes(FProgressBarPosition >= FProgressBarMax);
 }
 
 void TFrmProgress::Estado(const QString& pStMensage) {

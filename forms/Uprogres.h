@@ -5,6 +5,7 @@
 #include "data/Progreso.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLabel;
 class QProgressBar;
@@ -52,12 +53,16 @@ protected:
 
 private:
     void refrescarRelacion();
+    // Lets pending messages through (repaints, the Cancel button) at most every few tens of
+    // milliseconds: a loop of thousands of steps would otherwise spend its time repainting.
+    void dejarPasarMensajes(bool siempre);
 
     int FProgressBarPosition = 0;
     int FProgressBarMax = 0;
     QString FTituloProgreso;
     QString FMensajeProgreso;
     bool FgBoCancel = false;
+    QElapsedTimer ultimoRepinte_;
 };
 
 } // namespace nm
