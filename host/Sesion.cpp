@@ -8,6 +8,7 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/QtMessageSink.h"
 #include "server/SqlAppServer.h"
 #include "suite/Ugnproce.h"
 
@@ -35,6 +36,8 @@ uintptr_t IniciarSesion(int32_t handleTareas, const ArgumentosSesion& a) {
         throw Exception(
             QStringLiteral("El módulo necesita la aplicación de ventanas del anfitrión"));
     TerminarSesion();
+    // In the host's window the module's messages are boxes (unless someone set a sink of its own).
+    Application().setBoxSink(&messageBoxes());
 
     gHandleTareas = handleTareas;
     gStParSrv = a.servidor;

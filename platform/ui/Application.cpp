@@ -3,7 +3,6 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/MessageSinks.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 namespace nm {
@@ -22,15 +21,19 @@ MessageSink& TApplication::messages() {
     if (sink_ != nullptr)
         return *sink_;
     // Boxes only where a widget application can show them; the command line gets stderr.
-    static QtMessageSink boxes;
     static StderrMessageSink console;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-        return boxes;
+    if (boxSink_ != nullptr && QCoreApplication::instance() != nullptr &&
+        QCoreApplication::instance()->inherits("QApplication"))
+        return *boxSink_;
     return console;
 }
 
 void TApplication::setMessageSink(MessageSink* sink) {
     sink_ = sink;
+}
+
+void TApplication::setBoxSink(MessageSink* sink) {
+    boxSink_ = sink;
 }
 
 QString TApplication::ParamStr(int index) const {

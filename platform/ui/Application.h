@@ -1,7 +1,8 @@
 #pragma once
 // The application object: owner of the module's objects, keeper of the selected company's code
 // (Tag) and title, the message pump, and the message and question boxes, which go through a
-// replaceable sink (Qt boxes in the GUI, stderr in the command line, a recorder in tests).
+// replaceable sink (Qt boxes in the GUI, stderr in the command line, a recorder in tests). The
+// object itself needs no widgets: the boxes come from platform/ui's widget library (QtMessageSink).
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ public:
 
     MessageSink& messages();
     void setMessageSink(MessageSink* sink); // nullptr restores the default sink
+    // The default sink while a widget application runs (message boxes); without it, or without a
+    // widget application, the default is the standard error stream.
+    void setBoxSink(MessageSink* sink);
 
     // The host process's command line; ParamStr(0) is the program. Replaceable for tests.
     QString ParamStr(int index) const;
@@ -48,6 +52,7 @@ private:
     int tag_ = 0;
     QString title_;
     MessageSink* sink_ = nullptr;
+    MessageSink* boxSink_ = nullptr;
     QStringList arguments_;
     bool argumentsSet_ = false;
 };

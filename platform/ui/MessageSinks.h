@@ -1,7 +1,6 @@
 #pragma once
-// The message sinks the application object chooses from: Qt message boxes when there is a
-// widget application, the standard error stream otherwise, and a recorder for tests and hosts
-// that show the module's messages themselves.
+// The message sinks that need no widgets: the standard error stream, and a recorder for tests and
+// hosts that show the module's messages themselves. The Qt boxes are in QtMessageSink.h.
 
 #include "platform/ui/Application.h"
 
@@ -9,14 +8,6 @@
 #include <vector>
 
 namespace nm {
-
-// Modal Qt boxes, parented to the active window.
-class QtMessageSink : public MessageSink {
-public:
-    void showMessage(const QString& text, const QString& title) override;
-    void showError(const QString& text, const QString& title) override;
-    bool askYesNo(const QString& text, const QString& title) override;
-};
 
 // Lines on stderr; questions are answered No, since nobody can answer them.
 class StderrMessageSink : public MessageSink {

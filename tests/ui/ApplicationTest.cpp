@@ -92,6 +92,22 @@ TEST_F(ApplicationTest, APostedParameterThatWentAwayArrivesAsNull) {
     EXPECT_EQ(receptor.recibidos[0].second, nullptr);
 }
 
+// Without a sink of its own the application speaks through the box sink while a widget
+// application runs, and through stderr when no box sink was installed.
+TEST(ApplicationSinks, TheDefaultIsTheBoxSinkUnderAWidgetApplicationOnceInstalled) {
+    Application().setMessageSink(nullptr);
+    RecordingMessageSink boxes;
+    EXPECT_NE(&Application().messages(), static_cast<MessageSink*>(&boxes));
+    Application().setBoxSink(&boxes);
+    EXPECT_EQ(&Application().messages(), static_cast<MessageSink*>(&boxes));
+    RecordingMessageSink own;
+    Application().setMessageSink(&own);
+    EXPECT_EQ(&Application().messages(), static_cast<MessageSink*>(&own));
+    Application().setMessageSink(nullptr);
+    Application().setBoxSink(nullptr);
+    EXPECT_NE(&Application().messages(), static_cast<MessageSink*>(&boxes));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
