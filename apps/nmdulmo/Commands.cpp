@@ -2,21 +2,63 @@
 
 namespace nm::cli {
 
+namespace {
+
+QString exitStatuses() {
+    return QStringLiteral(
+        "Códigos de salida:\n"
+        "  0  terminó bien\n"
+        "  1  falló: la base de datos, un archivo o los datos (el mensaje dice por qué)\n"
+        "  2  uso incorrecto: comando, opción o valor no válido; no se hizo nada\n");
+}
+
+} // namespace
+
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
-        {"init-db", "ARCHIVO [opciones de conexión]",
-         "crea la base de datos vacía (solo el esquema)", runInitDb},
-        {"demo-db", "ARCHIVO [--contracts N] [--seed S] [opciones de conexión]",
-         "crea la base de datos de la empresa de demostración", runDemoDb},
+        {"init-db", "ARCHIVO [--forzar] [opciones de conexión]",
+         "crea la base de datos vacía (solo el esquema)", dbOptionSpecs(false), runInitDb},
+        {"demo-db", "ARCHIVO [--contratos N] [--semilla S] [--forzar] [opciones de conexión]",
+         "crea la base de datos de la empresa de demostración", dbOptionSpecs(true), runDemoDb},
         {"report",
-         "--db ARCHIVO --empresa N --desde dd/mm/aaaa --hasta dd/mm/aaaa [--condicion \"SQL ...\" "
-         "| --qbe campo|op|valor ...] [--simulacion] [--reliquidacion N] [--sin-valor-base] "
-         "[--sin-cuenta] [--auditoria] --out CARPETA [--formatos pdf,xlsx,rtf,json] [opciones de "
-         "conexión]",
+         "--base ARCHIVO --empresa N --desde dd/mm/aaaa --hasta dd/mm/aaaa --salida CARPETA\n"
+         "       [--condicion \"SQL ...\" | --qbe campo|operador|valor ...] [--simulacion]\n"
+         "       [--reliquidacion N] [--sin-valor-base] [--sin-cuenta] [--auditoria]\n"
+         "       [--formatos pdf,xlsx,rtf,json] [--silencioso] [--estadisticas]\n"
+         "       [opciones de conexión]",
          "liquida los contratos elegidos y escribe el reporte (y el de errores) en CARPETA",
-         runReport},
+         reportOptionSpecs(), runReport},
     };
     return list;
+}
+
+QString generalHelp() {
+    QString text = QStringLiteral("Uso: nmdulmo COMANDO [opciones]\n\nComandos:\n");
+    for (const Command& c : commands())
+        text +=
+            QStringLiteral("  %1  %2\n")
+                .arg(QString::fromLatin1(c.name).leftJustified(8), QString::fromUtf8(c.summary));
+    text += QStringLiteral(
+        "\n\"nmdulmo COMANDO --help\" muestra las opciones de un comando; \"nmdulmo --version\", "
+        "la versión.\nLa contraseña de la base de datos se toma de la variable de entorno "
+        "NMDULMO_PASSWORD.\n\n");
+    return text + exitStatuses();
+}
+
+QString commandHelp(const Command& command) {
+    QString summary = QString::fromUtf8(command.summary);
+    if (!summary.isEmpty())
+        summary[0] = summary[0].toUpper();
+    QString text =
+        QStringLiteral("Uso: nmdulmo %1 %2\n\n%3.\n\nOpciones:\n")
+            .arg(QString::fromLatin1(command.name), QString::fromUtf8(command.usage), summary);
+    text += optionsHelp(command.options);
+    const QString aliases = aliasesHelp(command.options);
+    if (!aliases.isEmpty())
+        text += QStringLiteral("\nTambién se aceptan los nombres anteriores:\n") + aliases +
+                QStringLiteral(".\n");
+    text += QStringLiteral("\nLa contraseña de la base de datos se toma de NMDULMO_PASSWORD.\n");
+    return text + exitStatuses();
 }
 
 } // namespace nm::cli

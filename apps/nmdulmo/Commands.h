@@ -1,8 +1,11 @@
 #pragma once
-// The command line's subcommands: each one parses its own arguments and returns the process's
-// exit status. Failures are raised as nm::Exception and reported by main.
+// The command line's subcommands: each one declares its options and gets them parsed and
+// checked (apps/nmdulmo/Options.h), and returns the process's exit status. Failures are raised
+// as nm::Exception (status 1), command lines that cannot run as written as UsageError (2).
 
-#include <QStringList>
+#include "apps/nmdulmo/Options.h"
+
+#include <QString>
 #include <functional>
 #include <vector>
 
@@ -10,18 +13,24 @@ namespace nm::cli {
 
 struct Command {
     const char* name;
-    const char* usage;   // arguments after the name
-    const char* summary; // one line for the help text
-    std::function<int(const QStringList& args)> run;
+    const char* usage;   // arguments after the name, for the help texts
+    const char* summary; // one line for the list of commands
+    std::vector<OptionSpec> options;
+    std::function<int(const Arguments& args)> run;
 };
 
 // Every subcommand, in the order the help text lists them.
 const std::vector<Command>& commands();
 
+// The list of commands ("nmdulmo", "nmdulmo --help") and one command's help ("nmdulmo report
+// --help"); both end with the exit statuses.
+QString generalHelp();
+QString commandHelp(const Command& command);
+
 // Subcommands of the database group (init-db, demo-db).
-int runInitDb(const QStringList& args);
-int runDemoDb(const QStringList& args);
+int runInitDb(const Arguments& args);
+int runDemoDb(const Arguments& args);
 // The settlement run without a window (report).
-int runReport(const QStringList& args);
+int runReport(const Arguments& args);
 
 } // namespace nm::cli

@@ -1,11 +1,13 @@
 // init-db and demo-db: the payroll database, empty or with the demo company. SQLite by default
-// (ARCHIVO is the file, written atomically); with --protocol PSQL, ARCHIVO names an existing
-// empty PostgreSQL database, loaded in one transaction. The password comes from the
-// environment variable NMDULMO_PASSWORD, never from the arguments.
+// (ARCHIVO is the file, written atomically; an existing file is replaced only with --forzar);
+// with --protocolo PSQL, ARCHIVO names an existing empty PostgreSQL database, loaded in one
+// transaction. The password comes from the environment variable NMDULMO_PASSWORD, never from
+// the arguments.
 
 #include "apps/nmdulmo/Commands.h"
 #include "platform/core/Exception.h"
 #include "platform/remote/ConnectionParams.h"
+#include "server/Schema.h"
 #include "server/demo/DemoData.h"
 
 #include <QElapsedTimer>
@@ -18,53 +20,6 @@
 namespace nm::cli {
 
 namespace {
-
-struct DbOptions {
-    QString target;
-    ConnectionParams connection;
-    int contracts = DemoData::kDefaultContracts;
-    uint32_t seed = DemoData::kDefaultSeed;
-};
-
-DbOptions parse(const QStringList& args, bool demo) {
-    DbOptions o;
-    auto value = [&](qsizetype& i) {
-        if (i + 1 >= args.size())
-            throw EConvertError(QStringLiteral("Falta el valor de la opción %1").arg(args[i]));
-        return args[++i];
-    };
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        bool ok = true;
-        if (demo && a == QLatin1String("--contracts")) {
-            o.contracts = value(i).toInt(&ok);
-            if (!ok)
-                throw EConvertError(
-                    QStringLiteral("El número de contratos no es válido: \"%1\"").arg(args[i]));
-        } else if (demo && a == QLatin1String("--seed")) {
-            o.seed = value(i).toUInt(&ok);
-            if (!ok)
-                throw EConvertError(QStringLiteral("La semilla no es válida: \"%1\"").arg(args[i]));
-        } else if (a == QLatin1String("--protocol")) {
-            o.connection.protocol = value(i);
-        } else if (a == QLatin1String("--server")) {
-            o.connection.server = value(i);
-        } else if (a == QLatin1String("--user")) {
-            o.connection.user = value(i);
-        } else if (a.startsWith(QLatin1String("--"))) {
-            throw EConvertError(QStringLiteral("Opción desconocida: %1").arg(a));
-        } else if (o.target.isEmpty()) {
-            o.target = a;
-        } else {
-            throw EConvertError(QStringLiteral("Sobra el argumento \"%1\"").arg(a));
-        }
-    }
-    if (o.target.isEmpty())
-        throw EConvertError(QStringLiteral("Falta el archivo de la base de datos"));
-    o.connection.alias = o.target;
-    o.connection.password = qEnvironmentVariable("NMDULMO_PASSWORD");
-    return o;
-}
 
 QString sizeText(qint64 bytes) {
     if (bytes >= 1024 * 1024)
@@ -94,9 +49,39 @@ void printSummary(const DbOptions& o, bool demo, const DemoData::TableCounts& co
         out << QStringLiteral("Tamaño: ") << sizeText(QFileInfo(o.target).size()) << '\n';
 }
 
-int run(const QStringList& args, bool demo) {
-    const DbOptions o = parse(args, demo);
+// A payroll database copy is worth more than a demo: nothing is replaced unless asked for.
+void checkTarget(const DbOptions& o) {
+    const QFileInfo info(o.target);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isDir())
+        throw Exception(QStringLiteral("%1 es una carpeta, no un archivo").arg(o.target));
+    if (!o.force)
+        throw Exception(QStringLiteral("El archivo %1 ya existe; use --forzar para reemplazarlo")
+                            .arg(o.target));
+}
+
+// Loading is one transaction of creates and inserts: into a database that holds the schema
+// already it could only fail halfway, so it is refused up front (--forzar drops nothing).
+void checkEmpty(QSqlDatabase& db, const QString& name) {
+    QStringList found;
+    const QStringList tables = db.tables();
+    for (const QString& t : schemaTables())
+        if (tables.contains(t, Qt::CaseInsensitive))
+            found << t;
+    if (!found.isEmpty())
+        throw Exception(
+            QStringLiteral("La base de datos \"%1\" ya tiene las tablas del esquema (%2); "
+                           "cree una base vacía")
+                .arg(name, found.mid(0, 3).join(QStringLiteral(", ")) +
+                               (found.size() > 3 ? QStringLiteral(", ...") : QString())));
+}
+
+int run(const Arguments& args, bool demo) {
+    const DbOptions o = dbOptions(args, demo);
     const QString protocol = o.connection.normalizedProtocol();
+    if (protocol == QLatin1String("SQLITE"))
+        checkTarget(o);
     QElapsedTimer timer;
     timer.start();
     DemoData::TableCounts counts;
@@ -118,13 +103,14 @@ int run(const QStringList& args, bool demo) {
                 throw EDatabaseError(
                     QStringLiteral("No se pudo conectar con la base de datos \"%1\": %2")
                         .arg(o.target, db.lastError().databaseText().trimmed()));
+            checkEmpty(db, o.target);
             counts = demo ? DemoData::generateInto(db, o.contracts, o.seed)
                           : DemoData::createEmptyInto(db);
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
     } else {
-        throw EConvertError(
+        throw UsageError(
             QStringLiteral("Protocolo no soportado para crear la base de datos: %1").arg(protocol));
     }
     printSummary(o, demo, counts, timer.elapsed(), protocol == QLatin1String("SQLITE"));
@@ -133,11 +119,11 @@ int run(const QStringList& args, bool demo) {
 
 } // namespace
 
-int runInitDb(const QStringList& args) {
+int runInitDb(const Arguments& args) {
     return run(args, false);
 }
 
-int runDemoDb(const QStringList& args) {
+int runDemoDb(const Arguments& args) {
     return run(args, true);
 }
 

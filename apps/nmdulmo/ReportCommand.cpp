@@ -4,6 +4,8 @@
 // preview. Messages and progress go to stderr; the password comes from NMDULMO_PASSWORD.
 
 #include "apps/nmdulmo/Commands.h"
+#include "apps/nmdulmo/RunProgress.h"
+#include "apps/nmdulmo/RunStats.h"
 #include "data/Auditoria.h"
 #include "data/DNmDulmo.h"
 #include "data/Progreso.h"
@@ -11,6 +13,7 @@
 #include "host/Sesion.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
+#include "platform/remote/CountingAppServer.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/RtfExporter.h"
@@ -23,7 +26,10 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTextStream>
 #include <optional>
@@ -32,93 +38,38 @@ namespace nm::cli {
 
 namespace {
 
-struct ReportOptions {
-    QString db, protocol = QStringLiteral("SQLITE"), server, user;
-    QString empresa, desde, hasta, condicion, reliquidacion, out;
-    std::vector<CondicionQbe> qbe;
-    bool simulacion = false, sinValorBase = false, sinCuenta = false, auditoria = false;
-    QStringList formatos{QStringLiteral("pdf")};
-};
-
-QbeOperador operador(const QString& texto) {
-    for (QbeOperador op : {QbeOperador::Igual, QbeOperador::Distinto, QbeOperador::Menor,
-                           QbeOperador::MenorIgual, QbeOperador::Mayor, QbeOperador::MayorIgual,
-                           QbeOperador::Contiene, QbeOperador::EmpiezaPor})
-        if (textoOperador(op) == texto.trimmed())
-            return op;
-    throw EConvertError(QStringLiteral("Operador de consulta desconocido: \"%1\"").arg(texto));
-}
-
-ReportOptions parse(const QStringList& args) {
-    ReportOptions o;
-    auto value = [&](qsizetype& i) {
-        if (i + 1 >= args.size())
-            throw EConvertError(QStringLiteral("Falta el valor de la opción %1").arg(args[i]));
-        return args[++i];
-    };
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--db")) {
-            o.db = value(i);
-        } else if (a == QLatin1String("--protocol")) {
-            o.protocol = value(i);
-        } else if (a == QLatin1String("--server")) {
-            o.server = value(i);
-        } else if (a == QLatin1String("--user")) {
-            o.user = value(i);
-        } else if (a == QLatin1String("--empresa")) {
-            o.empresa = value(i);
-        } else if (a == QLatin1String("--desde")) {
-            o.desde = value(i);
-        } else if (a == QLatin1String("--hasta")) {
-            o.hasta = value(i);
-        } else if (a == QLatin1String("--condicion")) {
-            o.condicion = value(i);
-        } else if (a == QLatin1String("--qbe")) {
-            const QStringList partes = value(i).split(QLatin1Char('|'));
-            if (partes.size() != 3)
-                throw EConvertError(
-                    QStringLiteral("La condición \"%1\" no tiene la forma campo|operador|valor")
-                        .arg(args[i]));
-            o.qbe.push_back({partes[0].trimmed(), operador(partes[1]), partes[2]});
-        } else if (a == QLatin1String("--auditoria")) {
-            o.auditoria = true;
-        } else if (a == QLatin1String("--simulacion")) {
-            o.simulacion = true;
-        } else if (a == QLatin1String("--reliquidacion")) {
-            o.reliquidacion = value(i);
-        } else if (a == QLatin1String("--sin-valor-base")) {
-            o.sinValorBase = true;
-        } else if (a == QLatin1String("--sin-cuenta")) {
-            o.sinCuenta = true;
-        } else if (a == QLatin1String("--out")) {
-            o.out = value(i);
-        } else if (a == QLatin1String("--formatos")) {
-            o.formatos = value(i).toLower().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            for (const QString& f : o.formatos)
-                if (f != u"pdf" && f != u"xlsx" && f != u"rtf" && f != u"json")
-                    throw EConvertError(QStringLiteral("Formato desconocido: \"%1\"").arg(f));
-        } else {
-            throw EConvertError(QStringLiteral("Opción desconocida: %1").arg(a));
-        }
+// The form's messages during the run. "Reporte Terminado con Errores" comes while the working
+// set is built, long before the reports are written: it is kept for the run's last line, where
+// it is said with the count and where the error report went.
+class RunMessageSink : public MessageSink {
+public:
+    explicit RunMessageSink(RunProgress& progress) : progress_(progress) {}
+    void showMessage(const QString& text, const QString&) override {
+        if (text.startsWith(QStringLiteral("Reporte Terminado con Errores")))
+            terminadoConErrores_ = text;
+        else
+            progress_.always(text);
     }
-    const std::pair<const QString*, const char*> requeridas[] = {{&o.db, "--db"},
-                                                                 {&o.empresa, "--empresa"},
-                                                                 {&o.desde, "--desde"},
-                                                                 {&o.hasta, "--hasta"},
-                                                                 {&o.out, "--out"}};
-    for (const auto& [campo, nombre] : requeridas)
-        if (campo->isEmpty())
-            throw EConvertError(QStringLiteral("Falta la opción %1").arg(QLatin1String(nombre)));
-    if (!o.condicion.isEmpty() && !o.qbe.empty())
-        throw EConvertError(QStringLiteral("--condicion y --qbe no se usan juntas"));
-    return o;
-}
+    void showError(const QString& text, const QString&) override {
+        progress_.always(QStringLiteral("Error: ") + text);
+    }
+    bool askYesNo(const QString& text, const QString&) override {
+        progress_.always(text + QStringLiteral(" -> No"));
+        return false;
+    }
+    const QString& terminadoConErrores() const { return terminadoConErrores_; }
+
+private:
+    RunProgress& progress_;
+    QString terminadoConErrores_;
+};
 
 // The session for one run, closed however the run ends.
 struct SesionCorrida {
-    StderrMessageSink sink;
-    SesionCorrida() { Application().setMessageSink(&sink); }
+    RunMessageSink sink;
+    explicit SesionCorrida(RunProgress& progress) : sink(progress) {
+        Application().setMessageSink(&sink);
+    }
     ~SesionCorrida() {
         TerminarSesion();
         Application().setCommandLine({});
@@ -126,36 +77,22 @@ struct SesionCorrida {
     }
 };
 
-// The working set's progress as lines: every 50 contracts and the last.
-class ProgresoStderr : public Progreso {
-public:
-    explicit ProgresoStderr(QTextStream& err) : err_(err) {}
-    void Inicializar(int pInMaximo) override {
-        maximo_ = pInMaximo;
-        hechos_ = 0;
-    }
-    void Siguiente(const QString&) override {
-        ++hechos_;
-        if (hechos_ % 50 == 0 || hechos_ == maximo_)
-            err_ << "  conjunto de trabajo: " << hechos_ << " de " << maximo_ << '\n' << Qt::flush;
-    }
-    bool gBoCancel() const override { return false; }
-    void Finalizar() override {}
+QString sizeText(qint64 bytes) {
+    QLocale l(QLocale::Spanish, QLocale::Colombia);
+    if (bytes >= 1024 * 1024)
+        return l.toString(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+    return l.toString(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
 
-private:
-    QTextStream& err_;
-    int maximo_ = 0, hechos_ = 0;
-};
-
-void exportar(PreparedReport& report, const QString& carpeta, const QString& base,
-              const QStringList& formatos, QTextStream& err) {
+// Writes `report` in every format, one progress phase each; returns the files written.
+QStringList exportar(PreparedReport& report, const QString& carpeta, const QString& base,
+                     const QStringList& formatos, RunProgress& progress) {
+    QStringList escritos;
     for (const QString& f : formatos) {
-        const QString ruta = QDir(carpeta).filePath(base + QLatin1Char('.') + f);
-        const ExportProgress progreso = [&](int hechas, int total) {
-            if (hechas == total || hechas % 50 == 0)
-                err << "  " << base << '.' << f << ": página " << hechas << " de " << total << '\n'
-                    << Qt::flush;
-        };
+        const QString nombre = base + QLatin1Char('.') + f;
+        const QString ruta = QDir(carpeta).filePath(nombre);
+        progress.begin(nombre, report.pageCount(), QStringLiteral("páginas"));
+        const ExportProgress progreso = [&](int hechas, int) { progress.advance(hechas); };
         if (f == u"pdf")
             PdfExporter::exportTo(report, ruta, {}, progreso);
         else if (f == u"xlsx")
@@ -164,19 +101,48 @@ void exportar(PreparedReport& report, const QString& carpeta, const QString& bas
             RtfExporter::exportTo(report, ruta, progreso);
         else
             report.save(ruta);
-        err << "Escrito: " << ruta << '\n' << Qt::flush;
+        progress.advance(report.pageCount());
+        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
+        escritos << ruta;
+    }
+    return escritos;
+}
+
+// Where the report engine tells the pages it has prepared so far. Until it does, preparation
+// shows its elapsed time only; the callback is plugged in here with one line:
+//     forma.<callback> = [&progress](int paginas) { progress.pagesPrepared(paginas); };
+void conectarPaginasPreparadas(TFrmNmDulmo& /*forma*/, RunProgress& /*progress*/) {}
+
+// Arguments that cannot run are refused before any database work: the options (usage errors),
+// the output folder, and a SQLite file that is not there (opening it would create it empty).
+void comprobarAntesDeEmpezar(const ReportOptions& o) {
+    checkOutputFolder(o.out);
+    if (o.protocol == u"SQLITE") {
+        const QFileInfo info(o.db);
+        if (!info.exists())
+            throw Exception(QStringLiteral("No existe la base de datos %1").arg(o.db));
+        if (!info.isFile())
+            throw Exception(QStringLiteral("La base de datos %1 no es un archivo").arg(o.db));
     }
 }
 
 } // namespace
 
-int runReport(const QStringList& args) {
-    const ReportOptions o = parse(args);
-    QTextStream err(stderr);
-    if (!QDir().mkpath(o.out))
-        throw Exception(QStringLiteral("No se pudo crear la carpeta %1").arg(o.out));
+int runReport(const Arguments& args) {
+    QElapsedTimer corridaTimer;
+    corridaTimer.start();
+    const ReportOptions o = reportOptions(args);
+    comprobarAntesDeEmpezar(o);
 
-    SesionCorrida corrida;
+    auto peticiones = std::make_shared<RequestCounter>();
+    if (o.estadisticas)
+        countAppServerRequests(peticiones);
+    RunProgress progress(RunProgress::modeFor(o.silencioso));
+    SesionCorrida corrida(progress);
+    RunStats stats;
+
+    progress.begin(o.condicion.isEmpty() ? QStringLiteral("Sesión")
+                                         : QStringLiteral("Sesión y listado"));
     // The host's fourth parameter carries its employee condition.
     Application().setCommandLine(
         {QStringLiteral("nmdulmo"), o.protocol, o.db, o.server, o.condicion});
@@ -194,11 +160,14 @@ int runReport(const QStringList& args) {
         throw Exception(QStringLiteral("La empresa %1 no está disponible").arg(o.empresa));
 
     if (o.condicion.isEmpty()) {
+        progress.begin(QStringLiteral("Listado"), 0, QStringLiteral("empleados"));
         forma.VNDBQbe1->setPedirCondiciones(
             [&o](TVNDBQbe&) { return std::optional<std::vector<CondicionQbe>>(o.qbe); });
         forma.VNDBQbe1->Ejecutar();
     }
-    err << "Empleados listados: " << datos.QryEmpleado->RecordCount() << '\n' << Qt::flush;
+    stats.listed = datos.QryEmpleado->RecordCount();
+    progress.advance(stats.listed);
+    progress.end();
     // As on the form: Preview is only enabled once employees are listed.
     if (!forma.BitBtnAcepta->isEnabled())
         throw Exception(QStringLiteral("No hay empleados para liquidar con esa selección"));
@@ -212,34 +181,79 @@ int runReport(const QStringList& args) {
     forma.EdtNroReli->setText(o.reliquidacion);
     forma.EdtNroReliExit();
 
-    forma.alCrearProgreso = [&err] { return std::make_unique<ProgresoStderr>(err); };
-    int paginas = 0;
+    // The run's phases as the form goes through them: the concept lines, the working set
+    // (the data module's progress), the preparation (until the report is handed over), then
+    // each export.
+    forma.alCrearProgreso = [&progress] {
+        return progress.workingSet(QStringLiteral("Preparación"));
+    };
+    conectarPaginasPreparadas(forma, progress);
+    QStringList archivosErrores;
     forma.alMostrarReporte = [&](PreparedReport& report, const QString& nombre) {
         const bool liquidacion = nombre == u"frxReport3";
-        if (liquidacion) {
-            if (o.auditoria) {
-                const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
-                ApendiceAuditoria apendice(datos);
-                agregarPaginas(report, apendice.preparar(auditoria));
-                err << "Verificación legal: " << auditoria.cifras << " cifras del libro, "
-                    << auditoria.diferencias.size() << " con diferencias mayores a un peso\n"
-                    << Qt::flush;
-            }
-            paginas = report.pageCount();
-            err << "Contratos en el reporte: " << datos.CdsLocal->RecordCount()
-                << ", páginas: " << paginas << '\n'
-                << Qt::flush;
-        } else {
-            err << "Errores: " << datos.CdsErrores->RecordCount() << '\n' << Qt::flush;
+        progress.advance(report.pageCount());
+        progress.end();
+        if (liquidacion && o.auditoria) {
+            progress.begin(QStringLiteral("Verificación legal"));
+            const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
+            ApendiceAuditoria apendice(datos);
+            agregarPaginas(report, apendice.preparar(auditoria));
+            progress.end();
+            progress.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
+                                           "diferencias mayores a un peso")
+                                .arg(auditoria.cifras)
+                                .arg(auditoria.diferencias.size()));
         }
-        exportar(report, o.out,
-                 liquidacion ? QStringLiteral("liquidacion") : QStringLiteral("errores"),
-                 o.formatos, err);
+        if (liquidacion) {
+            stats.contracts = datos.CdsLocal->RecordCount();
+            stats.pages = report.pageCount();
+        } else {
+            stats.errorPages = report.pageCount();
+        }
+        const QStringList escritos = exportar(
+            report, o.out, liquidacion ? QStringLiteral("liquidacion") : QStringLiteral("errores"),
+            o.formatos, progress);
+        if (!liquidacion)
+            archivosErrores = escritos;
     };
+    progress.begin(QStringLiteral("Conceptos"));
     forma.BitBtnProceso();
-    if (datos.CdsErrores->RecordCount() > 0)
+    stats.errorRows = datos.CdsErrores->RecordCount();
+    if (stats.errorRows > 0) {
+        progress.begin(QStringLiteral("Reporte de errores"), 0, QStringLiteral("páginas"));
         forma.BtnErroresClick();
-    return 0;
+    }
+    progress.end();
+
+    stats.phases = progress.phases();
+    stats.total = peticiones->total();
+    stats.requests = peticiones->byKind();
+    stats.nanoseconds = corridaTimer.nsecsElapsed();
+    if (o.estadisticas) {
+        QTextStream out(stdout);
+        out << statsText(stats) << Qt::flush;
+    }
+
+    // The last line says how the run ended, also when silent.
+    const QLocale l(QLocale::Spanish, QLocale::Colombia);
+    const QString liquidacion =
+        QDir(o.out).filePath(QStringLiteral("liquidacion.") + o.formatos.first());
+    if (stats.errorRows > 0) {
+        const QString aviso =
+            corrida.sink.terminadoConErrores().isEmpty()
+                ? QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique")
+                : corrida.sink.terminadoConErrores();
+        progress.always(
+            QStringLiteral("%1: %2 %3; el reporte de errores está en %4")
+                .arg(aviso, l.toString(stats.errorRows),
+                     stats.errorRows == 1 ? QStringLiteral("error") : QStringLiteral("errores"),
+                     archivosErrores.join(QStringLiteral(", "))));
+    } else {
+        progress.always(
+            QStringLiteral("Reporte terminado: %1 contratos, %2 páginas en %3")
+                .arg(l.toString(stats.contracts), l.toString(stats.pages), liquidacion));
+    }
+    return kExitOk;
 }
 
 } // namespace nm::cli

@@ -1,5 +1,6 @@
-// nmdulmo: the settlement module's command line. "nmdulmo COMMAND ARGS..."; "nmdulmo help"
-// lists the commands.
+// nmdulmo: the settlement module's command line. "nmdulmo COMMAND OPTIONS..."; "nmdulmo --help"
+// lists the commands, "nmdulmo COMMAND --help" a command's options. Exit statuses: 0 done,
+// 1 failed, 2 not run as written (usage).
 
 #include "apps/nmdulmo/Commands.h"
 #include "platform/core/Exception.h"
@@ -18,13 +19,21 @@
 
 namespace {
 
-void printHelp(QTextStream& out) {
-    out << "Uso: nmdulmo COMANDO [argumentos]\n\nComandos:\n";
+bool isHelp(const QString& a) {
+    return a == u"help" || a == u"ayuda" || a == u"--help" || a == u"-h" || a == u"--ayuda";
+}
+
+const nm::cli::Command* findCommand(const QString& name) {
     for (const nm::cli::Command& c : nm::cli::commands())
-        out << "  " << c.name << ' ' << QString::fromUtf8(c.usage) << "\n      "
-            << QString::fromUtf8(c.summary) << '\n';
-    out << "\nOpciones de conexión: --protocol SQLITE|PSQL, --server HOST[:PUERTO], --user "
-           "USUARIO;\nla contraseña se toma de la variable de entorno NMDULMO_PASSWORD.\n";
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+int usageError(QTextStream& err, const QString& where, const QString& message,
+               const QString& hint) {
+    err << where << ": " << message << '\n' << hint << '\n';
+    return nm::cli::kExitUsage;
 }
 
 } // namespace
@@ -48,28 +57,54 @@ int main(int argc, char** argv) {
     nm::registerSqlAppServer();
 
     QStringList args = QCoreApplication::arguments().mid(1);
+    QTextStream out(stdout);
     QTextStream err(stderr);
-    if (args.isEmpty() || args[0] == QLatin1String("help") || args[0] == QLatin1String("--help") ||
-        args[0] == QLatin1String("-h")) {
-        QTextStream out(stdout);
-        printHelp(out);
-        return args.isEmpty() ? 2 : 0;
+    const QString general = QStringLiteral("Use \"nmdulmo --help\" para ver los comandos.");
+    // Alone, nmdulmo says what it can do; it did nothing, so the status is a usage error's.
+    if (args.isEmpty()) {
+        out << nm::cli::generalHelp();
+        return nm::cli::kExitUsage;
+    }
+    if (args[0] == u"--version" || args[0] == u"-V" || args[0] == u"version") {
+        out << "nmdulmo " << NMDULMO_VERSION << '\n';
+        return nm::cli::kExitOk;
+    }
+    if (isHelp(args[0])) {
+        if (args.size() == 1) {
+            out << nm::cli::generalHelp();
+            return nm::cli::kExitOk;
+        }
+        if (const nm::cli::Command* c = findCommand(args[1])) {
+            out << nm::cli::commandHelp(*c);
+            return nm::cli::kExitOk;
+        }
+        return usageError(err, QStringLiteral("nmdulmo"),
+                          QStringLiteral("comando desconocido \"%1\"").arg(args[1]), general);
     }
     const QString name = args.takeFirst();
-    for (const nm::cli::Command& c : nm::cli::commands()) {
-        if (name != QLatin1String(c.name))
-            continue;
-        try {
-            return c.run(args);
-        } catch (const nm::Exception& e) {
-            err << "nmdulmo " << name << ": " << e.message() << '\n';
-            return 1;
-        } catch (const std::exception& e) {
-            err << "nmdulmo " << name << ": " << e.what() << '\n';
-            return 1;
+    const nm::cli::Command* command = findCommand(name);
+    if (command == nullptr)
+        return usageError(err, QStringLiteral("nmdulmo"),
+                          (name.startsWith(u'-') ? QStringLiteral("opción desconocida \"%1\"")
+                                                 : QStringLiteral("comando desconocido \"%1\""))
+                              .arg(name),
+                          general);
+    const QString where = QStringLiteral("nmdulmo ") + name;
+    const QString hint = QStringLiteral("Use \"%1 --help\" para ver sus opciones.").arg(where);
+    try {
+        const nm::cli::Arguments parsed = nm::cli::parseArguments(command->options, args);
+        if (parsed.help) {
+            out << nm::cli::commandHelp(*command);
+            return nm::cli::kExitOk;
         }
+        return command->run(parsed);
+    } catch (const nm::cli::UsageError& e) {
+        return usageError(err, where, e.message(), hint);
+    } catch (const nm::Exception& e) {
+        err << where << ": " << e.message() << '\n';
+        return nm::cli::kExitFailure;
+    } catch (const std::exception& e) {
+        err << where << ": " << e.what() << '\n';
+        return nm::cli::kExitFailure;
     }
-    err << "nmdulmo: comando desconocido \"" << name << "\"\n";
-    printHelp(err);
-    return 2;
 }

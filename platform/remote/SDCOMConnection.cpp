@@ -1,6 +1,7 @@
 #include "platform/remote/SDCOMConnection.h"
 
 #include "platform/core/Exception.h"
+#include "platform/remote/CountingAppServer.h"
 
 namespace nm {
 
@@ -37,7 +38,7 @@ void SDCOMConnection::open() {
     if (!server)
         throw EDatabaseError(
             QStringLiteral("No se pudo crear el servidor de aplicaciones %1").arg(ServerName));
-    server_ = std::move(server);
+    server_ = countedAppServer(std::move(server));
 }
 
 void SDCOMConnection::close() {

@@ -76,25 +76,31 @@ TEST(NmdulmoReport, BadInputFailsWithAMessageAndWritesNothing) {
         QStringLiteral("report"),     QStringLiteral("--db"),  db,
         QStringLiteral("--empresa"),  QStringLiteral("1"),     QStringLiteral("--hasta"),
         QStringLiteral("31/12/2019"), QStringLiteral("--out"), out};
-    const std::pair<QStringList, const char*> casos[] = {
-        {QStringList{QStringLiteral("--desde"), QStringLiteral("31/02/2019")}, "fecha"},
+    // Usage errors (2) and failures (1).
+    struct Caso {
+        QStringList extra;
+        int codigo;
+        const char* mensaje;
+    };
+    const Caso casos[] = {
+        {QStringList{QStringLiteral("--desde"), QStringLiteral("31/02/2019")}, 2, "fecha"},
         {QStringList{QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
                      QStringLiteral("--reliquidacion"), QStringLiteral("abc")},
-         "'abc' no es un valor entero válido"},
+         2, "Número de Reliquidación No Válido"},
         {QStringList{QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
                      QStringLiteral("--empresa"), QStringLiteral("9")},
-         "La empresa 9 no está disponible"},
+         1, "La empresa 9 no está disponible"},
         {QStringList{QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
                      QStringLiteral("--formatos"), QStringLiteral("doc")},
-         "Formato desconocido"},
+         2, "Formato desconocido"},
         {QStringList{QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
                      QStringLiteral("--qbe"), QStringLiteral("cod_empl|=|1")},
-         "No hay empleados para liquidar"},
+         1, "No hay empleados para liquidar"},
     };
-    for (const auto& [extra, mensaje] : casos) {
+    for (const auto& [extra, codigo, mensaje] : casos) {
         SCOPED_TRACE(mensaje);
         const Salida s = nmdulmo(base + extra);
-        EXPECT_EQ(s.codigo, 1);
+        EXPECT_EQ(s.codigo, codigo);
         EXPECT_TRUE(s.err.contains(QString::fromUtf8(mensaje))) << s.err.toStdString();
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     }

@@ -1,0 +1,400 @@
+#include "apps/nmdulmo/Options.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/TDateTime.h"
+#include "server/demo/DemoData.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <limits>
+
+namespace nm::cli {
+
+namespace {
+
+const QStringList& helpNames() {
+    static const QStringList names{QStringLiteral("h"), QStringLiteral("help"),
+                                   QStringLiteral("ayuda")};
+    return names;
+}
+
+QString dashed(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// QCommandLineParser words its errors in English; the operator reads Spanish.
+QString parserError(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList texts;
+        for (const QString& n : unknown)
+            texts << dashed(n);
+        return QStringLiteral("Opción desconocida: %1").arg(texts.join(QStringLiteral(", ")));
+    }
+    const QString text = parser.errorText();
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'"));
+    static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'"));
+    if (const auto m = missing.match(text); m.hasMatch())
+        return QStringLiteral("Falta el valor de la opción %1").arg(m.captured(1));
+    if (const auto m = unexpected.match(text); m.hasMatch())
+        return QStringLiteral("La opción %1 no lleva valor").arg(m.captured(1));
+    return QStringLiteral("Argumentos no válidos: %1").arg(text);
+}
+
+QString required(const Arguments& args, const QString& name) {
+    const QString v = args.value(name).trimmed();
+    if (v.isEmpty())
+        throw UsageError(QStringLiteral("Falta la opción --%1").arg(name));
+    return v;
+}
+
+ConnectionParams connection(const Arguments& args, const QString& alias) {
+    ConnectionParams c;
+    c.protocol = args.value(QStringLiteral("protocolo"));
+    c.server = args.value(QStringLiteral("servidor"));
+    c.user = args.value(QStringLiteral("usuario"));
+    c.alias = alias;
+    c.password = qEnvironmentVariable("NMDULMO_PASSWORD");
+    const QString protocol = c.normalizedProtocol();
+    if (protocol != u"SQLITE" && protocol != u"PSQL" && protocol != u"ODBC")
+        throw UsageError(
+            QStringLiteral("Protocolo desconocido: \"%1\" (SQLITE, PSQL u ODBC)").arg(c.protocol));
+    try {
+        c.port();
+    } catch (const Exception& e) {
+        throw UsageError(e.message());
+    }
+    return c;
+}
+
+QString onlyPositional(const Arguments& args, const QString& missing) {
+    if (args.positional.size() > 1)
+        throw UsageError(QStringLiteral("Sobra el argumento \"%1\"").arg(args.positional[1]));
+    if (args.positional.isEmpty() || args.positional[0].trimmed().isEmpty())
+        throw UsageError(missing);
+    return args.positional[0];
+}
+
+TDateTime date(const Arguments& args, const QString& name, const QString& what) {
+    const QString text = required(args, name);
+    TDateTime value = 0;
+    if (!TryStrToDate(text, value))
+        throw UsageError(
+            QStringLiteral("La fecha %1 (--%2) no es válida: \"%3\"; se espera dd/mm/aaaa")
+                .arg(what, name, text));
+    return value;
+}
+
+QbeOperador qbeOperator(const QString& text) {
+    for (QbeOperador op : {QbeOperador::Igual, QbeOperador::Distinto, QbeOperador::Menor,
+                           QbeOperador::MenorIgual, QbeOperador::Mayor, QbeOperador::MayorIgual,
+                           QbeOperador::Contiene, QbeOperador::EmpiezaPor})
+        if (textoOperador(op) == text.trimmed())
+            return op;
+    throw UsageError(QStringLiteral("Operador de consulta desconocido: \"%1\"").arg(text));
+}
+
+} // namespace
+
+QString Arguments::value(const QString& name) const {
+    const QStringList v = values_.value(name);
+    return v.isEmpty() ? QString() : v.last();
+}
+
+Arguments parseArguments(const std::vector<OptionSpec>& options, const QStringList& args) {
+    QCommandLineParser parser;
+    // "-silencioso" reads as "--silencioso", not as the letters s, i, l...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(QCommandLineOption(helpNames()));
+    for (const OptionSpec& o : options)
+        parser.addOption(QCommandLineOption(o.names, o.description, o.valueName));
+    Arguments result;
+    if (!parser.parse(QStringList{QStringLiteral("nmdulmo")} + args)) {
+        // Help wins over the rest of a line that does not parse.
+        for (const QString& a : args) {
+            if (a == u"--")
+                break;
+            for (const QString& h : helpNames())
+                if (a == QStringLiteral("-") + h || a == QStringLiteral("--") + h) {
+                    result.help = true;
+                    return result;
+                }
+        }
+        throw UsageError(parserError(parser));
+    }
+    result.help = parser.isSet(helpNames().first());
+    result.positional = parser.positionalArguments();
+    for (const OptionSpec& o : options) {
+        const QString& name = o.names.first();
+        if (!parser.isSet(name))
+            continue;
+        result.set_.insert(name);
+        if (!o.valueName.isEmpty())
+            result.values_.insert(name, parser.values(name));
+    }
+    return result;
+}
+
+QString optionsHelp(const std::vector<OptionSpec>& options) {
+    std::vector<std::pair<QString, QString>> rows;
+    qsizetype width = 0;
+    for (const OptionSpec& o : options) {
+        QString left = QStringLiteral("--") + o.names.first();
+        if (!o.valueName.isEmpty())
+            left += QLatin1Char(' ') + o.valueName;
+        width = std::max(width, left.size());
+        rows.emplace_back(left, o.description);
+    }
+    rows.emplace_back(QStringLiteral("-h, --help, --ayuda"), QStringLiteral("esta ayuda"));
+    width = std::max(width, rows.back().first.size());
+    // Descriptions wrap at 100 columns, under their own column.
+    constexpr qsizetype kColumns = 100;
+    const QString indent(width + 4, u' ');
+    QString text;
+    for (const auto& [left, description] : rows) {
+        QString line = QStringLiteral("  ") + left.leftJustified(width + 2);
+        qsizetype used = line.size();
+        bool first = true;
+        for (const QString& word : description.split(u' ')) {
+            if (!first && used + 1 + word.size() > kColumns) {
+                text += line + u'\n';
+                line = indent;
+                used = line.size();
+                first = true;
+            }
+            if (!first) {
+                line += u' ';
+                ++used;
+            }
+            line += word;
+            used += word.size();
+            first = false;
+        }
+        text += line + u'\n';
+    }
+    return text;
+}
+
+QString aliasesHelp(const std::vector<OptionSpec>& options) {
+    QString text, line;
+    for (const OptionSpec& o : options)
+        for (qsizetype i = 1; i < o.names.size(); ++i) {
+            const QString pair = QStringLiteral("--%1 = --%2").arg(o.names[i], o.names.first());
+            if (!line.isEmpty() && line.size() + pair.size() > 90) {
+                text += line + QStringLiteral(",\n");
+                line.clear();
+            }
+            line += (line.isEmpty() ? QStringLiteral("  ") : QStringLiteral(", ")) + pair;
+        }
+    return line.isEmpty() ? text : text + line;
+}
+
+std::vector<OptionSpec> connectionOptions() {
+    return {
+        {{QStringLiteral("protocolo"), QStringLiteral("protocol")},
+         QStringLiteral("SQLITE|PSQL|ODBC"),
+         QStringLiteral("la base de datos: SQLITE (un archivo, por omisión), PSQL u ODBC")},
+        {{QStringLiteral("servidor"), QStringLiteral("server")},
+         QStringLiteral("HOST[:PUERTO]"),
+         QStringLiteral("el servidor de la base de datos (PSQL, ODBC)")},
+        {{QStringLiteral("usuario"), QStringLiteral("user")},
+         QStringLiteral("USUARIO"),
+         QStringLiteral(
+             "el usuario de la base de datos; la contraseña se toma de NMDULMO_PASSWORD")},
+    };
+}
+
+std::vector<OptionSpec> dbOptionSpecs(bool demo) {
+    std::vector<OptionSpec> list;
+    if (demo) {
+        list.push_back({{QStringLiteral("contratos"), QStringLiteral("contracts")},
+                        QStringLiteral("N"),
+                        QStringLiteral("contratos de la empresa de demostración (%1 por omisión)")
+                            .arg(DemoData::kDefaultContracts)});
+        list.push_back({{QStringLiteral("semilla"), QStringLiteral("seed")},
+                        QStringLiteral("S"),
+                        QStringLiteral("semilla de los datos generados (%1 por omisión)")
+                            .arg(DemoData::kDefaultSeed)});
+    }
+    list.push_back({{QStringLiteral("forzar"), QStringLiteral("force")},
+                    {},
+                    QStringLiteral("reemplaza el archivo SQLite si ya existe")});
+    for (OptionSpec& o : connectionOptions())
+        list.push_back(std::move(o));
+    return list;
+}
+
+DbOptions dbOptions(const Arguments& args, bool demo) {
+    DbOptions o;
+    o.target = onlyPositional(args, QStringLiteral("Falta el archivo de la base de datos"));
+    o.connection = connection(args, o.target);
+    const QString protocol = o.connection.normalizedProtocol();
+    if (protocol != u"SQLITE" && protocol != u"PSQL")
+        throw UsageError(
+            QStringLiteral("Protocolo no soportado para crear la base de datos: %1").arg(protocol));
+    o.force = args.isSet(QStringLiteral("forzar"));
+    o.contracts = DemoData::kDefaultContracts;
+    o.seed = DemoData::kDefaultSeed;
+    if (demo && args.isSet(QStringLiteral("contratos"))) {
+        const QString text = args.value(QStringLiteral("contratos"));
+        bool ok = false;
+        o.contracts = text.trimmed().toInt(&ok);
+        if (!ok)
+            throw UsageError(
+                QStringLiteral("El número de contratos no es válido: \"%1\"").arg(text));
+        if (o.contracts < DemoData::kSpecialContracts || o.contracts > DemoData::kMaxContracts)
+            throw UsageError(QStringLiteral("El número de contratos debe estar entre %1 y %2")
+                                 .arg(DemoData::kSpecialContracts)
+                                 .arg(DemoData::kMaxContracts));
+    }
+    if (demo && args.isSet(QStringLiteral("semilla"))) {
+        const QString text = args.value(QStringLiteral("semilla"));
+        bool ok = false;
+        o.seed = text.trimmed().toUInt(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("La semilla no es válida: \"%1\"").arg(text));
+    }
+    return o;
+}
+
+std::vector<OptionSpec> reportOptionSpecs() {
+    std::vector<OptionSpec> list = {
+        {{QStringLiteral("base"), QStringLiteral("db")},
+         QStringLiteral("ARCHIVO"),
+         QStringLiteral("la base de datos: el archivo SQLite, o su nombre en el servidor")},
+        {{QStringLiteral("empresa")},
+         QStringLiteral("N"),
+         QStringLiteral("el código de la empresa")},
+        {{QStringLiteral("desde")},
+         QStringLiteral("dd/mm/aaaa"),
+         QStringLiteral("la fecha de pago inicial")},
+        {{QStringLiteral("hasta")},
+         QStringLiteral("dd/mm/aaaa"),
+         QStringLiteral("la fecha de pago final (no anterior a la inicial)")},
+        {{QStringLiteral("condicion")},
+         QStringLiteral("\"SQL ...\""),
+         QStringLiteral("lista los empleados con la condición del programa anfitrión")},
+        {{QStringLiteral("qbe")},
+         QStringLiteral("campo|operador|valor"),
+         QStringLiteral("una condición de la consulta por ejemplo (se repite); operadores: = <> < "
+                        "<= > >= contiene, empieza por")},
+        {{QStringLiteral("simulacion")}, {}, QStringLiteral("reporte de simulación")},
+        {{QStringLiteral("reliquidacion")},
+         QStringLiteral("N"),
+         QStringLiteral("el número de reliquidación")},
+        {{QStringLiteral("sin-valor-base")}, {}, QStringLiteral("no muestra el valor base")},
+        {{QStringLiteral("sin-cuenta")}, {}, QStringLiteral("no muestra la cuenta bancaria")},
+        {{QStringLiteral("auditoria")},
+         {},
+         QStringLiteral("verifica las cifras del libro por las fórmulas de la ley y agrega las "
+                        "diferencias mayores a un peso al reporte")},
+        {{QStringLiteral("salida"), QStringLiteral("out")},
+         QStringLiteral("CARPETA"),
+         QStringLiteral("la carpeta de los reportes (se crea si no existe)")},
+        {{QStringLiteral("formatos")},
+         QStringLiteral("pdf,xlsx,rtf,json"),
+         QStringLiteral("los formatos que se escriben (pdf por omisión)")},
+        {{QStringLiteral("silencioso")},
+         {},
+         QStringLiteral("sin progreso; solo errores y el resultado")},
+        {{QStringLiteral("estadisticas"), QStringLiteral("stats")},
+         {},
+         QStringLiteral("al final, en la salida estándar: contratos, páginas, peticiones a la "
+                        "base de datos y el tiempo de cada fase")},
+    };
+    for (OptionSpec& o : connectionOptions())
+        list.push_back(std::move(o));
+    return list;
+}
+
+ReportOptions reportOptions(const Arguments& args) {
+    if (!args.positional.isEmpty())
+        throw UsageError(QStringLiteral("Sobra el argumento \"%1\"").arg(args.positional[0]));
+    ReportOptions o;
+    o.db = required(args, QStringLiteral("base"));
+    const ConnectionParams c = connection(args, o.db);
+    o.protocol = c.normalizedProtocol();
+    o.server = c.server;
+    o.user = c.user;
+
+    o.empresa = required(args, QStringLiteral("empresa"));
+    int32_t empresa = 0;
+    if (!TryStrToInt(o.empresa, empresa) || empresa < 0)
+        throw UsageError(
+            QStringLiteral("La empresa (--empresa) debe ser un número: \"%1\"").arg(o.empresa));
+
+    o.desde = required(args, QStringLiteral("desde"));
+    o.hasta = required(args, QStringLiteral("hasta"));
+    const TDateTime desde = date(args, QStringLiteral("desde"), QStringLiteral("inicial"));
+    const TDateTime hasta = date(args, QStringLiteral("hasta"), QStringLiteral("final"));
+    if (desde > hasta)
+        throw UsageError(QStringLiteral("La fecha inicial %1 es posterior a la final %2")
+                             .arg(DateToStr(desde), DateToStr(hasta)));
+
+    o.condicion = args.value(QStringLiteral("condicion"));
+    for (const QString& texto : args.values(QStringLiteral("qbe"))) {
+        const QStringList partes = texto.split(QLatin1Char('|'));
+        if (partes.size() != 3 || partes[0].trimmed().isEmpty())
+            throw UsageError(
+                QStringLiteral("La condición \"%1\" no tiene la forma campo|operador|valor")
+                    .arg(texto));
+        o.qbe.push_back({partes[0].trimmed(), qbeOperator(partes[1]), partes[2]});
+    }
+    if (!o.condicion.isEmpty() && !o.qbe.empty())
+        throw UsageError(QStringLiteral("--condicion y --qbe no se usan juntas"));
+
+    o.reliquidacion = args.value(QStringLiteral("reliquidacion")).trimmed();
+    if (!o.reliquidacion.isEmpty()) {
+        int32_t numero = 0;
+        if (!TryStrToInt(o.reliquidacion, numero) || numero < std::numeric_limits<int16_t>::min() ||
+            numero > std::numeric_limits<int16_t>::max())
+            throw UsageError(
+                QStringLiteral("Número de Reliquidación No Válido: \"%1\"").arg(o.reliquidacion));
+    }
+    o.simulacion = args.isSet(QStringLiteral("simulacion"));
+    o.sinValorBase = args.isSet(QStringLiteral("sin-valor-base"));
+    o.sinCuenta = args.isSet(QStringLiteral("sin-cuenta"));
+    o.auditoria = args.isSet(QStringLiteral("auditoria"));
+    o.silencioso = args.isSet(QStringLiteral("silencioso"));
+    o.estadisticas = args.isSet(QStringLiteral("estadisticas"));
+    o.out = required(args, QStringLiteral("salida"));
+
+    if (args.isSet(QStringLiteral("formatos"))) {
+        o.formatos.clear();
+        const QString texto = args.value(QStringLiteral("formatos"));
+        for (const QString& parte : texto.split(QLatin1Char(','))) {
+            const QString f = parte.trimmed().toLower();
+            if (f.isEmpty())
+                continue;
+            if (f != u"pdf" && f != u"xlsx" && f != u"rtf" && f != u"json")
+                throw UsageError(
+                    QStringLiteral("Formato desconocido: \"%1\" (pdf, xlsx, rtf, json)")
+                        .arg(parte.trimmed()));
+            if (!o.formatos.contains(f))
+                o.formatos << f;
+        }
+        if (o.formatos.isEmpty())
+            throw UsageError(
+                QStringLiteral("--formatos no nombra ningún formato: \"%1\" (pdf, xlsx, rtf, json)")
+                    .arg(texto));
+    }
+    return o;
+}
+
+void checkOutputFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        throw Exception(QStringLiteral("La salida %1 no es una carpeta").arg(folder));
+    if (!QDir().mkpath(folder))
+        throw Exception(QStringLiteral("No se pudo crear la carpeta %1").arg(folder));
+    // Only a written file proves the folder writable (permissions, read-only mounts, quotas).
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".nmdulmo-prueba-XXXXXX")));
+    if (!probe.open() || probe.write("x", 1) != 1 || !probe.flush())
+        throw Exception(QStringLiteral("No se puede escribir en la carpeta %1: %2")
+                            .arg(folder, probe.errorString()));
+}
+
+} // namespace nm::cli

@@ -1,0 +1,55 @@
+#pragma once
+// Counts what a session asks of the application server: requests per kind (the dataset
+// provider that runs a statement, or the method called late-bound), the rows they returned and
+// the time spent waiting for them. The command line prints it; nothing else depends on it.
+
+#include "platform/db/AppServer.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace nm {
+
+struct RequestCount {
+    QString kind;
+    long long requests = 0;
+    long long rows = 0;
+    long long nanoseconds = 0;
+};
+
+class RequestCounter {
+public:
+    void add(const QString& kind, long long rows, long long nanoseconds);
+    // Every kind, the most requested first.
+    std::vector<RequestCount> byKind() const;
+    RequestCount total() const;
+
+private:
+    QHash<QString, RequestCount> counts_;
+};
+
+// Passes every call on to `inner` and counts it into `counter`, failed calls included.
+class CountingAppServer : public AppServer {
+public:
+    CountingAppServer(std::unique_ptr<AppServer> inner, std::shared_ptr<RequestCounter> counter);
+
+    DataPacket getRecords(const QString& provider, const QString& statement,
+                          const std::vector<BoundParam>& params,
+                          const std::vector<ColumnDesc>& wanted) override;
+    Variant invoke(const QString& method, std::vector<Variant>& args) override;
+
+private:
+    std::unique_ptr<AppServer> inner_;
+    std::shared_ptr<RequestCounter> counter_;
+};
+
+// From now on every connection that opens counts its requests into `counter` (null: no
+// counting), whichever factory creates its server.
+void countAppServerRequests(std::shared_ptr<RequestCounter> counter);
+// `server` wrapped into the installed counter, or as it is when none is installed; the
+// connection calls it on every server it opens.
+std::unique_ptr<AppServer> countedAppServer(std::unique_ptr<AppServer> server);
+
+} // namespace nm
