@@ -10,8 +10,8 @@ cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target nmdu
 
 mkdir -p out
 nmdulmo=build/default/apps/nmdulmo/nmdulmo
-"$nmdulmo" demo-db out/demo.sqlite
+"$nmdulmo" demo-db out/demo.sqlite --forzar
 echo "Base de datos de la empresa de demostración: out/demo.sqlite"
-"$nmdulmo" report --db out/demo.sqlite --empresa 1 --desde 01/01/2019 --hasta 31/12/2019 \
-    --qbe 'cod_empl|>|0' --out out --formatos pdf,xlsx,rtf,json
+"$nmdulmo" report --base out/demo.sqlite --empresa 1 --desde 01/01/2019 --hasta 31/12/2019 \
+    --qbe 'cod_empl|>|0' --salida out --formatos pdf,xlsx,rtf,json
 echo "Reporte de liquidación: out/liquidacion.pdf (errores: out/errores.pdf)"

@@ -16,11 +16,14 @@
 #include "platform/remote/CountingAppServer.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/ReportCursor.h"
+#include "platform/report/ReportEngine.h"
 #include "platform/report/RtfExporter.h"
 #include "platform/report/XlsxExporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
 #include "reports/ApendiceAuditoria.h"
+#include "reports/ReportesNmDulmo.h"
 #include "suite/ConsultaPorEjemplo.h"
 #include "suite/TVNDBQbe.h"
 
@@ -108,10 +111,54 @@ QStringList exportar(PreparedReport& report, const QString& carpeta, const QStri
     return escritos;
 }
 
-// Where the report engine tells the pages it has prepared so far. Until it does, preparation
-// shows its elapsed time only; the callback is plugged in here with one line:
+// The settlement's walk over its contracts, as preparation steps: the report's master dataset
+// passed through, each record reached counted.
+class ContratosPreparados : public ReportCursor {
+public:
+    ContratosPreparados(ReportEngine& engine, QString link, ReportCursor& inner,
+                        RunProgress& progress)
+        : engine_(engine), link_(std::move(link)), inner_(inner), progress_(progress) {
+        engine_.setDataset(link_, this);
+    }
+    // The engine outlives the run's progress: it gets its own dataset back.
+    ~ContratosPreparados() override { engine_.setDataset(link_, &inner_); }
+    ContratosPreparados(const ContratosPreparados&) = delete;
+    ContratosPreparados& operator=(const ContratosPreparados&) = delete;
+    void first() override {
+        inner_.first();
+        progress_.setTotal(inner_.recordCount(), QStringLiteral("contratos"));
+        progress_.advance(0);
+    }
+    void next() override {
+        inner_.next();
+        progress_.advance(inner_.eof() ? inner_.recordCount() : inner_.recordNo());
+    }
+    bool eof() const override { return inner_.eof(); }
+    int recordCount() const override { return inner_.recordCount(); }
+    int recordNo() const override { return inner_.recordNo(); }
+    bool hasField(const QString& name) const override { return inner_.hasField(name); }
+    Variant fieldValue(const QString& name) const override { return inner_.fieldValue(name); }
+    QString fieldText(const QString& name) const override { return inner_.fieldText(name); }
+
+private:
+    ReportEngine& engine_;
+    const QString link_;
+    ReportCursor& inner_;
+    RunProgress& progress_;
+};
+
+// Preparation's progress: the contracts walked (always), and the pages prepared where the
+// report engine tells them. The page callback is plugged in here with one line:
 //     forma.<callback> = [&progress](int paginas) { progress.pagesPrepared(paginas); };
-void conectarPaginasPreparadas(TFrmNmDulmo& /*forma*/, RunProgress& /*progress*/) {}
+std::unique_ptr<ReportCursor> conectarProgresoPreparacion(TFrmNmDulmo& forma,
+                                                          RunProgress& progress) {
+    ReportEngine& engine = forma.Reportes().frxReport3();
+    const QString maestro = QStringLiteral("QryEmpleado");
+    ReportCursor* contratos = engine.dataset(maestro);
+    if (contratos == nullptr)
+        return nullptr;
+    return std::make_unique<ContratosPreparados>(engine, maestro, *contratos, progress);
+}
 
 // Arguments that cannot run are refused before any database work: the options (usage errors),
 // the output folder, and a SQLite file that is not there (opening it would create it empty).
@@ -187,12 +234,14 @@ int runReport(const Arguments& args) {
     forma.alCrearProgreso = [&progress] {
         return progress.workingSet(QStringLiteral("Preparación"));
     };
-    conectarPaginasPreparadas(forma, progress);
+    const std::unique_ptr<ReportCursor> contratosPreparados =
+        conectarProgresoPreparacion(forma, progress);
     QStringList archivosErrores;
     forma.alMostrarReporte = [&](PreparedReport& report, const QString& nombre) {
         const bool liquidacion = nombre == u"frxReport3";
-        progress.advance(report.pageCount());
-        progress.end();
+        progress.end(
+            QStringLiteral("%1 páginas")
+                .arg(QLocale(QLocale::Spanish, QLocale::Colombia).toString(report.pageCount())));
         if (liquidacion && o.auditoria) {
             progress.begin(QStringLiteral("Verificación legal"));
             const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
@@ -220,7 +269,7 @@ int runReport(const Arguments& args) {
     forma.BitBtnProceso();
     stats.errorRows = datos.CdsErrores->RecordCount();
     if (stats.errorRows > 0) {
-        progress.begin(QStringLiteral("Reporte de errores"), 0, QStringLiteral("páginas"));
+        progress.begin(QStringLiteral("Reporte de errores"));
         forma.BtnErroresClick();
     }
     progress.end();

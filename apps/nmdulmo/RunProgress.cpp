@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QLocale>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,8 @@ namespace nm::cli {
 
 namespace {
 
-constexpr int kBarWidth = 24;
+constexpr int kBarWidth = 14;
+constexpr int kNameWidth = 19;
 // Plain lines: a phase shorter than this gets only its final line.
 constexpr long long kQuietMs = 2000;
 // Plain lines: a long phase with no known total says it is still going this often.
@@ -78,7 +80,7 @@ RunProgress::~RunProgress() {
         // A run cut short (an error on its way out) leaves its line finished, so the message
         // that follows starts on a line of its own.
         if (open_ && lineShown_) {
-            drawLocked(true);
+            drawLocked(false);
             writeLocked(QStringLiteral("\n"));
             lineShown_ = false;
         }
@@ -92,8 +94,8 @@ QString RunProgress::terminalLine(const QString& name, const QString& unit, int 
                                   long long elapsedMs, bool final, int width) {
     QString bar(kBarWidth, u' ');
     if (total > 0) {
-        const int filled =
-            static_cast<int>(static_cast<long long>(kBarWidth) * std::min(done, total) / total);
+        const int filled = static_cast<int>(static_cast<long long>(kBarWidth) *
+                                            std::clamp(done, 0, total) / total);
         for (int i = 0; i < filled; ++i)
             bar[i] = u'#';
     } else if (final) {
@@ -106,21 +108,28 @@ QString RunProgress::terminalLine(const QString& name, const QString& unit, int 
         for (int i = 0; i < 4; ++i)
             bar[at + i] = u'=';
     }
-    QString text =
-        name.leftJustified(22, u' ', true) + QStringLiteral(" [") + bar + QStringLiteral("] ");
-    if (total > 0 || (!unit.isEmpty() && (done > 0 || final)))
-        text += counted(done, total, unit) + QStringLiteral("  ");
+    QString text = name.leftJustified(kNameWidth, u' ', true) + QStringLiteral(" [") + bar +
+                   QStringLiteral("] ");
+    if (total > 0) {
+        text += final ? QStringLiteral("%1 de %2").arg(number(done), number(total))
+                      : QStringLiteral("%1/%2").arg(number(done), number(total));
+        text += u' ' + unit + u' ';
+    } else if (!unit.isEmpty() && (done > 0 || final)) {
+        text += number(done) + u' ' + unit + u' ';
+    }
     if (final) {
         text += QStringLiteral("en ") + duration(elapsedMs);
-    } else {
-        if (total > 0)
-            text += QStringLiteral("%1 %  ").arg(100LL * std::min(done, total) / total);
-        text += duration(elapsedMs);
+    } else if (total > 0) {
+        text += QStringLiteral("%1 %").arg(100LL * std::clamp(done, 0, total) / total);
         // The estimate needs some steps behind it to mean anything.
-        if (total > 0 && done > 0 && done < total && elapsedMs >= 500)
-            text += QStringLiteral(", quedan ") +
+        if (done > 0 && done < total && elapsedMs >= 500)
+            text += QStringLiteral(", faltan ") +
                     duration(static_cast<long long>(static_cast<double>(elapsedMs) *
                                                     (total - done) / done));
+        else
+            text += QStringLiteral(", ") + duration(elapsedMs);
+    } else {
+        text += duration(elapsedMs);
     }
     if (text.size() >= width)
         text.truncate(width - 1);
@@ -156,6 +165,13 @@ void RunProgress::begin(const QString& name, int total, const QString& unit) {
             drawLocked(false);
     }
     wake_.notify_all();
+}
+
+void RunProgress::setTotal(int total, const QString& unit) {
+    std::lock_guard lock(mutex_);
+    total_ = std::max(0, total);
+    current_.unit = unit;
+    nextQuarter_ = 1;
 }
 
 void RunProgress::advance(int done) {

@@ -35,6 +35,8 @@ public:
     // Starts a phase of `total` steps counted in `unit` (0: not known ahead). A phase still
     // open ends first.
     void begin(const QString& name, int total = 0, const QString& unit = {});
+    // The current phase's total, once it is known.
+    void setTotal(int total, const QString& unit);
     // Steps done so far in the current phase.
     void advance(int done);
     // The report engine's page callback during preparation: pages prepared so far.

@@ -13,25 +13,25 @@ TEST(RunProgress, TerminalLineHasBarCountPercentageAndEstimate) {
         RunProgress::terminalLine(QStringLiteral("liquidacion.pdf"), QStringLiteral("páginas"),
                                   5000, 10000, 4000, false, 120);
     EXPECT_TRUE(half.startsWith(QStringLiteral("liquidacion.pdf")));
-    EXPECT_TRUE(half.contains(QStringLiteral("[############            ]"))) << half.toStdString();
-    EXPECT_TRUE(half.contains(QStringLiteral("5.000 de 10.000 páginas")));
-    EXPECT_TRUE(half.contains(QStringLiteral("50 %")));
+    EXPECT_TRUE(half.contains(QStringLiteral("[#######       ]"))) << half.toStdString();
+    EXPECT_TRUE(half.contains(QStringLiteral("5.000/10.000 páginas 50 %")));
     // As fast again for the other half.
-    EXPECT_TRUE(half.contains(QStringLiteral("4,0 s, quedan 4,0 s"))) << half.toStdString();
+    EXPECT_TRUE(half.endsWith(QStringLiteral("50 %, faltan 4,0 s"))) << half.toStdString();
 
     const QString done =
         RunProgress::terminalLine(QStringLiteral("liquidacion.pdf"), QStringLiteral("páginas"),
                                   10000, 10000, 75000, true, 120);
-    EXPECT_TRUE(done.contains(QStringLiteral("[########################]")));
-    EXPECT_TRUE(done.contains(QStringLiteral("10.000 de 10.000 páginas  en 1 min 15 s")))
+    EXPECT_TRUE(done.contains(QStringLiteral("[##############]")));
+    EXPECT_TRUE(done.contains(QStringLiteral("10.000 de 10.000 páginas en 1 min 15 s")))
         << done.toStdString();
-    EXPECT_FALSE(done.contains(QStringLiteral("quedan")));
+    EXPECT_FALSE(done.contains(QStringLiteral("faltan")));
 
     // Nothing counted yet: no estimate to give.
     const QString start =
         RunProgress::terminalLine(QStringLiteral("Conjunto de trabajo"),
                                   QStringLiteral("contratos"), 0, 10000, 900, false, 120);
-    EXPECT_FALSE(start.contains(QStringLiteral("quedan"))) << start.toStdString();
+    EXPECT_TRUE(start.endsWith(QStringLiteral("0/10.000 contratos 0 %, 0,9 s")))
+        << start.toStdString();
 }
 
 TEST(RunProgress, TerminalLineWithoutTotalShowsTimeAndFitsTheWidth) {
