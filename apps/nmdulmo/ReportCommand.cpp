@@ -188,8 +188,11 @@ int runReport(const Arguments& args) {
     SesionCorrida corrida(progress);
     RunStats stats;
 
-    progress.begin(o.condicion.isEmpty() ? QStringLiteral("Sesión")
-                                         : QStringLiteral("Sesión y listado"));
+    // With a host condition the session lists the employees as it starts.
+    if (o.condicion.isEmpty())
+        progress.begin(QStringLiteral("Sesión"));
+    else
+        progress.begin(QStringLiteral("Sesión y listado"), 0, QStringLiteral("empleados"));
     // The host's fourth parameter carries its employee condition.
     Application().setCommandLine(
         {QStringLiteral("nmdulmo"), o.protocol, o.db, o.server, o.condicion});
@@ -240,8 +243,8 @@ int runReport(const Arguments& args) {
     forma.alMostrarReporte = [&](PreparedReport& report, const QString& nombre) {
         const bool liquidacion = nombre == u"frxReport3";
         progress.end(
-            QStringLiteral("%1 páginas")
-                .arg(QLocale(QLocale::Spanish, QLocale::Colombia).toString(report.pageCount())));
+            QLocale(QLocale::Spanish, QLocale::Colombia).toString(report.pageCount()) +
+            (report.pageCount() == 1 ? QStringLiteral(" página") : QStringLiteral(" páginas")));
         if (liquidacion && o.auditoria) {
             progress.begin(QStringLiteral("Verificación legal"));
             const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
