@@ -94,7 +94,8 @@ QStringList exportar(PreparedReport& report, const QString& carpeta, const QStri
     for (const QString& f : formatos) {
         const QString nombre = base + QLatin1Char('.') + f;
         const QString ruta = QDir(carpeta).filePath(nombre);
-        progress.begin(nombre, report.pageCount(), QStringLiteral("páginas"));
+        // The prepared report's JSON is written in one go: its time shows, not a count.
+        progress.begin(nombre, f == u"json" ? 0 : report.pageCount(), QStringLiteral("páginas"));
         const ExportProgress progreso = [&](int hechas, int) { progress.advance(hechas); };
         if (f == u"pdf")
             PdfExporter::exportTo(report, ruta, {}, progreso);
