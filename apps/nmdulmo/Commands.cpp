@@ -57,7 +57,7 @@ QString commandHelp(const Command& command) {
     if (!aliases.isEmpty())
         text += QStringLiteral("\nTambién se aceptan los nombres anteriores:\n") + aliases +
                 QStringLiteral(".\n");
-    text += QStringLiteral("\nLa contraseña de la base de datos se toma de NMDULMO_PASSWORD.\n");
+    text += QStringLiteral("\nLa contraseña de la base de datos se toma de NMDULMO_PASSWORD.\n\n");
     return text + exitStatuses();
 }
 
