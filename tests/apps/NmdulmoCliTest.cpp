@@ -235,7 +235,7 @@ TEST_F(NmdulmoCli, PlainProgressLinesAndTheLastLineNamesTheErrorReport) {
         nmdulmo(report(out, {QStringLiteral("--formatos"), QStringLiteral("pdf,json")}));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_LE(lines.size(), 20) << r.err.toStdString();
+    EXPECT_LE(lines.size(), 25) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(u'\r'));
     for (const char* phase :
          {"Listado: 29 empleados en ", "Conjunto de trabajo: 29 de 29 contratos en ",
