@@ -42,7 +42,7 @@ QString counted(int done, int total, const QString& unit) {
     QString text =
         total > 0 ? QStringLiteral("%1 de %2").arg(number(done), number(total)) : number(done);
     if (!unit.isEmpty())
-        text += u' ' + unit;
+        text += u' ' + RunProgress::unitFor(total > 0 ? total : done, unit);
     return text;
 }
 
@@ -56,6 +56,10 @@ int terminalWidth() {
 }
 
 } // namespace
+
+QString RunProgress::unitFor(long long count, const QString& unit) {
+    return count == 1 && unit.endsWith(u's') ? unit.chopped(1) : unit;
+}
 
 RunProgress::Mode RunProgress::modeFor(bool silent) {
     if (silent)
@@ -115,7 +119,7 @@ QString RunProgress::terminalLine(const QString& name, const QString& unit, int 
                       : QStringLiteral("%1/%2").arg(number(done), number(total));
         text += u' ' + unit + u' ';
     } else if (!unit.isEmpty() && (done > 0 || final)) {
-        text += number(done) + u' ' + unit + u' ';
+        text += number(done) + u' ' + unitFor(done, unit) + u' ';
     }
     if (final) {
         text += QStringLiteral("en ") + duration(elapsedMs);

@@ -63,6 +63,9 @@ public:
     const std::vector<Phase>& phases() const { return phases_; }
     Mode mode() const { return mode_; }
 
+    // "páginas" for any count but one, which is "página".
+    static QString unitFor(long long count, const QString& unit);
+
     // The line of a phase as drawn on a terminal `width` columns wide (exposed for tests).
     static QString terminalLine(const QString& name, const QString& unit, int done, int total,
                                 long long elapsedMs, bool final, int width);

@@ -61,7 +61,8 @@ QString statsText(const RunStats& s) {
     for (const RunProgress::Phase& p : s.phases) {
         QString count;
         if (p.count > 0 || !p.unit.isEmpty())
-            count = number(p.count) + (p.unit.isEmpty() ? QString() : u' ' + p.unit);
+            count = number(p.count) +
+                    (p.unit.isEmpty() ? QString() : u' ' + RunProgress::unitFor(p.count, p.unit));
         t +=
             QStringLiteral("  %1 %2  %3\n")
                 .arg(p.name.leftJustified(width), seconds(p.nanoseconds).rightJustified(10), count);

@@ -64,6 +64,8 @@ TEST(RunProgress, PlainLines) {
         {QStringLiteral("páginas"), 0, 0, 20000, false, "Fase: 20,0 s"},
         {QStringLiteral("páginas"), 9221, 0, 20466, true, "Fase: 9.221 páginas en 20,5 s"},
         {QString(), 0, 0, 800, true, "Fase: 0,8 s"},
+        {QStringLiteral("páginas"), 1, 0, 10, true, "Fase: 1 página en 0,0 s"},
+        {QStringLiteral("páginas"), 1, 1, 10, true, "Fase: 1 de 1 página en 0,0 s"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(
