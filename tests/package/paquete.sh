@@ -25,6 +25,8 @@ done
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || { echo "El paquete no declara Qt"; exit 1; }
 
 bin="$root/inst/usr/bin"
+version=$("$bin/nmdulmo" --version) || { echo "nmdulmo --version falló desde el paquete"; exit 1; }
+echo "Instalado: $version"
 "$bin/nmdulmo" demo-db "$root/demo.sqlite" --contracts 20 >/dev/null
 "$bin/nmdulmo" report --db "$root/demo.sqlite" --empresa 1 --desde 01/01/2019 --hasta 31/12/2019 \
     --qbe 'cod_empl|>|0' --out "$root/out" --formatos pdf >/dev/null 2>"$root/report.log" || {
