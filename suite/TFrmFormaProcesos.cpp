@@ -67,6 +67,9 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent) {
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setWidgetResizable(true);
     ScrollBox->setFrameShape(QFrame::NoFrame);
+    // A click on a control that takes no focus (the query button, the date pickers) would hand
+    // the focus to the nearest parent that does: the edit that has it must keep it.
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     ScrollBoxContenido = new QWidget;
     ScrollBoxContenido->setObjectName(QStringLiteral("ScrollBoxContenido"));
     ScrollBoxContenido->setMinimumSize(665, 380);
@@ -110,7 +113,9 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent) {
     statusLayout->addWidget(ProgressBar1);
     layout->addWidget(PnlStatus);
 
-    connect(cmbEmpresa, &QComboBox::currentIndexChanged, this,
+    // Every choice of the user, the same company again included (it resets the form); a
+    // selection made by code runs no handler.
+    connect(cmbEmpresa, &QComboBox::activated, this,
             [this](int) { Application().guard([this] { cmbEmpresaChange(); }); });
     connect(BitBtnCancela, &QPushButton::clicked, this, [this] { close(); });
 }

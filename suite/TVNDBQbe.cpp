@@ -14,6 +14,9 @@ TVNDBQbe::TVNDBQbe(QWidget* parent) : QPushButton(parent) {
     setToolTip(QStringLiteral("Consulta por Ejemplo"));
     setFlat(true);
     setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    // A speed button, as the date pickers are: a click must not take the focus from an edit,
+    // whose exit handler would run first (and open a picker or post a message).
+    setFocusPolicy(Qt::NoFocus);
     connect(this, &QPushButton::clicked, this,
             [this] { Application().guard([this] { Ejecutar(); }); });
 }

@@ -10,6 +10,7 @@
 #include "suite/Ugnproce.h"
 #include "tests/forms/Fixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,15 @@ protected:
         forma->show();
         QApplication::setActiveWindow(forma.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(forma.get()));
+    }
+    // Picks a company from the open list as a user does, also the one already selected.
+    void elegirEmpresa(int index) {
+        TVnCmbCodigo* combo = forma->cmbEmpresa;
+        combo->showPopup();
+        QAbstractItemView* lista = combo->view();
+        lista->setCurrentIndex(combo->model()->index(index, 0));
+        QTest::keyClick(lista, Qt::Key_Return);
+        QApplication::processEvents();
     }
     // Leaves the edit as a user does: Tab to the next control.
     void salir(QLineEdit* edit) {
@@ -110,8 +120,8 @@ TEST_F(FormaDemo, CreationSavesTheStatementAndReadsTheHostParameter) {
     EXPECT_FALSE(gBoParamSql);
 }
 
-TEST_F(FormaDemo, ChoosingACompanySetsTodayAndDisablesPreviewAndErrors) {
-    abrir();
+TEST_F(FormaActiva, ChoosingACompanySetsTodayAndDisablesPreviewAndErrors) {
+    abrirActiva(QString());
     ASSERT_EQ(forma->cmbEmpresa->count(), 1);
     EXPECT_EQ(forma->cmbEmpresa->ItemIndex(), -1);
     forma->EdtFecCesan->setText(QStringLiteral("01/01/2019"));
@@ -119,7 +129,7 @@ TEST_F(FormaDemo, ChoosingACompanySetsTodayAndDisablesPreviewAndErrors) {
     forma->BitBtnAcepta->setEnabled(true);
     forma->BtnErrores->setEnabled(true);
 
-    forma->cmbEmpresa->setCurrentIndex(0);
+    elegirEmpresa(0);
     EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
     EXPECT_EQ(Application().Tag(), DemoData::kCompany);
     EXPECT_EQ(gStDriver, QStringLiteral("SQLITE"));
@@ -131,6 +141,68 @@ TEST_F(FormaDemo, ChoosingACompanySetsTodayAndDisablesPreviewAndErrors) {
     EXPECT_FALSE(forma->BtnErrores->isEnabled());
     EXPECT_TRUE(datos->QryGnEmpre->Active());
     EXPECT_TRUE(datos->QryNmParco->Active());
+}
+
+// Picking the selected company again resets the form: the list empties, both dates go back to
+// today, Preview and Errors are disabled. A selection made by code runs nothing.
+TEST_F(FormaActiva, ChoosingTheSelectedCompanyAgainResetsTheForm) {
+    abrirActiva(); // the session's company, selected at creation
+    ASSERT_EQ(forma->cmbEmpresa->ItemIndex(), 0);
+    EXPECT_EQ(Application().Tag(), DemoData::kCompany);
+    EXPECT_EQ(forma->EdtFecCesan->text(), DateToStr(Today()));
+    forma->VNDBQbe1->setPedirCondiciones([](TVNDBQbe&) {
+        return std::optional<std::vector<CondicionQbe>>(
+            {{QStringLiteral("cod_empl"), QbeOperador::Mayor, QStringLiteral("0")}});
+    });
+    forma->VNDBQbe1->click();
+    ASSERT_GT(datos->QryEmpleado->RecordCount(), 0);
+    ASSERT_TRUE(forma->BitBtnAcepta->isEnabled());
+
+    auto desajustar = [this] {
+        forma->EdtFecCesan->setText(QStringLiteral("01/01/2019"));
+        forma->EdtFecFinal->setText(QStringLiteral("31/01/2019"));
+        forma->BtnErrores->setEnabled(true);
+    };
+    desajustar();
+    forma->cmbEmpresa->setItemIndex(0);
+    EXPECT_EQ(forma->EdtFecCesan->text(), QStringLiteral("01/01/2019"));
+    EXPECT_TRUE(forma->BtnErrores->isEnabled());
+
+    elegirEmpresa(0);
+    EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
+    EXPECT_EQ(datos->QryEmpleado->RecordCount(), 0);
+    EXPECT_EQ(forma->LblTotalEmpleados->text(), QStringLiteral("0"));
+    EXPECT_EQ(forma->EdtFecCesan->text(), DateToStr(Today()));
+    EXPECT_EQ(forma->EdtFecFinal->text(), DateToStr(Today()));
+    EXPECT_FALSE(forma->BitBtnAcepta->isEnabled());
+    EXPECT_FALSE(forma->BtnErrores->isEnabled());
+}
+
+// The query button takes no focus: clicking it while a date edit has the focus runs no exit of
+// that edit (no final-date picker, no message), and the click reaches the query by example.
+TEST_F(FormaActiva, TheQueryButtonLeavesTheFocusInTheDateEdit) {
+    abrirActiva();
+    EXPECT_EQ(forma->VNDBQbe1->focusPolicy(), Qt::NoFocus);
+    int pedidas = 0;
+    forma->VNDBQbe1->setPedirCondiciones([&](TVNDBQbe&) {
+        ++pedidas;
+        return std::optional<std::vector<CondicionQbe>>();
+    });
+    for (const char* fecha : {"15/06/2019", "31/02/2019"}) {
+        SCOPED_TRACE(fecha);
+        pedidas = 0;
+        selectores.clear();
+        sink.clear();
+        forma->EdtFecCesan->setText(QString::fromLatin1(fecha));
+        forma->EdtFecCesan->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), forma->EdtFecCesan);
+        QTest::mouseClick(forma->VNDBQbe1, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(pedidas, 1);
+        EXPECT_TRUE(selectores.isEmpty()) << selectores.join(u',').toStdString();
+        EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), forma->EdtFecCesan);
+    }
 }
 
 TEST_F(FormaActiva, AValidInitialDateCopiesIntoTheFinalOneAndOpensItsPicker) {

@@ -314,7 +314,7 @@ TEST_F(ReporteDemo, ErrorReportListsEveryRowAndCountsThem) {
     ASSERT_TRUE(errores);
     ASSERT_EQ(errores->pageCount(), 1);
     QStringList listados, esperados;
-    QString total, titulo;
+    QString total, titulo, programa, usuario;
     for (const PrintedObject& o : errores->pages[0].objects) {
         const QString nombre = errores->str(o.name);
         if (nombre == u"Memo9")
@@ -323,6 +323,10 @@ TEST_F(ReporteDemo, ErrorReportListsEveryRowAndCountsThem) {
             total = o.text;
         if (nombre == u"Memo3")
             titulo = o.text;
+        if (nombre == u"Memo12")
+            programa = o.text;
+        if (nombre == u"Memo13")
+            usuario = o.text;
     }
     TClientDataSet& cds = *datos->CdsErrores;
     for (cds.First(); !cds.Eof(); cds.Next())
@@ -330,6 +334,9 @@ TEST_F(ReporteDemo, ErrorReportListsEveryRowAndCountsThem) {
     EXPECT_EQ(listados, esperados);
     EXPECT_EQ(total, QString::number(filas));
     EXPECT_EQ(titulo, QStringLiteral("Nómina - Reporte de Errores"));
+    // The footer names the program itself; the user's code is the only value asked for.
+    EXPECT_EQ(programa, QStringLiteral("Velnar: VNmDulmo"));
+    EXPECT_EQ(usuario, QStringLiteral("Usuario: ") + forma->CodiUsua());
     EXPECT_TRUE(esperados.join(QLatin1Char('\n')).contains(QStringLiteral("no tiene datos")));
 }
 
