@@ -31,6 +31,7 @@ struct TClientDataSet::Impl : public FilterSource {
     TFields fields;
     TFieldDefs fieldDefs;
     bool declaredFields = false;
+    bool staleColumns = false; // the statement changed while open: its columns go at Close
     bool local = false;
     bool active = false;
     TDataSetState state = dsInactive;
@@ -79,6 +80,8 @@ struct TClientDataSet::Impl : public FilterSource {
     void bindFilter();
     void refreshVisible();
     void resetStores();
+    void statementChanged();
+    void dropServerColumns();
     void computeCalc(int row);
     void becameCurrent();
     void scrolled();

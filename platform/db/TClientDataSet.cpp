@@ -20,6 +20,7 @@ TClientDataSet::TClientDataSet(const QString& name) : d_(std::make_unique<Impl>(
         d_->commandText = d_->sql.text();
         if (!d_->params.Declared())
             d_->params.CreateFromNames(ParamNamesOf(d_->commandText));
+        d_->statementChanged();
     });
 }
 
@@ -64,6 +65,27 @@ void TClientDataSet::SetCommandText(const QString& text) {
     d_->commandText = text;
     if (!d_->params.Declared())
         d_->params.CreateFromNames(ParamNamesOf(text));
+    d_->statementChanged();
+}
+
+// Columns taken from the server belong to the statement that returned them: another statement
+// has no fields until it opens. Declared fields are the dataset's own and stay.
+void TClientDataSet::Impl::statementChanged() {
+    if (declaredFields || local || fields.Count() == 0)
+        return;
+    if (active) {
+        staleColumns = true;
+        return;
+    }
+    dropServerColumns();
+    notify(DataEvent::DataSetChanged);
+}
+
+void TClientDataSet::Impl::dropServerColumns() {
+    staleColumns = false;
+    fields.clear();
+    data.clear();
+    calc.clear();
 }
 
 TParams& TClientDataSet::Params() {
@@ -309,6 +331,8 @@ void TClientDataSet::Close() {
     d.indexes.clear();
     if (!d.local)
         d.resetStores();
+    if (d.staleColumns)
+        d.dropServerColumns();
     d.notify(DataEvent::Closed);
     if (AfterClose)
         AfterClose(*this);

@@ -135,8 +135,27 @@ TEST(RemoteDynamic, WithoutDeclaredFieldsTheStatementColumnsAreTheFields) {
     EXPECT_TRUE(extra->IsNull());
     qry.Open();
     EXPECT_EQ(qry.FindField("extra"), extra); // same field object after a reopen
+    // The columns belong to the statement that returned them: another statement has none
+    // until it opens, and one changed while open loses them when it closes.
+    TDataSource fuente(&qry);
+    int avisos = 0;
+    fuente.OnDataChange = [&](TDataSource&, TField*) { ++avisos; };
     qry.Close();
-    qry.SetFilter("no_such > 1"); // cannot be checked while the columns are unknown
+    qry.SQL().setText("select cod_empl from nm_contr");
+    EXPECT_EQ(qry.FieldCount(), 0);
+    EXPECT_EQ(qry.FindField("extra"), nullptr);
+    EXPECT_EQ(avisos, 1); // views drop their columns
+    qry.Open();
+    EXPECT_EQ(qry.FieldCount(), 6);
+    qry.SetCommandText("select nom_empl from bi_emple");
+    EXPECT_EQ(qry.FieldCount(), 6);
+    EXPECT_EQ(qry.RecordCount(), 2);
+    qry.Close();
+    EXPECT_EQ(qry.FieldCount(), 0);
+    qry.Open();
+    qry.Close();
+    EXPECT_EQ(qry.FieldCount(), 6); // closed on its own statement: they stay
+    qry.SetFilter("no_such > 1");   // cannot be checked while the columns are unknown
     EXPECT_THROW(qry.Open(), EDatabaseError);
     EXPECT_FALSE(qry.Active());
 }

@@ -430,6 +430,29 @@ TEST_F(DialogoCaptura, WithoutOpeningTheDialogAsksForConditionsFirst) {
     EXPECT_EQ(dialogo->CmbCampos->count(), 3);
 }
 
+// A caller that gives the dialog another statement, whose user then cancels the query by
+// example, sees no column of the earlier statement.
+TEST_F(DialogoCaptura, ANewStatementKeepsNoColumnOfTheOldOneWhenTheQueryIsCancelled) {
+    mostrar();
+    ASSERT_EQ(dialogo->CmbCampos->count(), 3);
+    dialogo->hide();
+    int preguntas = 0;
+    dialogo->VNDBQbe1->setPedirCondiciones([&](TVNDBQbe&) {
+        ++preguntas;
+        return std::optional<std::vector<CondicionQbe>>();
+    });
+    dialogo->setSentencia(QStringLiteral("select cod_empr, nom_empr from gn_empre"));
+    dialogo->setAbrir(false);
+    dialogo->show();
+    EXPECT_EQ(preguntas, 1);
+    EXPECT_FALSE(dialogo->CdsTmp.Active());
+    EXPECT_EQ(dialogo->CmbCampos->count(), 0)
+        << dialogo->CmbCampos->Codigos().join(u',').toStdString();
+    EXPECT_EQ(dialogo->DBGrid1->model().columnCount(), 0);
+    EXPECT_FALSE(dialogo->BitBtnAceptar->isEnabled());
+    EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
+}
+
 TEST(CapturaSesion, TheSessionCreatesItAfterTheFormAndFreesItBetweenFormAndDataModule) {
     static QTemporaryDir dir;
     const QString ruta = dir.filePath(QStringLiteral("demo.db"));
