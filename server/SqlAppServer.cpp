@@ -48,6 +48,7 @@ struct SqlAppServer::Impl {
     QString qtDriver;
     QString driverName;
     bool broken = false;
+    bool inTransaction = false; // an ODBC request's transaction, rolled back when it ends
     long requests = 0;
     // SQLite reports no usable column types: the declared types of the schema stand in.
     QHash<QString, ColumnType> declaredColumns;
@@ -62,6 +63,12 @@ struct SqlAppServer::Impl {
     void closeDatabase();
     QSqlQuery& preparedQuery(const QString& text, const QString& provider);
     [[noreturn]] void fail(const QString& provider, const QSqlError& error);
+    void endReadOnlyTransaction() {
+        if (inTransaction) {
+            inTransaction = false;
+            db().rollback();
+        }
+    }
 };
 
 void SqlAppServer::Impl::connect() {
@@ -174,6 +181,7 @@ void SqlAppServer::Impl::loadSqliteColumns() {
 
 void SqlAppServer::Impl::closeDatabase() {
     prepared.clear();
+    inTransaction = false;
     QSqlDatabase db = this->db();
     if (db.isValid())
         db.close();
@@ -198,6 +206,12 @@ void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error) {
     if (!lost && driverName == QLatin1String("POSTGRES")) {
         QSqlQuery probe(db());
         lost = !probe.exec(QStringLiteral("select 1"));
+    } else if (!lost && driverName == QLatin1String("ODBC")) {
+        // ODBC drivers tell a lost connection apart only by their own codes. The request's
+        // transaction ends first (a failed statement may have aborted it); then a catalogue call,
+        // which needs no statement in any dialect, asks for a table every payroll database has.
+        endReadOnlyTransaction();
+        lost = db().record(QStringLiteral("gn_empre")).isEmpty();
     }
     if (lost) {
         // The next request connects again.
@@ -270,7 +284,25 @@ DataPacket SqlAppServer::getRecords(const QString& provider, const QString& stat
         values << toBindValue(name, found->dataType, found->value);
     }
 
-    QSqlQuery& q = d->preparedQuery(scanned.text, provider);
+    // An ODBC driver may take the read-only mode as a mere hint (the PostgreSQL one does): each
+    // request then runs in a transaction that is rolled back, and a statement that returns no
+    // rows is refused. Prepared statements do not outlive a rollback on every driver.
+    struct RollBack {
+        Impl& d;
+        ~RollBack() { d.endReadOnlyTransaction(); }
+    } readOnly{*d};
+    std::unique_ptr<QSqlQuery> single;
+    if (d->driverName == QLatin1String("ODBC")) {
+        QSqlDatabase db = d->db();
+        if (!db.transaction())
+            d->fail(provider, db.lastError());
+        d->inTransaction = true;
+        single = std::make_unique<QSqlQuery>(db);
+        single->setForwardOnly(true);
+        if (!single->prepare(scanned.text))
+            d->fail(provider, single->lastError());
+    }
+    QSqlQuery& q = single ? *single : d->preparedQuery(scanned.text, provider);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     ++d->requests;
@@ -278,6 +310,13 @@ DataPacket SqlAppServer::getRecords(const QString& provider, const QString& stat
         const QSqlError error = q.lastError();
         q.finish();
         d->fail(provider, error);
+    }
+    if (single && !q.isSelect()) {
+        q.finish();
+        throw EDatabaseError(
+            QStringLiteral("Error de base de datos en %1: la conexión es de solo lectura y la "
+                           "sentencia no es una consulta")
+                .arg(provider));
     }
 
     const QSqlRecord record = q.record();

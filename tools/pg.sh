@@ -60,7 +60,24 @@ start() {
         stop "$dir"
         exit 1
     fi
-    echo "export NMDULMO_PG_HOST=127.0.0.1 NMDULMO_PG_PORT=$port NMDULMO_PG_USER=postgres NMDULMO_PG_DB=nmdulmo NMDULMO_PG_DIR=$dir"
+    echo "export NMDULMO_PG_HOST=127.0.0.1 NMDULMO_PG_PORT=$port NMDULMO_PG_USER=postgres NMDULMO_PG_DB=nmdulmo NMDULMO_PG_DIR=$dir$(odbc "$dir" "$port")"
+}
+
+# The same database as an ODBC data source, in ini files of the server's folder (no system file
+# is touched): prints the exports that point unixODBC at them, nothing when no driver is there.
+odbc() {
+    local dir="$1" port="$2" driver=""
+    for f in /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so; do
+        [ -f "$f" ] && driver="$f" && break
+    done
+    if [ -z "$driver" ]; then
+        echo "pg.sh: sin controlador ODBC de PostgreSQL (odbc-postgresql): las pruebas ODBC no correrán" >&2
+        return 0
+    fi
+    printf '[PostgreSQL Unicode]\nDriver=%s\n' "$driver" >"$dir/odbcinst.ini"
+    printf '[nmdulmo]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\nDatabase=nmdulmo\nUsername=postgres\n' \
+        "$port" >"$dir/odbc.ini"
+    echo " ODBCSYSINI=$dir ODBCINI=$dir/odbc.ini NMDULMO_ODBC_DSN=nmdulmo"
 }
 
 stop() {

@@ -26,6 +26,34 @@ trap cleanup EXIT
 
 status=0
 summary=()
+
+# The tests that go through the ODBC data source pg.sh wrote (the server layer and the settlement
+# end to end), once more on their own so that their count shows in the summary. ctest above has
+# run them already.
+odbc_step() {
+    local preset="$1" dir="build/$1/tests" out passed failed skipped total=0 ok=0 bad=0 skip=0 rc=0
+    if [ -z "${NMDULMO_ODBC_DSN:-}" ]; then
+        summary+=("${preset} ODBC: sin origen de datos ODBC (odbc-postgresql), no se probó")
+        [ -n "${CI:-}" ] && return 1
+        return 0
+    fi
+    echo "=== ${preset}: pruebas por ODBC (origen ${NMDULMO_ODBC_DSN})"
+    for t in "server/server_tests:*/ODBC" "reports/reports_tests:*Odbc*"; do
+        out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$dir/${t%%:*}" \
+            --gtest_filter="${t#*:}" --gtest_brief=1 2>&1) || rc=1
+        printf '%s\n' "$out" | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' || true
+        passed=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p')
+        failed=$(printf '%s\n' "$out" | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:$/\1/p')
+        skipped=$(printf '%s\n' "$out" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p')
+        ok=$((ok + ${passed:-0}))
+        bad=$((bad + ${failed:-0}))
+        skip=$((skip + ${skipped:-0}))
+    done
+    total=$((ok + bad + skip))
+    summary+=("${preset} ODBC sobre PostgreSQL (reporte con MOTOR=ORACLE): ${ok} de ${total} pruebas pasaron, ${bad} fallaron, ${skip} omitidas")
+    [ "$rc" -ne 0 ] || [ "$bad" -ne 0 ] || [ "$total" -eq 0 ] && return 1
+    return 0
+}
 for preset in "${presets[@]}"; do
     echo "=== ${preset}: configurar y compilar"
     if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
@@ -40,6 +68,7 @@ for preset in "${presets[@]}"; do
     summary+=("${preset}: $(grep -E 'tests passed|tests failed' "$log" | tail -n 1)")
     rm -f "$log"
     [ "$rc" -ne 0 ] && status=1
+    odbc_step "$preset" || status=1
 done
 
 echo "=== Resumen"

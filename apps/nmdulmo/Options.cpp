@@ -287,6 +287,10 @@ std::vector<OptionSpec> reportOptionSpecs() {
          QStringLiteral("el número de reliquidación")},
         {{QStringLiteral("sin-valor-base")}, {}, QStringLiteral("no muestra el valor base")},
         {{QStringLiteral("sin-cuenta")}, {}, QStringLiteral("no muestra la cuenta bancaria")},
+        {{QStringLiteral("parametros")},
+         QStringLiteral("\"MOTOR=...\""),
+         QStringLiteral("los parámetros adicionales del anfitrión; por ODBC, MOTOR=MSSQL (por "
+                        "omisión), SYBASE u ORACLE elige el dialecto SQL")},
         {{QStringLiteral("auditoria")},
          {},
          QStringLiteral("verifica las cifras del libro por las fórmulas de la ley y agrega las "
@@ -310,7 +314,7 @@ std::vector<OptionSpec> reportOptionSpecs() {
     return list;
 }
 
-ReportOptions reportOptions(const Arguments& args) {
+ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
     if (!args.positional.isEmpty())
         throw UsageError(QStringLiteral("Sobra el argumento \"%1\"").arg(args.positional[0]));
     ReportOptions o;
@@ -360,7 +364,9 @@ ReportOptions reportOptions(const Arguments& args) {
     o.auditoria = args.isSet(QStringLiteral("auditoria"));
     o.silencioso = args.isSet(QStringLiteral("silencioso"));
     o.estadisticas = args.isSet(QStringLiteral("estadisticas"));
-    o.out = required(args, QStringLiteral("salida"));
+    o.out = salidaRequerida ? required(args, QStringLiteral("salida"))
+                            : args.value(QStringLiteral("salida"));
+    o.parametros = args.value(QStringLiteral("parametros"));
 
     if (args.isSet(QStringLiteral("formatos"))) {
         o.formatos.clear();

@@ -75,13 +75,15 @@ DbOptions dbOptions(const Arguments& args, bool demo);
 struct ReportOptions {
     QString db, protocol = QStringLiteral("SQLITE"), server, user;
     QString empresa, desde, hasta, condicion, reliquidacion, out;
+    QString parametros; // the host's extra parameters (MOTOR=... picks the ODBC dialect)
     std::vector<CondicionQbe> qbe;
     bool simulacion = false, sinValorBase = false, sinCuenta = false;
     bool auditoria = false, silencioso = false, estadisticas = false;
     QStringList formatos{QStringLiteral("pdf")};
 };
 std::vector<OptionSpec> reportOptionSpecs();
-ReportOptions reportOptions(const Arguments& args);
+// verificar takes report's selection with the output folder optional.
+ReportOptions reportOptions(const Arguments& args, bool salidaRequerida = true);
 
 // Creates the output folder when missing and proves it writable by writing a file into it;
 // raises nm::Exception naming the folder and the cause.

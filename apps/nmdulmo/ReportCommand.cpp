@@ -204,6 +204,7 @@ int runReport(const Arguments& args) {
     sesion.usuario = o.user.isEmpty() ? QStringLiteral("ADMIN") : o.user;
     sesion.clave = qEnvironmentVariable("NMDULMO_PASSWORD");
     sesion.empresa = o.empresa;
+    sesion.extra = o.parametros;
     IniciarSesion(0, sesion);
     TFrmNmDulmo& forma = *formaSesion();
     TDtmNmDulmo& datos = *datosSesion();

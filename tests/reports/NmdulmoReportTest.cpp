@@ -4,8 +4,10 @@
 #include "server/demo/DemoData.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -104,6 +106,75 @@ TEST(NmdulmoReport, BadInputFailsWithAMessageAndWritesNothing) {
         EXPECT_TRUE(s.err.contains(QString::fromUtf8(mensaje))) << s.err.toStdString();
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     }
+}
+
+// The PostgreSQL demo database that tools/pg.sh starts, reached directly and through its ODBC data
+// source: the same settlement, figure for figure, when MOTOR names the dialect that server
+// understands; the default dialect's conversion is refused by it and the run fails, writing
+// nothing.
+TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
+    const QString host = qEnvironmentVariable("NMDULMO_PG_HOST");
+    const QString dsn = qEnvironmentVariable("NMDULMO_ODBC_DSN");
+    if (host.isEmpty() || dsn.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << "NMDULMO_PG_HOST o NMDULMO_ODBC_DSN sin definir (ejecute tools/pg.sh start)";
+        GTEST_SKIP() << "sin servidor PostgreSQL ni origen ODBC (tools/pg.sh start)";
+    }
+    const QString user = qEnvironmentVariable("NMDULMO_PG_USER");
+    QTemporaryDir dir;
+    const QStringList corrida{QStringLiteral("report"),
+                              QStringLiteral("--empresa"),
+                              QStringLiteral("1"),
+                              QStringLiteral("--desde"),
+                              QStringLiteral("01/01/2019"),
+                              QStringLiteral("--hasta"),
+                              QStringLiteral("31/12/2019"),
+                              QStringLiteral("--qbe"),
+                              QStringLiteral("cod_empl|>|0"),
+                              QStringLiteral("--user"),
+                              user,
+                              QStringLiteral("--formatos"),
+                              QStringLiteral("json")};
+    auto leer = [](const QString& ruta) {
+        QFile f(ruta);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        // The header's clock is the only thing two runs may print differently.
+        return QString::fromUtf8(f.readAll())
+            .replace(QRegularExpression(QStringLiteral("(Fecha|Hora): [0-9/:]+")),
+                     QStringLiteral("\\1"));
+    };
+
+    const QString directa = dir.filePath(QStringLiteral("directa"));
+    const Salida pg = nmdulmo(
+        corrida + QStringList{QStringLiteral("--protocol"), QStringLiteral("PSQL"),
+                              QStringLiteral("--server"),
+                              host + QLatin1Char(':') + qEnvironmentVariable("NMDULMO_PG_PORT"),
+                              QStringLiteral("--db"), qEnvironmentVariable("NMDULMO_PG_DB"),
+                              QStringLiteral("--out"), directa});
+    ASSERT_EQ(pg.codigo, 0) << pg.err.toStdString();
+
+    const QString odbc = dir.filePath(QStringLiteral("odbc"));
+    const Salida o = nmdulmo(
+        corrida + QStringList{QStringLiteral("--protocol"), QStringLiteral("ODBC"),
+                              QStringLiteral("--db"), dsn, QStringLiteral("--parametros"),
+                              QStringLiteral("MOTOR=ORACLE"), QStringLiteral("--out"), odbc});
+    ASSERT_EQ(o.codigo, 0) << o.err.toStdString();
+    for (const char* archivo : {"liquidacion.json", "errores.json"}) {
+        SCOPED_TRACE(archivo);
+        const QString a = leer(QDir(directa).filePath(QString::fromLatin1(archivo)));
+        const QString b = leer(QDir(odbc).filePath(QString::fromLatin1(archivo)));
+        ASSERT_GT(a.size(), 1000);
+        EXPECT_TRUE(a == b); // the whole prepared report, every printed text and value
+    }
+
+    const QString mssql = dir.filePath(QStringLiteral("mssql"));
+    const Salida m =
+        nmdulmo(corrida + QStringList{QStringLiteral("--protocol"), QStringLiteral("ODBC"),
+                                      QStringLiteral("--db"), dsn, QStringLiteral("--out"), mssql});
+    EXPECT_EQ(m.codigo, 1);
+    EXPECT_TRUE(m.err.contains(QStringLiteral("DtsPPrenoIngYEgr"))) << m.err.toStdString();
+    EXPECT_TRUE(QDir(mssql).entryList(QDir::Files).isEmpty());
 }
 
 #endif

@@ -1,6 +1,6 @@
 #pragma once
-// The server-layer fixture run on both databases: SQLite always, PostgreSQL when tools/pg.sh
-// started one (skipped otherwise, failed when CI is set).
+// The server-layer fixture run on every database: SQLite always, PostgreSQL and its ODBC data
+// source when tools/pg.sh started one (skipped otherwise, failed when CI is set).
 
 #include "Backends.h"
 #include "platform/core/Exception.h"
@@ -18,6 +18,14 @@ protected:
     void SetUp() override {
         if (QLatin1String(GetParam()) == QLatin1String("SQLITE")) {
             params_ = test::sqliteDemo();
+        } else if (QLatin1String(GetParam()) == QLatin1String("ODBC")) {
+            const auto odbc = test::odbcDemo();
+            if (!odbc) {
+                if (test::postgresRequired())
+                    FAIL() << "NMDULMO_ODBC_DSN no está definido (ejecute tools/pg.sh start)";
+                GTEST_SKIP() << "sin origen de datos ODBC (NMDULMO_ODBC_DSN)";
+            }
+            params_ = *odbc;
         } else {
             const auto pg = test::postgresDemo();
             if (!pg) {

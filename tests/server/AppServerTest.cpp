@@ -242,7 +242,7 @@ TEST_P(AppServerTest, AMalformedConsultarAnswersFalseWithAMessage) {
 }
 
 TEST_P(AppServerTest, ALostConnectionIsReportedAndTheNextRequestConnectsAgain) {
-    if (server_->driverName() != QLatin1String("POSTGRES"))
+    if (server_->driverName() == QLatin1String("SQLITE"))
         GTEST_SKIP() << "SQLite no tiene conexión que perder";
     EXPECT_THROW(run(QStringLiteral("select pg_terminate_backend(pg_backend_pid())")),
                  EDatabaseError);
@@ -250,7 +250,7 @@ TEST_P(AppServerTest, ALostConnectionIsReportedAndTheNextRequestConnectsAgain) {
               1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "PSQL"),
+INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "PSQL", "ODBC"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {

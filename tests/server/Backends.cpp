@@ -39,6 +39,18 @@ std::optional<ConnectionParams> postgresDemo() {
     return p;
 }
 
+std::optional<ConnectionParams> odbcDemo() {
+    const QString dsn = qEnvironmentVariable("NMDULMO_ODBC_DSN");
+    if (dsn.isEmpty())
+        return std::nullopt;
+    ConnectionParams p;
+    p.protocol = QStringLiteral("ODBC");
+    p.alias = dsn;
+    p.user = qEnvironmentVariable("NMDULMO_PG_USER");
+    p.password = qEnvironmentVariable("NMDULMO_PG_PASSWORD");
+    return p;
+}
+
 bool postgresRequired() {
     return !qEnvironmentVariableIsEmpty("CI");
 }
