@@ -49,10 +49,25 @@ void TFrmNmDulmo::BitBtnProceso() {
         ~Fin() { bandera = false; }
     } fin{enCorrida_};
 
+    BtnErrores->setEnabled(false);
+    prepararCorrida();
+    datos_.ReconsultarQryPreno();
+    datos_.CopiarEmpleadosTemporal();
+
+    if (BtnErrores->isEnabled() && datos_.CdsErrores->RecordCount() > 0)
+        ShowMessage(QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique"));
+
+    datos_.CdsLocal->Close();
+    datos_.CdsLocal->Open();
+    datos_.CdsLocal->First();
+    PreparedReport liquidacion = Reportes().prepararLiquidacion();
+    mostrarReporte(liquidacion, QStringLiteral("frxReport3"));
+}
+
+void TFrmNmDulmo::prepararCorrida() {
     const Variant empresa(static_cast<int32_t>(Application().Tag()));
     TClientDataSet& empleado = *datos_.QryEmpleado;
 
-    BtnErrores->setEnabled(false);
     FgBoMosVaba = ChBxMosVaba->isChecked();
     gDtFecInicial = StrToDate(EdtFecCesan->text());
     gDtFecFinal = StrToDate(EdtFecFinal->text());
@@ -79,18 +94,27 @@ void TFrmNmDulmo::BitBtnProceso() {
             throw Exception(QStringLiteral("Número de Reliquidación No Válido"));
         datos_.gSmNroReli = static_cast<int16_t>(numero);
     }
+}
 
-    datos_.ReconsultarQryPreno();
-    datos_.CopiarEmpleadosTemporal();
+std::vector<Hallazgo> TFrmNmDulmo::Verificar() {
+    const TClientDataSet& empleados = *datos_.QryEmpleado;
+    if (!empleados.Active() || empleados.RecordCount() == 0)
+        throw Exception(QStringLiteral("No hay empleados listados para verificar"));
+    prepararCorrida();
+    return VerificarDatos(datos_);
+}
 
-    if (BtnErrores->isEnabled() && datos_.CdsErrores->RecordCount() > 0)
-        ShowMessage(QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique"));
-
-    datos_.CdsLocal->Close();
-    datos_.CdsLocal->Open();
-    datos_.CdsLocal->First();
-    PreparedReport liquidacion = Reportes().prepararLiquidacion();
-    mostrarReporte(liquidacion, QStringLiteral("frxReport3"));
+// The findings go to the error list and its report; the Errors button is left as the last run
+// set it, since these rows are not that run's.
+void TFrmNmDulmo::VerificarDatos1Click() {
+    const std::vector<Hallazgo> hallazgos = Verificar();
+    HallazgosAErrores(datos_, hallazgos);
+    if (hallazgos.empty()) {
+        ShowMessage(QStringLiteral("Verificación terminada: ningún contrato con problemas"));
+        return;
+    }
+    PreparedReport errores = Reportes().prepararErrores();
+    mostrarReporte(errores, QStringLiteral("frxRptError"));
 }
 
 void TFrmNmDulmo::BtnErroresClick() {

@@ -279,6 +279,8 @@ void TFrmNmDulmo::crearMenu() {
     Imprimir1->setObjectName(QStringLiteral("Imprimir1"));
     PrepararPagina1 = Archivo1->addAction(QStringLiteral("&Preparar Página"));
     PrepararPagina1->setObjectName(QStringLiteral("PrepararPagina1"));
+    VerificarDatos1 = Archivo1->addAction(QStringLiteral("&Verificar datos"));
+    VerificarDatos1->setObjectName(QStringLiteral("VerificarDatos1"));
     Archivo1->addSeparator();
     Salir1 = Archivo1->addAction(QStringLiteral("&Salir"));
     Salir1->setObjectName(QStringLiteral("Salir1"));
@@ -295,6 +297,7 @@ void TFrmNmDulmo::crearMenu() {
     enlazar(PresentacionPreliminar1, &TFrmNmDulmo::BitBtnProceso);
     enlazar(Imprimir1, &TFrmNmDulmo::BitBtnProceso);
     enlazar(PrepararPagina1, &TFrmNmDulmo::PrepararPagina1Click);
+    enlazar(VerificarDatos1, &TFrmNmDulmo::VerificarDatos1Click);
     enlazar(Salir1, &TFrmNmDulmo::Salir1Click);
 }
 

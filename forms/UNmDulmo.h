@@ -5,6 +5,7 @@
 // consistent, and is what the data module sees as the request form.
 
 #include "data/FormaLiquidacion.h"
+#include "data/Verificacion.h"
 #include "suite/TFrmFormaProcesos.h"
 
 #include <functional>
@@ -50,6 +51,10 @@ public:
     // and the error report's preview.
     void BitBtnProceso();
     void BtnErroresClick();
+    // The check before a run, with the run's inputs, for the listed contracts: its findings; and
+    // the menu item that shows them in the error report's preview.
+    std::vector<Hallazgo> Verificar();
+    void VerificarDatos1Click();
     // The two reports on this form's data module, made at first use.
     ReportesNmDulmo& Reportes();
     void Salir1Click();
@@ -94,6 +99,7 @@ public:
     QAction* PresentacionPreliminar1;
     QAction* Imprimir1;
     QAction* PrepararPagina1;
+    QAction* VerificarDatos1;
     QAction* Salir1;
 
     bool FgBoMosVaba = false;
@@ -116,6 +122,9 @@ private:
     void crearMenu();
 
     void mostrarReporte(PreparedReport& report, const QString& nombre);
+    // The run's variables from the inputs (dates, payroll types, simulation, re-settlement
+    // number), the company's severance codes and the payroll period.
+    void prepararCorrida();
 
     TDtmNmDulmo& datos_;
     std::unique_ptr<ReportesNmDulmo> reportes_;

@@ -9,7 +9,8 @@ QString exitStatuses() {
         "Códigos de salida:\n"
         "  0  terminó bien\n"
         "  1  falló: la base de datos, un archivo o los datos (el mensaje dice por qué)\n"
-        "  2  uso incorrecto: comando, opción o valor no válido; no se hizo nada\n");
+        "  2  uso incorrecto: comando, opción o valor no válido; no se hizo nada\n"
+        "  3  verificar encontró contratos que se imprimirían incompletos o errados\n");
 }
 
 } // namespace
@@ -29,6 +30,10 @@ const std::vector<Command>& commands() {
          "       [opciones de conexión]",
          "liquida los contratos elegidos y escribe el reporte (y el de errores) en CARPETA",
          reportOptionSpecs(), runReport},
+        {"verificar",
+         "--base ARCHIVO --empresa N --desde dd/mm/aaaa --hasta dd/mm/aaaa [como report]",
+         "lista los contratos que se imprimirían incompletos o errados, sin liquidar",
+         verificarOptionSpecs(), runVerificar},
     };
     return list;
 }

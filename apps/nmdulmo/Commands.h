@@ -32,5 +32,8 @@ int runInitDb(const Arguments& args);
 int runDemoDb(const Arguments& args);
 // The settlement run without a window (report).
 int runReport(const Arguments& args);
+// The check before a run (verificar): report's selection, the findings on stdout.
+std::vector<OptionSpec> verificarOptionSpecs();
+int runVerificar(const Arguments& args);
 
 } // namespace nm::cli

@@ -24,6 +24,7 @@ public:
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFindings = 3; // verificar found contracts that would print wrong
 
 struct OptionSpec {
     QStringList names; // the first is the one the help shows; the others are accepted too
