@@ -16,9 +16,11 @@
 #include "suite/Ugnproce.h"
 #include "tests/support/DemoFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -389,6 +391,57 @@ TEST_F(ReporteDemo, ButtonsOpenTheModalPreview) {
     forma->BtnErrores->click();
     ASSERT_EQ(vistas.size(), 3u);
     EXPECT_EQ(PreparedReport::fromJson(vistas[2]).name, QStringLiteral("Reporte Errores"));
+}
+
+// "Verificar datos" in the File menu: the listed contracts' findings as the error report, without
+// a run (no working set, Preview's state untouched); without listed contracts, a message.
+TEST_F(ReporteDemo, TheVerifyMenuItemShowsTheFindingsAsTheErrorReport) {
+    Application().setCommandLine(
+        {QStringLiteral("nmhost"), QStringLiteral("SQLITE"), rutaDemo(), QString(),
+         QStringLiteral("SQL a.cod_empl in (%1, %2, %3, %4))")
+             .arg(codigo(DemoData::kNormal), codigo(DemoData::kNoLines),
+                  codigo(DemoData::kBonusNoBook), codigo(DemoData::kNoBankAccount))});
+    datos = std::make_unique<TDtmNmDulmo>();
+    forma = std::make_unique<TFrmNmDulmo>(*datos);
+    QStringList nombres;
+    forma->alMostrarReporte = [&](PreparedReport& r, const QString& nombre) {
+        nombres << nombre;
+        errores = PreparedReport::fromJson(r.toJson());
+    };
+    forma->EdtFecCesan->setText(QStringLiteral("01/01/2019"));
+    forma->EdtFecFinal->setText(QStringLiteral("31/12/2019"));
+    forma->ChBxMosCuba->setChecked(true);
+    ASSERT_EQ(forma->VerificarDatos1->text(), QStringLiteral("&Verificar datos"));
+    ASSERT_TRUE(forma->Archivo1->actions().contains(forma->VerificarDatos1));
+    forma->VerificarDatos1->trigger();
+    EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
+    ASSERT_EQ(nombres, QStringList{QStringLiteral("frxRptError")});
+    ASSERT_TRUE(errores);
+    QStringList lineas;
+    for (const PrintedObject& o : errores->pages[0].objects)
+        if (errores->str(o.name) == u"Memo9")
+            lineas << o.text;
+    const QString todas = lineas.join(QLatin1Char('\n'));
+    EXPECT_TRUE(todas.contains(QStringLiteral("Contrato 000002: No tiene datos de nómina")))
+        << todas.toStdString();
+    EXPECT_TRUE(todas.contains(QStringLiteral("Contrato 000003: El Empleado tiene vr pagado "
+                                              "concepto")))
+        << todas.toStdString();
+    EXPECT_TRUE(todas.contains(QStringLiteral("Contrato 000011: No tiene cuenta bancaria")))
+        << todas.toStdString();
+    EXPECT_FALSE(todas.contains(QStringLiteral("Contrato 000001:"))) << todas.toStdString();
+    EXPECT_EQ(lineas.size(), datos->CdsErrores->RecordCount());
+    EXPECT_EQ(datos->CdsLocal->RecordCount(), 0); // no working set was built
+    EXPECT_FALSE(forma->BtnErrores->isEnabled());
+
+    // An empty list: nothing to check, said at the event boundary.
+    nombres.clear();
+    datos->QryEmpleado->Close();
+    forma->VerificarDatos1->trigger();
+    EXPECT_TRUE(nombres.isEmpty());
+    EXPECT_TRUE(
+        sink.lastText().contains(QStringLiteral("No hay empleados listados para verificar")))
+        << sink.lastText().toStdString();
 }
 
 // The progress window lets events through while the working set is built: a second press of

@@ -19,6 +19,7 @@ namespace {
 struct Salida {
     int codigo = -1;
     QString err;
+    QString out;
 };
 
 Salida nmdulmo(const QStringList& args) {
@@ -26,7 +27,8 @@ Salida nmdulmo(const QStringList& args) {
     p.start(QStringLiteral(NMDULMO_BIN), args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardError()),
+            QString::fromUtf8(p.readAllStandardOutput())};
 }
 
 QString textoPdf(const QString& ruta) {
@@ -175,6 +177,59 @@ TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
     EXPECT_EQ(m.codigo, 1);
     EXPECT_TRUE(m.err.contains(QStringLiteral("DtsPPrenoIngYEgr"))) << m.err.toStdString();
     EXPECT_TRUE(QDir(mssql).entryList(QDir::Files).isEmpty());
+}
+
+// verificar with report's selection: one line per finding on stdout (employee, contract,
+// message), the count of each kind on stderr, the error report's files in --out, status 3 when
+// something was found; nothing in the database changes.
+TEST(NmdulmoVerificar, ListsTheFindingsAndWritesThemAsTheErrorReport) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("demo.sqlite"));
+    nm::DemoData::generate(db, 30);
+    const QByteArray antes = [&] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString out = dir.filePath(QStringLiteral("salida"));
+    const QStringList base{
+        QStringLiteral("verificar"),  QStringLiteral("--db"),  db,
+        QStringLiteral("--empresa"),  QStringLiteral("1"),     QStringLiteral("--hasta"),
+        QStringLiteral("31/12/2019"), QStringLiteral("--qbe"), QStringLiteral("cod_empl|>|0")};
+    const Salida s =
+        nmdulmo(base + QStringList{QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
+                                   QStringLiteral("--out"), out, QStringLiteral("--formatos"),
+                                   QStringLiteral("json,pdf")});
+    ASSERT_EQ(s.codigo, 3) << s.err.toStdString();
+    const QStringList lineas = s.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lineas.isEmpty());
+    for (const QString& l : lineas)
+        EXPECT_EQ(l.split(QLatin1Char('\t')).size(), 3) << l.toStdString();
+    EXPECT_TRUE(lineas.contains(QStringLiteral("%1\t000002\tNo tiene datos de nómina en el rango "
+                                               "seleccionado")
+                                    .arg(QString::number(nm::DemoData::kNoLines.codEmpl, 'f', 0))))
+        << s.out.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("hallazgos: %1").arg(lineas.size())))
+        << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("  Sin datos en el rango: "))) << s.err.toStdString();
+    EXPECT_GT(QFileInfo(QDir(out).filePath(QStringLiteral("verificacion.pdf"))).size(), 0);
+    QFile json(QDir(out).filePath(QStringLiteral("verificacion.json")));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(json.readAll())
+                    .contains(QStringLiteral("Contrato 000002: No tiene datos de nómina")));
+    QFile despues(db);
+    ASSERT_TRUE(despues.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(despues.readAll() == antes);
+
+    const Salida mala = nmdulmo(base);
+    EXPECT_EQ(mala.codigo, 1);
+    EXPECT_TRUE(mala.err.contains(QStringLiteral("Falta la opción --desde")))
+        << mala.err.toStdString();
+    const Salida vacia =
+        nmdulmo(base + QStringList{QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
+                                   QStringLiteral("--qbe"), QStringLiteral("cod_empl|=|1")});
+    EXPECT_EQ(vacia.codigo, 1);
+    EXPECT_TRUE(vacia.err.contains(QStringLiteral("No hay empleados listados para verificar")))
+        << vacia.err.toStdString();
 }
 
 #endif
