@@ -279,8 +279,6 @@ void TFrmNmDulmo::crearMenu() {
     Imprimir1->setObjectName(QStringLiteral("Imprimir1"));
     PrepararPagina1 = Archivo1->addAction(QStringLiteral("&Preparar Página"));
     PrepararPagina1->setObjectName(QStringLiteral("PrepararPagina1"));
-    VerificarDatos1 = Archivo1->addAction(QStringLiteral("&Verificar datos"));
-    VerificarDatos1->setObjectName(QStringLiteral("VerificarDatos1"));
     Archivo1->addSeparator();
     Salir1 = Archivo1->addAction(QStringLiteral("&Salir"));
     Salir1->setObjectName(QStringLiteral("Salir1"));
@@ -289,6 +287,12 @@ void TFrmNmDulmo::crearMenu() {
         MnMnuPrincipal->addMenu(Archivo1);
     else
         MnMnuPrincipal->insertMenu(existentes.first(), Archivo1);
+    // The check before a run has a menu of its own, after File, whose items stay as they were.
+    Herramientas1 = new QMenu(QStringLiteral("&Herramientas"), MnMnuPrincipal);
+    Herramientas1->setObjectName(QStringLiteral("Herramientas1"));
+    VerificarDatos1 = Herramientas1->addAction(QStringLiteral("&Verificar datos"));
+    VerificarDatos1->setObjectName(QStringLiteral("VerificarDatos1"));
+    MnMnuPrincipal->insertMenu(existentes.isEmpty() ? nullptr : existentes.first(), Herramientas1);
 
     auto enlazar = [this](QAction* action, void (TFrmNmDulmo::*handler)()) {
         connect(action, &QAction::triggered, this,

@@ -99,6 +99,7 @@ public:
     QAction* PresentacionPreliminar1;
     QAction* Imprimir1;
     QAction* PrepararPagina1;
+    QMenu* Herramientas1;
     QAction* VerificarDatos1;
     QAction* Salir1;
 

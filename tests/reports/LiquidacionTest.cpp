@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -393,7 +394,7 @@ TEST_F(ReporteDemo, ButtonsOpenTheModalPreview) {
     EXPECT_EQ(PreparedReport::fromJson(vistas[2]).name, QStringLiteral("Reporte Errores"));
 }
 
-// "Verificar datos" in the File menu: the listed contracts' findings as the error report, without
+// "Verificar datos" in the Tools menu: the listed contracts' findings as the error report, without
 // a run (no working set, Preview's state untouched); without listed contracts, a message.
 TEST_F(ReporteDemo, TheVerifyMenuItemShowsTheFindingsAsTheErrorReport) {
     Application().setCommandLine(
@@ -412,7 +413,8 @@ TEST_F(ReporteDemo, TheVerifyMenuItemShowsTheFindingsAsTheErrorReport) {
     forma->EdtFecFinal->setText(QStringLiteral("31/12/2019"));
     forma->ChBxMosCuba->setChecked(true);
     ASSERT_EQ(forma->VerificarDatos1->text(), QStringLiteral("&Verificar datos"));
-    ASSERT_TRUE(forma->Archivo1->actions().contains(forma->VerificarDatos1));
+    ASSERT_TRUE(forma->Herramientas1->actions().contains(forma->VerificarDatos1));
+    ASSERT_EQ(forma->MnMnuPrincipal->actions().at(1)->menu(), forma->Herramientas1);
     forma->VerificarDatos1->trigger();
     EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
     ASSERT_EQ(nombres, QStringList{QStringLiteral("frxRptError")});
