@@ -210,8 +210,11 @@ void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error) {
         // ODBC drivers tell a lost connection apart only by their own codes. The request's
         // transaction ends first (a failed statement may have aborted it); then a catalogue call,
         // which needs no statement in any dialect, asks for a table every payroll database has.
+        // Catalogues that fold unquoted names to upper case keep it as GN_EMPRE.
         endReadOnlyTransaction();
-        lost = db().record(QStringLiteral("gn_empre")).isEmpty();
+        const QSqlDatabase probe = db();
+        lost = probe.record(QStringLiteral("gn_empre")).isEmpty() &&
+               probe.record(QStringLiteral("GN_EMPRE")).isEmpty();
     }
     if (lost) {
         // The next request connects again.

@@ -170,6 +170,32 @@ TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
         EXPECT_TRUE(a == b); // the whole prepared report, every printed text and value
     }
 
+    // The check before a run finds the same on both connections.
+    const QStringList verificar{QStringLiteral("verificar"),
+                                QStringLiteral("--empresa"),
+                                QStringLiteral("1"),
+                                QStringLiteral("--desde"),
+                                QStringLiteral("01/01/2019"),
+                                QStringLiteral("--hasta"),
+                                QStringLiteral("31/12/2019"),
+                                QStringLiteral("--qbe"),
+                                QStringLiteral("cod_empl|>|0"),
+                                QStringLiteral("--user"),
+                                user};
+    const Salida vd = nmdulmo(
+        verificar + QStringList{QStringLiteral("--protocol"), QStringLiteral("PSQL"),
+                                QStringLiteral("--server"),
+                                host + QLatin1Char(':') + qEnvironmentVariable("NMDULMO_PG_PORT"),
+                                QStringLiteral("--db"), qEnvironmentVariable("NMDULMO_PG_DB")});
+    const Salida vo =
+        nmdulmo(verificar + QStringList{QStringLiteral("--protocol"), QStringLiteral("ODBC"),
+                                        QStringLiteral("--db"), dsn, QStringLiteral("--parametros"),
+                                        QStringLiteral("MOTOR=ORACLE")});
+    EXPECT_EQ(vd.codigo, 3) << vd.err.toStdString();
+    EXPECT_EQ(vo.codigo, 3) << vo.err.toStdString();
+    EXPECT_FALSE(vd.out.isEmpty());
+    EXPECT_TRUE(vd.out == vo.out) << vo.out.left(400).toStdString();
+
     const QString mssql = dir.filePath(QStringLiteral("mssql"));
     const Salida m =
         nmdulmo(corrida + QStringList{QStringLiteral("--protocol"), QStringLiteral("ODBC"),

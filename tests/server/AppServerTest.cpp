@@ -244,8 +244,12 @@ TEST_P(AppServerTest, AMalformedConsultarAnswersFalseWithAMessage) {
 TEST_P(AppServerTest, ALostConnectionIsReportedAndTheNextRequestConnectsAgain) {
     if (server_->driverName() == QLatin1String("SQLITE"))
         GTEST_SKIP() << "SQLite no tiene conexión que perder";
-    EXPECT_THROW(run(QStringLiteral("select pg_terminate_backend(pg_backend_pid())")),
-                 EDatabaseError);
+    try {
+        run(QStringLiteral("select pg_terminate_backend(pg_backend_pid())"));
+        ADD_FAILURE() << "se esperaba un error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Se perdió la conexión"))) << e.what();
+    }
     EXPECT_EQ(run(QStringLiteral("select count(*) as n from gn_empre")).rows.at(0).at(0).toInt(),
               1);
 }
