@@ -36,9 +36,11 @@ TDateTime ultimoPago(TClientDataSet& lineas, int32_t concepto1, int32_t concepto
     return fecha;
 }
 
+// The error row's finding in fewer words: the employee stands in the first column, and the
+// contract, put before the message, must leave the pay date inside the 100 characters.
 QString sinLibro(int32_t concepto, const char* libro, TDateTime fecha) {
-    return QStringLiteral("El Empleado tiene vr pagado concepto ") + IntToStr(concepto) +
-           QStringLiteral(" sin dato en libro ") + QLatin1String(libro) +
+    return QStringLiteral("Concepto ") + IntToStr(concepto) +
+           QStringLiteral(" pagado sin dato en libro ") + QLatin1String(libro) +
            QStringLiteral(" fecha pago ") + DateToStr(fecha);
 }
 
@@ -197,8 +199,7 @@ private:
         const TField& tipo = ausencias_.FieldByName(QStringLiteral("tip_ause"));
         for (ausencias_.First(); !ausencias_.Eof(); ausencias_.Next())
             agregar(ClaseHallazgo::AusenciaEnPeriodo,
-                    QStringLiteral("Ausencia tipo %1 del %2 al %3 dentro del periodo de "
-                                   "liquidación")
+                    QStringLiteral("Ausencia tipo %1 del %2 al %3 dentro del rango")
                         .arg(tipo.AsString().trimmed(), DateToStr(inicio.AsDateTime()),
                              fin.IsNull() || fin.AsDateTime() == 0
                                  ? QStringLiteral("(sin fecha final)")

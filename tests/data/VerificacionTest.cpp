@@ -7,13 +7,15 @@
 #include "data/Verificacion.h"
 #include "platform/db/TClientDataSet.h"
 
+#include <QRegularExpression>
 #include <map>
 #include <set>
 
 namespace nm::prueba {
 namespace {
 
-const QString kCont = QStringLiteral("1");
+// As long as a contract number may be: every message still fits the error list's 100 characters.
+const QString kCont = QStringLiteral("CONTRATO-001");
 
 class Verificacion : public PruebaMotor {};
 
@@ -35,17 +37,17 @@ TEST_P(Verificacion, CadaDefectoSeEncuentraUnaVezYSolo) {
     } casos[] = {
         {1002, ClaseHallazgo::SinDatos, "No tiene datos de nómina", [](BaseDatos&, double) {}},
         {1003, ClaseHallazgo::LibroPrimas,
-         "concepto 20 sin dato en libro primas fecha pago 30/06/2019",
+         "Concepto 20 pagado sin dato en libro primas fecha pago 30/06/2019",
          [](BaseDatos& b, double e) {
              b.linea(e, kCont, kPrima1, "2019-06-30", 180, 180, 1.25e6);
          }},
         {1004, ClaseHallazgo::LibroVacaciones,
-         "concepto 30 sin dato en libro vacaciones fecha pago 15/07/2019",
+         "Concepto 30 pagado sin dato en libro vacaciones fecha pago 15/07/2019",
          [](BaseDatos& b, double e) {
              b.linea(e, kCont, kVacaciones, "2019-07-15", 15, 15, 1.2e6);
          }},
         {1005, ClaseHallazgo::LibroCesantias,
-         "concepto 41 sin dato en libro cesantias fecha pago 30/06/2019",
+         "Concepto 41 pagado sin dato en libro cesantias fecha pago 30/06/2019",
          [](BaseDatos& b, double e) {
              b.linea(e, kCont, kCesantias, "2019-06-30", 195, 195, 1e6);
          }},
@@ -76,7 +78,7 @@ TEST_P(Verificacion, CadaDefectoSeEncuentraUnaVezYSolo) {
                             .arg(e));
          }},
         {1011, ClaseHallazgo::AusenciaEnPeriodo,
-         "Ausencia tipo L del 25/07/2019 al 02/08/2019 dentro del periodo",
+         "Ausencia tipo L del 25/07/2019 al 02/08/2019 dentro del rango",
          [](BaseDatos& b, double e) { b.ausencia(e, kCont, "2019-07-25", "2019-08-02", "L"); }},
     };
     // The clean contract: lines, a bank account, an absence before the range.
@@ -117,14 +119,21 @@ TEST_P(Verificacion, CadaDefectoSeEncuentraUnaVezYSolo) {
     EXPECT_EQ(sinCuenta.count(1006), 0u);
     EXPECT_EQ(sinCuenta.size(), std::size(casos) - 1);
 
-    // Into the error list, as the error report prints it.
-    HallazgosAErrores(corrida.dm(), VerificarDatos(corrida.dm()));
+    // Into the error list, as the error report prints it: each text whole.
+    const std::vector<Hallazgo> todos = VerificarDatos(corrida.dm());
+    HallazgosAErrores(corrida.dm(), todos);
     TClientDataSet& errores = *corrida.dm().CdsErrores;
-    ASSERT_EQ(errores.RecordCount(), static_cast<int>(std::size(casos)) - 1);
+    ASSERT_EQ(errores.RecordCount(), static_cast<int>(todos.size()));
     errores.First();
     EXPECT_EQ(errores.FieldByName("COD_EMPL").AsFloat(), 1002);
     EXPECT_EQ(errores.FieldByName("MSG_ERRO").AsString(),
-              QStringLiteral("Contrato 1: No tiene datos de nómina en el rango seleccionado"));
+              QStringLiteral("Contrato CONTRATO-001: No tiene datos de nómina en el rango "
+                             "seleccionado"));
+    for (const Hallazgo& h : todos) {
+        EXPECT_EQ(errores.FieldByName("MSG_ERRO").AsString().toStdString(),
+                  textoHallazgo(h).toStdString());
+        errores.Next();
+    }
 }
 
 // What the report would record while it is printed, found before: every contract without lines
@@ -141,7 +150,11 @@ TEST_P(Verificacion, EnLaDemoEncuentraLoQueElReporteRegistra) {
     std::set<std::pair<double, QString>> delReporte, deLaVerificacion;
     TClientDataSet& errores = *dm.CdsErrores;
     for (errores.First(); !errores.Eof(); errores.Next()) {
-        const QString m = errores.FieldByName("MSG_ERRO").AsString().trimmed();
+        // The same finding, without the lead the error row's text begins with.
+        QString m = errores.FieldByName("MSG_ERRO").AsString().trimmed();
+        m.replace(
+            QRegularExpression(QStringLiteral("^El Empleado tiene vr pagado concepto (\\d+)")),
+            QStringLiteral("Concepto \\1 pagado"));
         delReporte.insert(
             {errores.FieldByName("COD_EMPL").AsFloat(),
              m.contains(QStringLiteral("no tiene datos")) ? QStringLiteral("SIN DATOS") : m});

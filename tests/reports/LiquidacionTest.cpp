@@ -426,8 +426,8 @@ TEST_F(ReporteDemo, TheVerifyMenuItemShowsTheFindingsAsTheErrorReport) {
     const QString todas = lineas.join(QLatin1Char('\n'));
     EXPECT_TRUE(todas.contains(QStringLiteral("Contrato 000002: No tiene datos de nómina")))
         << todas.toStdString();
-    EXPECT_TRUE(todas.contains(QStringLiteral("Contrato 000003: El Empleado tiene vr pagado "
-                                              "concepto")))
+    EXPECT_TRUE(todas.contains(QStringLiteral("Contrato 000003: Concepto 20 pagado sin dato en "
+                                              "libro primas fecha pago 31/07/2019")))
         << todas.toStdString();
     EXPECT_TRUE(todas.contains(QStringLiteral("Contrato 000011: No tiene cuenta bancaria")))
         << todas.toStdString();
