@@ -104,11 +104,12 @@ std::vector<Hallazgo> TFrmNmDulmo::Verificar() {
     return VerificarDatos(datos_);
 }
 
-// The findings go to the error list and its report; the Errors button is left as the last run
-// set it, since these rows are not that run's.
+// The findings take the place of the last run's error rows and are shown in the error report;
+// the Errors button, which stands for that run's rows, goes off with them.
 void TFrmNmDulmo::VerificarDatos1Click() {
     const std::vector<Hallazgo> hallazgos = Verificar();
     HallazgosAErrores(datos_, hallazgos);
+    BtnErrores->setEnabled(false);
     if (hallazgos.empty()) {
         ShowMessage(QStringLiteral("Verificación terminada: ningún contrato con problemas"));
         return;

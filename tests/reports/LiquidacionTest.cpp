@@ -395,7 +395,8 @@ TEST_F(ReporteDemo, ButtonsOpenTheModalPreview) {
 }
 
 // "Verificar datos" in the Tools menu: the listed contracts' findings as the error report, without
-// a run (no working set, Preview's state untouched); without listed contracts, a message.
+// a run (no working set); they replace the last run's error rows, so Errors goes off. Without
+// listed contracts, a message.
 TEST_F(ReporteDemo, TheVerifyMenuItemShowsTheFindingsAsTheErrorReport) {
     Application().setCommandLine(
         {QStringLiteral("nmhost"), QStringLiteral("SQLITE"), rutaDemo(), QString(),
@@ -412,6 +413,7 @@ TEST_F(ReporteDemo, TheVerifyMenuItemShowsTheFindingsAsTheErrorReport) {
     forma->EdtFecCesan->setText(QStringLiteral("01/01/2019"));
     forma->EdtFecFinal->setText(QStringLiteral("31/12/2019"));
     forma->ChBxMosCuba->setChecked(true);
+    forma->BtnErrores->setEnabled(true); // as an earlier run with errors leaves it
     ASSERT_EQ(forma->VerificarDatos1->text(), QStringLiteral("&Verificar datos"));
     ASSERT_TRUE(forma->Herramientas1->actions().contains(forma->VerificarDatos1));
     ASSERT_EQ(forma->MnMnuPrincipal->actions().at(1)->menu(), forma->Herramientas1);
