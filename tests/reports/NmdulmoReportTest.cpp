@@ -206,8 +206,9 @@ TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
 }
 
 // verificar with report's selection: one line per finding on stdout (employee, contract,
-// message), the count of each kind on stderr, the error report's files in --out, status 3 when
-// something was found; nothing in the database changes.
+// message), the count of each kind on stderr, the error report's files in --salida, status 3
+// when something was found; nothing in the database changes. A bad command line is status 2, an
+// empty listing 1.
 TEST(NmdulmoVerificar, ListsTheFindingsAndWritesThemAsTheErrorReport) {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("demo.sqlite"));
@@ -246,8 +247,8 @@ TEST(NmdulmoVerificar, ListsTheFindingsAndWritesThemAsTheErrorReport) {
     ASSERT_TRUE(despues.open(QIODevice::ReadOnly));
     EXPECT_TRUE(despues.readAll() == antes);
 
-    const Salida mala = nmdulmo(base);
-    EXPECT_EQ(mala.codigo, 1);
+    const Salida mala = nmdulmo(base); // a usage error
+    EXPECT_EQ(mala.codigo, 2);
     EXPECT_TRUE(mala.err.contains(QStringLiteral("Falta la opción --desde")))
         << mala.err.toStdString();
     const Salida vacia =
