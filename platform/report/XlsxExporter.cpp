@@ -2,40 +2,34 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
-#include "platform/report/AtomicFile.h"
+#include "platform/report/ExportFile.h"
+#include "platform/report/PageGrid.h"
+#include "platform/report/QuietStderr.h"
 #include "platform/report/ReportTemplate.h"
 
+#include <QBuffer>
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImage>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 #include <xlsxwriter.h>
 
 namespace nm {
 namespace {
 
-// Edges closer than this share one grid line, so that nearly aligned views share a column.
-constexpr float kSnap = 2.0f;
-// Excel keeps at most this many manual page breaks in a sheet.
-constexpr int kMaxBreaks = 1023;
-
-std::vector<float> gridOf(std::vector<float> edges) {
-    std::sort(edges.begin(), edges.end());
-    std::vector<float> out;
-    for (float e : edges)
-        if (out.empty() || e - out.back() > kSnap)
-            out.push_back(e);
-    return out;
-}
-
-int cellOf(const std::vector<float>& grid, float v) {
-    auto it = std::upper_bound(grid.begin(), grid.end(), v + kSnap);
-    return std::max(0, int(it - grid.begin()) - 1);
-}
+// Excel keeps at most this many manual page breaks in a sheet; later pages go to a new sheet.
+constexpr int kPagesPerSheet = 1024;
+// The printed separators (Colombian: "2.500.000,00") whatever the reader's own settings are.
+const char* const kLocale = "[$-240A]";
 
 QString excelFamily(const QString& family) {
     if (family == u"Liberation Serif")
@@ -45,6 +39,55 @@ QString excelFamily(const QString& family) {
     return QStringLiteral("Arial"); // metric-compatible with Liberation Sans
 }
 
+QString digits(int decimals, bool grouped) {
+    QString n = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        n += u'.' + QString(decimals, u'0');
+    return n;
+}
+
+QString currencyPrefix() {
+    return u'"' + formatSettings().currencyString + QStringLiteral(" \"");
+}
+
+// A number as the report prints it: "2.500.000,00", "$ 5.491.667,00", "180", "10,458333333".
+struct PrintedNumber {
+    double value = 0;
+    QString format;
+};
+
+std::optional<PrintedNumber> printedNumber(const QString& text, bool needsSeparator) {
+    const FormatSettings& fs = formatSettings();
+    static const QRegularExpression re(QStringLiteral("^(\\$ ?)?(-)?(\\d{1,3}(?:\\.\\d{3})+|\\d+)"
+                                                      "(?:,(\\d+))?$"));
+    const QString t = text.trimmed();
+    if (fs.decimalSeparator != u',' || fs.thousandSeparator != u'.' || fs.currencyString != u"$")
+        return std::nullopt; // other settings print otherwise; the text stays text
+    const auto m = re.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const bool currency = m.capturedLength(1) > 0;
+    const bool grouped = m.captured(3).contains(u'.');
+    const QString fraction = m.captured(4);
+    if (needsSeparator && !currency && !grouped && fraction.isEmpty())
+        return std::nullopt; // a bare digit string is a code ("000001", an account number)
+    QString plain = m.captured(3).remove(u'.');
+    if (!fraction.isEmpty())
+        plain += u'.' + fraction;
+    bool ok = false;
+    PrintedNumber n;
+    n.value = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(n.value))
+        return std::nullopt;
+    if (m.capturedLength(2) > 0)
+        n.value = -n.value;
+    // Thousands are grouped in every printed amount, also below a thousand.
+    n.format = digits(int(fraction.size()), grouped || currency || !fraction.isEmpty());
+    if (currency)
+        n.format = currencyPrefix() + n.format;
+    return n;
+}
+
 // The spreadsheet's number format for a display format.
 QString numberFormat(const PrintedObject& o, const PreparedReport& r) {
     const QString& pattern = r.str(o.formatPattern);
@@ -52,11 +95,9 @@ QString numberFormat(const PrintedObject& o, const PreparedReport& r) {
     case DisplayFormat::Number: {
         int dot = pattern.indexOf(u'.');
         int decimals = dot < 0 ? 2 : pattern.mid(dot + 1, 1).toInt();
-        QString n = QStringLiteral("#,##0");
-        if (decimals > 0)
-            n += u'.' + QString(decimals, u'0');
+        QString n = digits(decimals, true);
         if (pattern.endsWith(u'm'))
-            n = u'"' + formatSettings().currencyString + QStringLiteral(" \"") + n;
+            n = currencyPrefix() + n;
         return n;
     }
     case DisplayFormat::Float: {
@@ -78,192 +119,484 @@ QString numberFormat(const PrintedObject& o, const PreparedReport& r) {
     }
 }
 
-struct CellFormatKey {
-    int font;
-    int align;
+// Excel's serial dates count from 1899-12-30.
+double serialDate(const QDate& d) {
+    return double(QDate(1899, 12, 30).daysTo(d));
+}
+
+// What a memo's cell holds.
+struct CellValue {
+    bool number = false;
+    double value = 0;
+    QString format; // without the locale
+    QString text;
+};
+
+CellValue cellValue(const PrintedObject& o, const PreparedReport& r) {
+    CellValue v;
+    const VarType type = o.raw.type();
+    const QString text = o.text.trimmed();
+    if (type == VarType::Date && o.format == DisplayFormat::Date) {
+        v.number = true;
+        v.value = o.raw.toDouble();
+        v.format = numberFormat(o, r);
+        return v;
+    }
+    if (o.raw.isNumeric() && type != VarType::Boolean && type != VarType::Date &&
+        o.format != DisplayFormat::Date) {
+        const double raw = o.raw.toDouble();
+        if (o.format == DisplayFormat::Number || o.format == DisplayFormat::Float) {
+            v.number = std::isfinite(raw);
+            v.value = raw;
+            v.format = numberFormat(o, r);
+        } else if (auto n = printedNumber(text, false)) {
+            // No display format: the cell shows the digits the report printed.
+            v.number = true;
+            v.value =
+                std::fabs(n->value - raw) < 1e-6 * std::max(1.0, std::fabs(raw)) ? raw : n->value;
+            v.format = n->format;
+        }
+        if (v.number)
+            return v;
+    }
+    if (type == VarType::String || type == VarType::Null) {
+        // Amounts the script formats itself are printed numbers all the same.
+        if (auto n = printedNumber(text, true)) {
+            v.number = true;
+            v.value = n->value;
+            v.format = n->format;
+            return v;
+        }
+        static const QRegularExpression date(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
+        if (date.match(text).hasMatch()) {
+            const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+            if (d.isValid()) {
+                v.number = true;
+                v.value = serialDate(d);
+                v.format = QStringLiteral("dd/mm/yyyy");
+                return v;
+            }
+        }
+    }
+    v.text = text.left(32767); // the most a cell holds
+    return v;
+}
+
+uint8_t borderStyle(float width) {
+    if (width <= 0)
+        return LXW_BORDER_NONE;
+    if (width < 1.25f)
+        return LXW_BORDER_THIN;
+    if (width < 2.25f)
+        return LXW_BORDER_MEDIUM;
+    return LXW_BORDER_THICK;
+}
+
+uint8_t paperCode(double w, double h) {
+    const double a = std::min(w, h), b = std::max(w, h);
+    auto near = [&](double pw, double ph) {
+        return std::fabs(a - pw) < 3 && std::fabs(b - ph) < 3;
+    };
+    if (near(612, 792))
+        return 1; // Letter
+    if (near(612, 1008))
+        return 5; // Legal
+    if (near(595.3, 841.9))
+        return 9; // A4
+    if (near(419.5, 595.3))
+        return 11; // A5
+    return 0;      // the printer's own
+}
+
+// A sheet name from the report's: at most 31 characters, none of []:*?/\ and no apostrophe at
+// either end.
+QString sheetName(const QString& report, int number) {
+    QString name;
+    for (QChar c : report)
+        if (!QStringLiteral("[]:*?/\\").contains(c))
+            name += c;
+    name = name.trimmed();
+    while (name.startsWith(u'\''))
+        name.remove(0, 1);
+    const QString suffix = number > 1 ? QStringLiteral(" (%1)").arg(number) : QString();
+    name = name.left(31 - suffix.size()).trimmed();
+    while (name.endsWith(u'\''))
+        name.chop(1);
+    if (name.isEmpty())
+        name = QStringLiteral("Hoja");
+    return name + suffix;
+}
+
+QString libraryCause(lxw_error err, int error) {
+    switch (err) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("memoria insuficiente");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+        if (error != 0)
+            return ExportFile::systemCause(error);
+        return QStringLiteral("no se pudo escribir el libro comprimido");
+    default:
+        return QStringLiteral("error de la biblioteca de hojas de cálculo (%1)").arg(int(err));
+    }
+}
+
+struct FormatKey {
+    int font = -1, hAlign = 0, vAlign = 0;
+    bool wrap = false;
     QString number;
-    QRgb color;
-    bool operator<(const CellFormatKey& o) const {
-        return std::tie(font, align, number, color) < std::tie(o.font, o.align, o.number, o.color);
+    uint8_t top = 0, bottom = 0, left = 0, right = 0;
+    bool operator<(const FormatKey& o) const {
+        return std::tie(font, hAlign, vAlign, wrap, number, top, bottom, left, right) <
+               std::tie(o.font, o.hAlign, o.vAlign, o.wrap, o.number, o.top, o.bottom, o.left,
+                        o.right);
     }
 };
 
 } // namespace
 
+struct XlsxExporter::State {
+    explicit State(const QString& path) : file(path) {}
+    ~State() {
+        if (wb) {
+            QuietStderr quiet;
+            lxw_workbook_free(wb);
+        }
+        for (const QString& f : imageFiles)
+            if (!f.isEmpty())
+                QFile::remove(f);
+    }
+
+    ExportFile file;
+    QByteArray tempName, tmpdir;
+    lxw_workbook* wb = nullptr;
+    lxw_worksheet* ws = nullptr;
+    int sheets = 0, pagesInSheet = 0;
+    lxw_row_t row = 0;
+    std::vector<lxw_row_t> breaks;
+    std::vector<float> columns;
+    std::map<FormatKey, lxw_format*> formats;
+    std::vector<QString> imageFiles; // each picture written once, inserted by name
+    std::vector<QSize> imageSizes;
+    QByteArray title;
+
+    void check(lxw_error err) const {
+        if (err != LXW_NO_ERROR)
+            file.fail(libraryCause(err, errno));
+    }
+
+    lxw_format* format(const PreparedReport& r, const FormatKey& key) {
+        auto it = formats.find(key);
+        if (it != formats.end())
+            return it->second;
+        lxw_format* f = workbook_add_format(wb);
+        if (!f)
+            file.fail(libraryCause(LXW_ERROR_MEMORY_MALLOC_FAILED, 0));
+        if (key.font >= 0 && key.font < int(r.fonts.size())) {
+            const PreparedFont& pf = r.fonts[key.font];
+            format_set_font_name(f, excelFamily(pf.family).toUtf8().constData());
+            format_set_font_size(f, pf.size);
+            if (pf.bold)
+                format_set_bold(f);
+            if (pf.italic)
+                format_set_italic(f);
+        }
+        format_set_align(f, key.hAlign == int(HAlign::Right)    ? LXW_ALIGN_RIGHT
+                            : key.hAlign == int(HAlign::Center) ? LXW_ALIGN_CENTER
+                                                                : LXW_ALIGN_LEFT);
+        format_set_align(f, key.vAlign == int(VAlign::Top)      ? LXW_ALIGN_VERTICAL_TOP
+                            : key.vAlign == int(VAlign::Bottom) ? LXW_ALIGN_VERTICAL_BOTTOM
+                                                                : LXW_ALIGN_VERTICAL_CENTER);
+        if (key.wrap)
+            format_set_text_wrap(f);
+        if (!key.number.isEmpty())
+            format_set_num_format(f, (kLocale + key.number).toUtf8().constData());
+        format_set_top(f, key.top);
+        format_set_bottom(f, key.bottom);
+        format_set_left(f, key.left);
+        format_set_right(f, key.right);
+        formats.emplace(key, f);
+        return f;
+    }
+
+    void newSheet(const PreparedReport& r) {
+        if (ws && breaks.size() > 1) {
+            breaks.push_back(0);
+            check(worksheet_set_h_pagebreaks(ws, breaks.data()));
+        }
+        breaks.clear();
+        pagesInSheet = 0;
+        row = 0;
+        ws = workbook_add_worksheet(wb, sheetName(r.name, ++sheets).toUtf8().constData());
+        if (!ws)
+            file.fail(libraryCause(LXW_ERROR_MEMORY_MALLOC_FAILED, 0));
+        worksheet_set_paper(ws, paperCode(r.pageWidth, r.pageHeight));
+        if (r.landscape)
+            worksheet_set_landscape(ws);
+        else
+            worksheet_set_portrait(ws);
+        worksheet_set_margins(ws, r.marginLeft / 72.0, r.marginRight / 72.0, r.marginTop / 72.0,
+                              r.marginBottom / 72.0);
+        // As wide as one sheet of paper; each page's block ends in a break.
+        worksheet_fit_to_pages(ws, 1, 0);
+        for (size_t c = 0; c + 1 < columns.size(); ++c) {
+            // Width in characters of the default font (a digit 7 px and 5 px of padding at 96
+            // dpi), so that the columns add up to the page's width.
+            const double px = (columns[c + 1] - columns[c]) * 96.0 / 72.0;
+            const double chars = std::max(0.1, (px - 5) / 7);
+            check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), chars, nullptr));
+        }
+    }
+
+    const QString& imageFile(const PreparedReport& r, int index) {
+        if (int(imageFiles.size()) <= index) {
+            imageFiles.resize(index + 1);
+            imageSizes.resize(index + 1);
+        }
+        QString& name = imageFiles[index];
+        if (name.isEmpty()) {
+            // At 96 dpi, so that the library takes a pixel for a pixel.
+            QImage image = QImage::fromData(r.images[index]);
+            imageSizes[index] = image.size();
+            image.setDotsPerMeterX(3780);
+            image.setDotsPerMeterY(3780);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            const QString path = file.tempPath() + QStringLiteral(".%1.png").arg(index);
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.flush()) {
+                const int error = errno;
+                f.close();
+                QFile::remove(path);
+                file.fail(ExportFile::systemCause(error));
+            }
+            name = path;
+        }
+        return name;
+    }
+};
+
+XlsxExporter::XlsxExporter(const QString& path) : path_(path) {}
+
+XlsxExporter::~XlsxExporter() = default;
+
+void XlsxExporter::begin(const PreparedReport& report) {
+    d_ = std::make_unique<State>(path_);
+    State& s = *d_;
+    s.tempName = QFile::encodeName(s.file.tempPath());
+    // Rows stream to temporary files beside the export as they are written, so memory stays
+    // flat with pages.
+    s.tmpdir = QFile::encodeName(QFileInfo(s.file.tempPath()).absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = s.tmpdir.data();
+    options.use_zip64 = LXW_TRUE;
+    {
+        QuietStderr quiet;
+        errno = 0;
+        s.wb = workbook_new_opt(s.tempName.constData(), &options);
+    }
+    if (!s.wb)
+        s.file.fail(libraryCause(LXW_ERROR_CREATING_XLSX_FILE, errno));
+    s.title = report.name.toUtf8();
+    lxw_doc_properties props{};
+    props.title = s.title.data();
+    props.author = const_cast<char*>("VNmDulmo");
+    props.company = const_cast<char*>("VNmDulmo");
+    s.check(workbook_set_properties(s.wb, &props));
+}
+
+void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& page, int) {
+    State& s = *d_;
+    auto all = [](int) { return true; };
+    if (s.columns.empty()) {
+        // One column grid for the sheet, from the first page: the same template lays out the
+        // others, and what they place elsewhere goes to the nearest column.
+        std::vector<float> xs = columnEdges(page, all);
+        xs.push_back(float(report.marginLeft));
+        xs.push_back(float(report.pageWidth - report.marginRight));
+        s.columns = gridLines(std::move(xs));
+    }
+    if (!s.ws || s.pagesInSheet == kPagesPerSheet)
+        s.newSheet(report);
+    if (s.pagesInSheet > 0)
+        s.breaks.push_back(s.row);
+    ++s.pagesInSheet;
+
+    const PageGrid grid(page, s.columns, all, float(report.marginTop));
+    const int nc = grid.columnCount(), nr = grid.rowCount();
+    if (nc <= 0 || nr <= 0)
+        return;
+
+    // Lines of text per memo, and where they sit in its box, for wrapping and vertical alignment.
+    std::vector<int> lines(page.objects.size(), 0);
+    std::vector<float> firstTop(page.objects.size(), 1e9f), lastBottom(page.objects.size(), 0);
+    for (const auto& t : page.texts) {
+        if (t.object < 0 || t.object >= int(lines.size()))
+            continue;
+        const float size = t.font >= 0 && t.font < int(report.fonts.size())
+                               ? float(report.fonts[t.font].size)
+                               : 8.f;
+        ++lines[t.object];
+        firstTop[t.object] = std::min(firstTop[t.object], t.baseline - size * 0.905f);
+        lastBottom[t.object] = std::max(lastBottom[t.object], t.baseline + size * 0.212f);
+    }
+
+    for (const GridImage& gi : grid.images) {
+        const ImageShape& im = *gi.image;
+        if (im.image < 0 || im.image >= int(report.images.size()))
+            continue;
+        const QByteArray name = QFile::encodeName(s.imageFile(report, im.image));
+        const QSize size = s.imageSizes[im.image];
+        if (size.isEmpty())
+            continue;
+        lxw_image_options io{};
+        io.x_offset = int32_t(std::lround(gi.dx * 96 / 72));
+        io.y_offset = int32_t(std::lround(gi.dy * 96 / 72));
+        // The picture's own resolution is ignored: the scale maps its pixels to the box at 96 dpi.
+        io.x_scale = im.w * 96 / 72 / size.width();
+        // The library measures the rows below with their default height (20 px) because a
+        // streamed sheet no longer holds them: the picture's height is given in those rows so
+        // that it ends where it should, in the right row at the right offset.
+        const float bottom = im.y + im.h;
+        const int endRow = std::clamp(
+            int(std::upper_bound(grid.rows.begin(), grid.rows.end(), bottom) - grid.rows.begin()) -
+                1,
+            gi.row, nr - 1);
+        const double endOffset = std::max(0.f, bottom - grid.rows[endRow]) * 96.0 / 72.0;
+        const double height = (endRow - gi.row) * 20.0 + endOffset - io.y_offset;
+        io.y_scale = std::max(1.0, height) / size.height();
+        io.object_position = LXW_OBJECT_DONT_MOVE_DONT_SIZE;
+        lxw_error err;
+        {
+            QuietStderr quiet;
+            err = worksheet_insert_image_opt(s.ws, s.row + lxw_row_t(gi.row), lxw_col_t(gi.col),
+                                             name.constData(), &io);
+        }
+        s.check(err);
+    }
+
+    // Rows are written in order (the sheet streams them to disk). A memo spanning several cells
+    // merges them, unless it is left-aligned text on one line, which runs on over its empty
+    // neighbours; the covered cells keep their own borders.
+    std::vector<int> coveredTo(size_t(nc), -1); // last row of a merge over the column
+    size_t next = 0;
+    auto borders = [&](FormatKey& k, int r, int c) {
+        k.top = borderStyle(grid.top(r, c));
+        k.bottom = borderStyle(grid.bottom(r, c));
+        k.left = borderStyle(grid.left(r, c));
+        k.right = borderStyle(grid.right(r, c));
+    };
+    for (int r = 0; r < nr; ++r) {
+        const lxw_row_t row = s.row + lxw_row_t(r);
+        s.check(worksheet_set_row(s.ws, row, grid.rows[r + 1] - grid.rows[r], nullptr));
+        std::vector<char> written(size_t(nc), 0);
+        for (; next < grid.cells.size() && grid.cells[next].row == r; ++next) {
+            const GridCell& cell = grid.cells[next];
+            const PrintedObject& o = *cell.object;
+            const int index = int(&o - page.objects.data());
+            const CellValue v = cellValue(o, report);
+            FormatKey key;
+            key.font = o.font;
+            key.hAlign = o.hAlign;
+            key.number = v.number ? v.format : QString();
+            key.wrap = lines[index] > 1;
+            const float above = firstTop[index] - o.y, below = o.y + o.h - lastBottom[index];
+            key.vAlign = lines[index] == 0 || std::fabs(above - below) < 1.5f ? int(VAlign::Center)
+                         : above < below                                      ? int(VAlign::Top)
+                                                                              : int(VAlign::Bottom);
+            borders(key, r, cell.col);
+            const bool spans = cell.lastCol > cell.col || cell.lastRow > cell.row;
+            const bool merge = spans && (v.number || o.hAlign != int(HAlign::Left) || key.wrap ||
+                                         cell.lastRow > cell.row);
+            if (merge) { // the range's own sides, for readers that draw the first cell's
+                key.right = borderStyle(grid.right(r, cell.lastCol));
+                key.bottom = borderStyle(grid.bottom(cell.lastRow, cell.col));
+            }
+            lxw_format* f = s.format(report, key);
+            if (merge) {
+                // Given no format, the library writes no blank into the other cells.
+                s.check(worksheet_merge_range(s.ws, row, lxw_col_t(cell.col),
+                                              s.row + lxw_row_t(cell.lastRow),
+                                              lxw_col_t(cell.lastCol), "", nullptr));
+                for (int c = cell.col; c <= cell.lastCol; ++c)
+                    coveredTo[c] = cell.lastRow;
+            }
+            if (v.number)
+                s.check(worksheet_write_number(s.ws, row, lxw_col_t(cell.col), v.value, f));
+            else
+                s.check(worksheet_write_string(s.ws, row, lxw_col_t(cell.col),
+                                               v.text.toUtf8().constData(), f));
+            written[cell.col] = 1;
+        }
+        // Frames and rules on the cells that hold no value.
+        for (int c = 0; c < nc; ++c) {
+            if (written[c])
+                continue;
+            FormatKey key;
+            borders(key, r, c);
+            if (!key.top && !key.bottom && !key.left && !key.right)
+                continue;
+            s.check(worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, key)));
+        }
+        for (int c = 0; c < nc; ++c)
+            if (coveredTo[c] == r)
+                coveredTo[c] = -1;
+    }
+    s.row += lxw_row_t(nr);
+}
+
+void XlsxExporter::finish(const PreparedReport& report) {
+    State& s = *d_;
+    if (!s.ws)
+        s.newSheet(report); // a report without pages is an empty sheet
+    if (s.breaks.size() > 0) {
+        s.breaks.push_back(0);
+        s.check(worksheet_set_h_pagebreaks(s.ws, s.breaks.data()));
+        s.breaks.clear();
+    }
+    lxw_error err;
+    int error;
+    {
+        QuietStderr quiet;
+        errno = 0;
+        err = workbook_close(s.wb); // frees the workbook, whatever the outcome
+        error = errno;
+    }
+    s.wb = nullptr;
+    if (err != LXW_NO_ERROR)
+        s.file.fail(libraryCause(err, error));
+    s.file.commit();
+    d_.reset();
+}
+
+void XlsxExporter::abandon() noexcept {
+    d_.reset();
+}
+
 void XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
                             const ExportProgress& progress) {
-    // One column grid for the whole sheet, from the left and right edges of every text.
-    std::vector<float> xs;
-    for (const auto& p : report.pages)
-        for (const auto& o : p.objects)
-            if (o.kind != PrintedObject::Line) {
-                xs.push_back(o.x);
-                xs.push_back(o.x + o.w);
-            }
-    xs.push_back(float(report.marginLeft));
-    xs.push_back(float(report.pageWidth - report.marginRight));
-    const std::vector<float> cols = gridOf(xs);
-
-    writeAtomically(path, [&](const QString& temp) {
-        const QByteArray file = QFile::encodeName(temp);
-        // Rows stream to a temporary file as they are written, so memory stays flat with pages.
-        const QByteArray tmpdir = QFile::encodeName(QFileInfo(temp).absolutePath());
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = const_cast<char*>(tmpdir.constData());
-        lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
-        if (!wb)
-            throw Exception(QStringLiteral("No se pudo crear el libro '%1'").arg(temp));
-        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-        lxw_doc_properties props{};
-        QByteArray title = report.name.toUtf8();
-        props.title = title.data();
-        props.author = const_cast<char*>("VNmDulmo");
-        props.company = const_cast<char*>("VNmDulmo");
-        workbook_set_properties(wb, &props);
-        worksheet_set_paper(ws, report.pageWidth > 600 ? 9 : 1); // A4 or Letter
-        if (report.landscape)
-            worksheet_set_landscape(ws);
-        worksheet_set_margins(ws, report.marginLeft / 72.0, report.marginRight / 72.0,
-                              report.marginTop / 72.0, report.marginBottom / 72.0);
-        for (size_t c = 0; c + 1 < cols.size(); ++c) {
-            // Width in characters of the default font (a digit is about 5.25 pt wide).
-            double chars = std::max(0.5, (cols[c + 1] - cols[c]) / 5.25 - 0.7);
-            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), chars, nullptr);
-        }
-
-        std::map<CellFormatKey, lxw_format*> formats;
-        auto format = [&](const PrintedObject& o, const QString& number) {
-            CellFormatKey key{o.font, o.hAlign, number, 0};
-            auto it = formats.find(key);
-            if (it != formats.end())
-                return it->second;
-            lxw_format* f = workbook_add_format(wb);
-            if (o.font >= 0 && o.font < int(report.fonts.size())) {
-                const PreparedFont& pf = report.fonts[o.font];
-                format_set_font_name(f, excelFamily(pf.family).toUtf8().constData());
-                format_set_font_size(f, pf.size);
-                if (pf.bold)
-                    format_set_bold(f);
-                if (pf.italic)
-                    format_set_italic(f);
-            }
-            format_set_align(f, o.hAlign == int(HAlign::Right)    ? LXW_ALIGN_RIGHT
-                                : o.hAlign == int(HAlign::Center) ? LXW_ALIGN_CENTER
-                                                                  : LXW_ALIGN_LEFT);
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-            if (!number.isEmpty())
-                format_set_num_format(f, number.toUtf8().constData());
-            formats.emplace(key, f);
-            return f;
-        };
-
-        std::vector<lxw_row_t> breaks;
-        std::vector<QSize> imageSizes(report.images.size());
-        for (size_t i = 0; i < report.images.size(); ++i)
-            imageSizes[i] = QImage::fromData(report.images[i]).size();
-        struct Cell {
-            int row, first, last;
-            const PrintedObject* object;
-        };
-        lxw_row_t base = 0;
-        for (const auto& p : report.pages) {
-            std::vector<float> ys{float(report.marginTop)};
-            for (const auto& o : p.objects)
-                if (o.kind != PrintedObject::Line) {
-                    ys.push_back(o.y);
-                    ys.push_back(o.y + o.h);
-                }
-            const std::vector<float> rows = gridOf(ys);
-            auto place = [&](const PrintedObject& o, int& r, int& c1, int& c2) {
-                r = cellOf(rows, o.y);
-                c1 = cellOf(cols, o.x);
-                c2 = std::min(std::max(c1, cellOf(cols, o.x + o.w) - 1), int(cols.size()) - 2);
-                c1 = std::min(c1, c2);
-                return c1 >= 0;
-            };
-            for (const auto& im : p.images) {
-                const PrintedObject& o = p.objects[im.object];
-                const QSize size = imageSizes[im.image];
-                int r, c1, c2;
-                if (size.isEmpty() || !place(o, r, c1, c2))
-                    continue;
-                lxw_image_options io{};
-                io.x_offset = int32_t((im.x - cols[c1]) * 96 / 72);
-                io.y_offset = int32_t((im.y - rows[r]) * 96 / 72);
-                io.x_scale = im.w * 96 / 72 / size.width();
-                io.y_scale = im.h * 96 / 72 / size.height();
-                const QByteArray& png = report.images[im.image];
-                worksheet_insert_image_buffer_opt(
-                    ws, base + lxw_row_t(r), lxw_col_t(c1),
-                    reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()),
-                    &io);
-            }
-            // Rows are written in order (the sheet streams them to disk); within a row, a view
-            // spanning several columns merges them unless an earlier view took one.
-            std::vector<Cell> cells;
-            for (const auto& o : p.objects) {
-                int r, c1, c2;
-                if (o.kind == PrintedObject::Memo && !o.text.isEmpty() && place(o, r, c1, c2))
-                    cells.push_back({r, c1, c2, &o});
-            }
-            std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
-                return std::tie(a.row, a.first) < std::tie(b.row, b.first);
-            });
-            std::vector<char> taken(cols.size(), 0);
-            size_t next = 0;
-            for (int r = 0; r + 1 < int(rows.size()); ++r) {
-                const lxw_row_t row = base + lxw_row_t(r);
-                worksheet_set_row(ws, row, rows[r + 1] - rows[r], nullptr);
-                std::fill(taken.begin(), taken.end(), 0);
-                for (; next < cells.size() && cells[next].row == r; ++next) {
-                    const Cell& c = cells[next];
-                    const PrintedObject& o = *c.object;
-                    if (taken[c.first])
-                        continue;
-                    int last = c.first;
-                    while (last < c.last && !taken[last + 1])
-                        ++last;
-                    const bool numeric = o.raw.isNumeric() && o.raw.type() != VarType::Boolean &&
-                                         o.raw.type() != VarType::Date &&
-                                         o.format != DisplayFormat::Date;
-                    // Excel's serial dates count from the same 1899-12-30 origin.
-                    const bool isDate =
-                        o.raw.type() == VarType::Date && o.format == DisplayFormat::Date;
-                    const QString number =
-                        (numeric || isDate) ? numberFormat(o, report) : QString();
-                    lxw_format* f = format(o, number);
-                    for (int k = c.first; k <= last; ++k)
-                        taken[k] = 1;
-                    // The range shows the first cell's value and format. Given no format, the
-                    // library leaves the other cells out instead of writing a formatted blank in
-                    // each, which made up most of the sheet. Left-aligned text needs no range:
-                    // it runs on over the empty cells beside it.
-                    const bool aligns = numeric || isDate || o.hAlign != int(HAlign::Left);
-                    if (last > c.first && aligns)
-                        worksheet_merge_range(ws, row, lxw_col_t(c.first), row, lxw_col_t(last), "",
-                                              nullptr);
-                    if (numeric || isDate)
-                        worksheet_write_number(ws, row, lxw_col_t(c.first), o.raw.toDouble(), f);
-                    else
-                        worksheet_write_string(ws, row, lxw_col_t(c.first),
-                                               o.text.toUtf8().constData(), f);
-                }
-            }
-            base += lxw_row_t(std::max<size_t>(1, rows.size() - 1));
-            if (&p != &report.pages.back() && int(breaks.size()) < kMaxBreaks)
-                breaks.push_back(base);
+    XlsxExporter sink(path);
+    try {
+        sink.begin(report);
+        for (int i = 0; i < report.pageCount(); ++i) {
+            sink.addPage(report, report.pages[size_t(i)], i);
             if (progress)
-                progress(int(&p - report.pages.data()) + 1, report.pageCount());
+                progress(i + 1, report.pageCount());
         }
-        breaks.push_back(0);
-        if (breaks.size() > 1)
-            worksheet_set_h_pagebreaks(ws, breaks.data());
-        lxw_error err = workbook_close(wb);
-        if (err != LXW_NO_ERROR)
-            throw Exception(QStringLiteral("Error al exportar a XLSX: %1")
-                                .arg(QString::fromUtf8(lxw_strerror(err))));
-    });
+        sink.finish(report);
+    } catch (...) {
+        sink.abandon();
+        throw;
+    }
 }
 
 } // namespace nm

@@ -1,20 +1,37 @@
 #pragma once
-// XLSX export through libxlsxwriter: each page becomes a block of rows in a cell grid derived from
-// the printed objects' positions; numbers stay numbers with their display formats, page headers
-// and footers stay in every block, and a page break follows each block.
+// XLSX export through libxlsxwriter, page by page as pages arrive: each page becomes a block of
+// rows in a cell grid taken from the printed objects' positions, with a page break after it.
+// Printed numbers and dates are numeric cells with the number format that shows them as printed,
+// frames and rules are cell borders, and the sheet prints one page per sheet of paper.
 
 #include "platform/report/ExportProgress.h"
+#include "platform/report/PageSink.h"
 #include "platform/report/PreparedReport.h"
 
 #include <QString>
+#include <memory>
 
 namespace nm {
 
-class XlsxExporter {
+class XlsxExporter : public PageSink {
 public:
-    // Raises nm::Exception when the file cannot be written; no file is left behind then.
+    explicit XlsxExporter(const QString& path);
+    ~XlsxExporter() override;
+
+    void begin(const PreparedReport& report) override;
+    void addPage(const PreparedReport& report, const PreparedPage& page, int index) override;
+    void finish(const PreparedReport& report) override;
+    void abandon() noexcept override;
+
+    // The whole of a prepared report. Raises nm::Exception when the file cannot be written; no
+    // file is left behind then.
     static void exportTo(const PreparedReport& report, const QString& path,
                          const ExportProgress& progress = {});
+
+private:
+    struct State;
+    QString path_;
+    std::unique_ptr<State> d_;
 };
 
 } // namespace nm

@@ -172,7 +172,7 @@ TEST_F(Export, XlsxKeepsTextsAndNumbersAsNumbers) {
     QStringList texts = cells.values();
     EXPECT_TRUE(texts.contains("PEÑA NÚÑEZ, JOSÉ"));
     EXPECT_TRUE(texts.contains("LIQUIDACIÓN FINAL DE CONTRATO"));
-    EXPECT_TRUE(texts.contains("$ 1.388.606,00"));              // a script-set text stays text
+    EXPECT_TRUE(texts.contains("#1388606"));                    // a script-set amount too
     EXPECT_TRUE(texts.contains("#1300000"));                    // "%2.2n" number as a number
     EXPECT_GE(texts.count("LIQUIDACIÓN FINAL DE CONTRATO"), 4); // page header on every page
     const QString sheet = run("unzip", {"-p", path("r.xlsx"), "xl/worksheets/sheet1.xml"});

@@ -1,0 +1,81 @@
+#include "platform/report/ExportFile.h"
+
+#include "platform/core/Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace nm {
+
+ExportFile::ExportFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
+    const QFileInfo info(target_);
+    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                           QStringLiteral(".XXXXXX"));
+    reserve.setAutoRemove(false);
+    if (!reserve.open())
+        throw Exception(QStringLiteral("No se pudo escribir el archivo '%1': no se puede escribir "
+                                       "en la carpeta '%2'")
+                            .arg(target_, info.absolutePath()));
+    temp_ = reserve.fileName();
+}
+
+ExportFile::~ExportFile() {
+    discard();
+}
+
+void ExportFile::commit() {
+    // The temporary file is private to its owner; the export gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
+    if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) !=
+        0) {
+        const int error = errno;
+        discard();
+        fail(systemCause(error));
+    }
+    done_ = true;
+}
+
+void ExportFile::discard() noexcept {
+    if (!done_ && !temp_.isEmpty())
+        QFile::remove(temp_);
+    done_ = true;
+}
+
+void ExportFile::fail(const QString& cause) const {
+    throw Exception(QStringLiteral("No se pudo escribir el archivo '%1': %2").arg(target_, cause));
+}
+
+QString ExportFile::systemCause(int error) {
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("no queda espacio en el disco");
+    case EDQUOT:
+        return QStringLiteral("se agotó la cuota de disco");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permiso denegado");
+    case EROFS:
+        return QStringLiteral("el disco es de solo lectura");
+    case ENOENT:
+        return QStringLiteral("la carpeta no existe");
+    case EIO:
+        return QStringLiteral("error de entrada y salida del disco");
+    case EFBIG:
+        return QStringLiteral("el archivo excede el tamaño permitido");
+    case EISDIR:
+        return QStringLiteral("es una carpeta");
+    case 0:
+        return QStringLiteral("error de escritura");
+    default:
+        return QStringLiteral("error del sistema %1").arg(error);
+    }
+}
+
+} // namespace nm
