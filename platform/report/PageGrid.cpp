@@ -39,7 +39,7 @@ std::vector<float> columnEdges(const PreparedPage& page, const std::function<boo
 }
 
 PageGrid::PageGrid(const PreparedPage& page, const std::vector<float>& cols,
-                   const std::function<bool(int)>& take, float top)
+                   const std::function<bool(int)>& take, float top, bool pictureCells)
     : columns(cols) {
     std::vector<float> ys;
     if (top >= 0)
@@ -72,12 +72,20 @@ PageGrid::PageGrid(const PreparedPage& page, const std::vector<float>& cols,
 
     std::vector<char> taken(size_t(nr) * size_t(nc), 0);
     auto isTaken = [&](int r, int c) { return taken[size_t(r) * size_t(nc) + c] != 0; };
+    std::vector<const ImageShape*> pictureOf(page.objects.size(), nullptr);
+    if (pictureCells)
+        for (const auto& im : page.images)
+            if (im.object >= 0 && im.object < int(pictureOf.size()))
+                pictureOf[im.object] = &im;
     for (const auto& o : page.objects) {
-        if (o.kind != PrintedObject::Memo || !take(int(&o - page.objects.data())) ||
-            o.text.trimmed().isEmpty())
+        const int index = int(&o - page.objects.data());
+        const bool picture = o.kind == PrintedObject::Picture && pictureOf[index];
+        if (!take(index) ||
+            !(picture || (o.kind == PrintedObject::Memo && !o.text.trimmed().isEmpty())))
             continue;
         GridCell cell;
         cell.object = &o;
+        cell.image = picture ? pictureOf[index] : nullptr;
         span(rows, o.y, o.y + o.h, cell.row, cell.lastRow);
         span(columns, o.x, o.x + o.w, cell.col, cell.lastCol);
         // A view that overlaps an earlier one keeps the free part of its first row.
@@ -107,7 +115,7 @@ PageGrid::PageGrid(const PreparedPage& page, const std::vector<float>& cols,
     });
 
     for (const auto& im : page.images) {
-        if (!take(im.object))
+        if (!take(im.object) || pictureCells)
             continue;
         GridImage g;
         g.image = &im;

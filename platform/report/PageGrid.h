@@ -20,6 +20,7 @@ std::vector<float> columnEdges(const PreparedPage& page, const std::function<boo
 struct GridCell {
     int row = 0, col = 0, lastRow = 0, lastCol = 0;
     const PrintedObject* object = nullptr;
+    const ImageShape* image = nullptr; // a picture's cell, when pictures take cells
 };
 
 struct GridImage {
@@ -32,8 +33,9 @@ class PageGrid {
 public:
     // Lays out the objects of `page` that `take` accepts (by object index) on `columns`; rows come
     // from the objects' top and bottom edges and the lines, from `top` on when it is given.
+    // With `pictureCells`, each picture takes the cells of its box like a memo.
     PageGrid(const PreparedPage& page, const std::vector<float>& columns,
-             const std::function<bool(int)>& take, float top = -1);
+             const std::function<bool(int)>& take, float top = -1, bool pictureCells = false);
 
     std::vector<float> columns, rows;
     std::vector<GridCell> cells; // by row, then column; no two overlap

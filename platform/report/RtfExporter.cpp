@@ -1,22 +1,27 @@
 #include "platform/report/RtfExporter.h"
 
 #include "platform/core/Exception.h"
-#include "platform/report/AtomicFile.h"
+#include "platform/report/ExportFile.h"
+#include "platform/report/PageGrid.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/report/WinAnsi.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace nm {
 namespace {
 
-int tw(double points) {
-    return int(std::lround(points * 20));
-} // twips
+QByteArray tw(double points) { // twips
+    return QByteArray::number(qint64(std::llround(points * 20)));
+}
 
 void escaped(QByteArray& out, const QString& s) {
     for (QChar ch : s) {
@@ -26,7 +31,9 @@ void escaped(QByteArray& out, const QString& s) {
             out += char(c);
         } else if (c >= 0x20 && c < 0x7f) {
             out += char(c);
-        } else {
+        } else if (c == u'\t') {
+            out += "\\tab ";
+        } else if (c >= 0x20) {
             int b = toWinAnsi(c);
             // Unicode with its code-page fallback, so that every reader shows the letter.
             out += "\\u" + QByteArray::number(int(int16_t(c))) + "\\'" +
@@ -35,206 +42,378 @@ void escaped(QByteArray& out, const QString& s) {
     }
 }
 
-QByteArray rtfFamily(const QString& family) {
+// The font table is fixed, so that it can precede pages whose fonts are not known yet.
+int rtfFont(const QString& family) {
     if (family == u"Liberation Serif")
-        return "\\froman Times New Roman";
+        return 1;
     if (family == u"Liberation Mono")
-        return "\\fmodern Courier New";
-    return "\\fswiss Arial"; // metric-compatible with Liberation Sans
+        return 2;
+    return 0; // Arial, metric-compatible with Liberation Sans
 }
 
-// Pages collect in a buffer of about this size before it goes to the sink.
-constexpr qsizetype kFlushAt = 1 << 20;
+// The colour table too: the standard sixteen, and a text's colour is the nearest of them.
+constexpr QRgb kPalette[] = {0x000000, 0x0000ff, 0x00ffff, 0x00ff00, 0xff00ff, 0xff0000,
+                             0xffff00, 0xffffff, 0x000080, 0x008080, 0x008000, 0x800080,
+                             0x800000, 0x808000, 0x808080, 0xc0c0c0};
 
-class Writer {
+int colorIndex(QRgb c) {
+    int best = 0, bestDistance = INT_MAX;
+    for (int i = 0; i < int(std::size(kPalette)); ++i) {
+        const int dr = qRed(c) - qRed(kPalette[i]), dg = qGreen(c) - qGreen(kPalette[i]),
+                  db = qBlue(c) - qBlue(kPalette[i]);
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best + 1;
+}
+
+QByteArray border(const char* side, float width) {
+    if (width <= 0)
+        return {};
+    return QByteArray("\\clbrdr") + side + "\\brdrs\\brdrw" +
+           QByteArray::number(std::clamp(int(std::lround(width * 20)), 2, 75));
+}
+
+} // namespace
+
+class RtfExporter::Writer {
 public:
-    Writer(const PreparedReport& r, QIODevice& sink, const ExportProgress& progress = {})
-        : r_(r), sink_(sink), progress_(progress) {}
+    explicit Writer(QIODevice& sink, std::function<void()> writeFailed = {})
+        : sink_(sink), writeFailed_(std::move(writeFailed)) {}
 
-    void run() {
+    void begin(const PreparedReport& r) {
         out_.reserve(kFlushAt + (64 << 10));
-        out_ += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
-        for (size_t i = 0; i < r_.fonts.size(); ++i)
-            out_ +=
-                "{\\f" + QByteArray::number(qsizetype(i)) + rtfFamily(r_.fonts[i].family) + ";}";
-        if (r_.fonts.empty())
-            out_ += "{\\f0\\fswiss Arial;}";
-        out_ += "}\n{\\colortbl;";
-        colors_.push_back(0xff000000);
-        for (const auto& p : r_.pages)
-            for (const auto& t : p.texts)
-                color(t.color);
-        for (QRgb c : colors_)
+        out_ += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss Arial;}"
+                "{\\f1\\froman Times New Roman;}{\\f2\\fmodern Courier New;}}\n{\\colortbl;";
+        for (QRgb c : kPalette)
             out_ += "\\red" + QByteArray::number(qRed(c)) + "\\green" +
                     QByteArray::number(qGreen(c)) + "\\blue" + QByteArray::number(qBlue(c)) + ";";
         out_ += "}\n{\\*\\generator VNmDulmo;}{\\info{\\title ";
-        escaped(out_, r_.name);
+        escaped(out_, r.name);
         out_ += "}{\\author VNmDulmo}{\\operator VNmDulmo}}\n";
-        out_ += "\\paperw" + QByteArray::number(tw(r_.pageWidth)) + "\\paperh" +
-                QByteArray::number(tw(r_.pageHeight)) + "\\margl0\\margr0\\margt0\\margb0" +
-                (r_.landscape ? "\\landscape" : "") + "\n";
-        for (size_t i = 0; i < r_.pages.size(); ++i) {
-            if (i > 0)
-                out_ += "\\sect";
-            out_ += "\\sectd\\sbkpage\\pgwsxn" + QByteArray::number(tw(r_.pageWidth)) + "\\pghsxn" +
-                    QByteArray::number(tw(r_.pageHeight)) +
-                    "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\\headery0\\footery0\n";
-            page(r_.pages[i]);
-            if (progress_)
-                progress_(int(i) + 1, int(r_.pages.size()));
-            if (out_.size() > kFlushAt)
-                flush(); // pages stream out, so memory stays flat with their number
+        out_ += "\\paperw" + tw(r.pageWidth) + "\\paperh" + tw(r.pageHeight) + "\\margl" +
+                tw(r.marginLeft) + "\\margr" + tw(r.marginRight) + "\\margt" + tw(r.marginTop) +
+                "\\margb" + tw(r.marginBottom) + (r.landscape ? "\\landscape" : "") +
+                "\\viewkind1\n";
+    }
+
+    void page(const PreparedReport& r, const PreparedPage& p, int index) {
+        auto kind = [&](int o) {
+            return o >= 0 && o < int(p.objects.size()) ? BandKind(p.objects[o].bandKind)
+                                                       : BandKind::MasterData;
+        };
+        auto isHeader = [&](int o) { return kind(o) == BandKind::PageHeader; };
+        auto isFooter = [&](int o) { return kind(o) == BandKind::PageFooter; };
+        auto isBody = [&](int o) { return !isHeader(o) && !isFooter(o); };
+        const float left = float(r.marginLeft), right = float(r.pageWidth - r.marginRight);
+        auto columns = [&](const std::function<bool(int)>& take) {
+            std::vector<float> xs = columnEdges(p, take);
+            xs.push_back(left);
+            xs.push_back(right);
+            return gridLines(std::move(xs));
+        };
+        lines_.assign(p.objects.size(), {});
+        for (const auto& t : p.texts)
+            if (t.object >= 0 && t.object < int(lines_.size()))
+                lines_[t.object].push_back(&t);
+
+        const bool header =
+            std::any_of(p.objects.begin(), p.objects.end(), [](const PrintedObject& o) {
+                return o.bandKind == uint8_t(BandKind::PageHeader);
+            });
+        const bool footer =
+            std::any_of(p.objects.begin(), p.objects.end(), [](const PrintedObject& o) {
+                return o.bandKind == uint8_t(BandKind::PageFooter);
+            });
+        // A little room between the bands, which readers add to a header or footer's height.
+        constexpr float kRoom = 2;
+        QByteArray section;
+        float bodyTop = float(r.marginTop);
+        float bodyBottom = float(r.pageHeight - r.marginBottom);
+        QByteArray head = "\\pard\\plain\\fs2\\par", foot = head;
+        if (header) {
+            const PageGrid g(p, columns(isHeader), isHeader, float(r.marginTop), true);
+            head = table(r, p, g, left, index + 1);
+            bodyTop = g.rows.back() + kRoom;
         }
-        out_ += "}\n";
+        float footery = float(r.marginBottom);
+        if (footer) {
+            const PageGrid g(p, columns(isFooter), isFooter, -1, true);
+            foot = table(r, p, g, left, index + 1);
+            bodyBottom = g.rows.front() - kRoom;
+            footery = float(r.pageHeight) - g.rows.back();
+        }
+        section = "\\sectd\\sbkpage\\pgwsxn" + tw(r.pageWidth) + "\\pghsxn" + tw(r.pageHeight) +
+                  "\\marglsxn" + tw(r.marginLeft) + "\\margrsxn" + tw(r.marginRight) +
+                  "\\margtsxn" + tw(bodyTop) + "\\margbsxn" + tw(r.pageHeight - bodyBottom) +
+                  "\\headery" + tw(r.marginTop) + "\\footery" + tw(std::max(0.f, footery)) +
+                  (r.landscape ? "\\lndscpsxn" : "") + "\\pgncont\n{\\header " + head +
+                  "}\n{\\footer " + foot + "}\n";
+        if (index > 0) {
+            out_ += "\\pard\\plain\\fs2\\sl-2\\slmult0";
+            out_ += section == section_ ? "\\page\\par\n" : "\\sect\n";
+        }
+        if (index == 0 || section != section_) {
+            section_ = section;
+            out_ += section.replace('\x01', QByteArray::number(index + 1));
+        }
+        const PageGrid body(p, columns(isBody), isBody, bodyTop, true);
+        out_ += table(r, p, body, left, 0);
+        if (out_.size() > kFlushAt)
+            flush(); // pages stream out, so memory stays flat with their number
+    }
+
+    void end() {
+        out_ += "\\pard\\plain\\fs2\\sl-2\\slmult0\\par}\n";
         flush();
     }
 
 private:
-    int color(QRgb c) {
-        c |= 0xff000000;
-        for (size_t i = 0; i < colors_.size(); ++i)
-            if (colors_[i] == c)
-                return int(i) + 1;
-        colors_.push_back(c);
-        return int(colors_.size());
-    }
+    // Pages collect in a buffer of about this size before it goes to the file.
+    static constexpr qsizetype kFlushAt = 1 << 20;
 
-    static bool inPageBand(const PreparedPage& p, int object, BandKind kind) {
-        return object >= 0 && p.objects[object].bandKind == uint8_t(kind);
-    }
-
-    void page(const PreparedPage& p) {
-        for (BandKind kind : {BandKind::PageHeader, BandKind::PageFooter}) {
-            out_ += kind == BandKind::PageHeader ? "{\\header " : "{\\footer ";
-            const qsizetype before = out_.size();
-            items(p, [&](int o) { return inPageBand(p, o, kind); });
-            if (out_.size() == before)
-                out_ += "\\pard\\plain\\fs2\\par";
-            out_ += "}\n";
+    // The grid as table rows of exact height; a memo or picture spanning cells merges them,
+    // across columns by leaving out the boundaries and down the rows by vertical merging.
+    // `pageNumber` > 0: the number in a text becomes the page-number field.
+    QByteArray table(const PreparedReport& r, const PreparedPage& p, const PageGrid& g, float left,
+                     int pageNumber) {
+        const int nr = g.rowCount(), nc = g.columnCount();
+        QByteArray t;
+        if (nr <= 0 || nc <= 0)
+            return "\\pard\\plain\\fs2\\par";
+        std::vector<int> owner(size_t(nr) * size_t(nc), -1);
+        for (size_t i = 0; i < g.cells.size(); ++i)
+            for (int rr = g.cells[i].row; rr <= g.cells[i].lastRow; ++rr)
+                for (int c = g.cells[i].col; c <= g.cells[i].lastCol; ++c)
+                    owner[size_t(rr) * size_t(nc) + c] = int(i);
+        for (int rr = 0; rr < nr; ++rr) {
+            t += "\\trowd\\trgaph10\\trleft" + tw(g.columns[0] - left) + "\\trrh-" +
+                 tw(g.rows[rr + 1] - g.rows[rr]);
+            struct Group {
+                int first, last, cell;
+            };
+            std::vector<Group> groups;
+            for (int c = 0; c < nc;) {
+                const int o = owner[size_t(rr) * size_t(nc) + c];
+                int last = o >= 0 ? g.cells[o].lastCol : c;
+                if (o < 0) // empty cells in a row share one unless a border parts them
+                    while (last + 1 < nc && owner[size_t(rr) * size_t(nc) + last + 1] < 0 &&
+                           g.left(rr, last + 1) <= 0 && g.top(rr, last + 1) == g.top(rr, c) &&
+                           g.bottom(rr, last + 1) == g.bottom(rr, c))
+                        ++last;
+                groups.push_back({c, last, o});
+                c = last + 1;
+            }
+            for (const Group& gr : groups) {
+                float top = 0, bottom = 0;
+                for (int c = gr.first; c <= gr.last; ++c) {
+                    top = std::max(top, g.top(rr, c));
+                    bottom = std::max(bottom, g.bottom(rr, c));
+                }
+                if (gr.cell >= 0) {
+                    const GridCell& cell = g.cells[gr.cell];
+                    if (cell.lastRow > cell.row)
+                        t += rr == cell.row ? "\\clvmgf" : "\\clvmrg";
+                    t += valign(p, cell);
+                    if (lines_[size_t(cell.object - p.objects.data())].size() == 1)
+                        t += "\\clNoWrap"; // laid out on one line, it stays on one
+                }
+                // A side shared by two cells is written on one of them: the row below and the
+                // cell to the right take it.
+                t += border("t", top) + border("l", g.left(rr, gr.first)) +
+                     border("b", rr + 1 == nr ? bottom : 0.f) +
+                     border("r", gr.last + 1 == nc ? g.right(rr, gr.last) : 0.f) + "\\cellx" +
+                     tw(g.columns[gr.last + 1] - left);
+            }
+            t += '\n';
+            for (const Group& gr : groups) {
+                if (gr.cell >= 0 && g.cells[gr.cell].row == rr)
+                    content(t, r, p, g.cells[gr.cell], pageNumber);
+                t += "\\cell";
+            }
+            t += "\\row\n";
         }
-        items(p, [&](int o) {
-            return !inPageBand(p, o, BandKind::PageHeader) &&
-                   !inPageBand(p, o, BandKind::PageFooter);
-        });
-        out_ += "\\pard\\plain\\fs2\\par\n";
+        return t;
     }
 
-    template <class Pred> void items(const PreparedPage& p, Pred take) {
-        for (const auto& rc : p.rects)
-            if (take(rc.object))
-                rect(rc);
-        for (const auto& im : p.images)
-            if (take(im.object))
-                image(im);
-        for (const auto& t : p.texts)
-            if (take(t.object))
-                text(t);
-        for (const auto& l : p.lines)
-            if (take(l.object))
-                line(l);
+    QByteArray valign(const PreparedPage& p, const GridCell& cell) const {
+        const PrintedObject& o = *cell.object;
+        const auto& runs = lines_[size_t(&o - p.objects.data())];
+        if (cell.image || runs.empty())
+            return {}; // top, as a cell is by default
+        const float above = runs.front()->baseline - o.y;
+        const float below = o.y + o.h - runs.back()->baseline;
+        if (runs.size() == 1 && std::fabs(above - below) < 3)
+            return "\\clvertalc";
+        return above < below ? QByteArray() : QByteArray("\\clvertalb");
     }
 
-    void frame(double x, double y, double w, double h) {
-        out_ += "\\pard\\plain\\phpg\\pvpg\\posx" + QByteArray::number(tw(x)) + "\\posy" +
-                QByteArray::number(tw(y)) + "\\absw" + QByteArray::number(std::max(1, tw(w))) +
-                "\\absh-" + QByteArray::number(std::max(1, tw(h))) + "\\nowrap\\dxfrtext0";
+    void content(QByteArray& t, const PreparedReport& r, const PreparedPage& p,
+                 const GridCell& cell, int pageNumber) {
+        const PrintedObject& o = *cell.object;
+        if (cell.image) {
+            picture(t, r, o, *cell.image);
+            return;
+        }
+        const char* align = o.hAlign == int(HAlign::Right)    ? "\\qr"
+                            : o.hAlign == int(HAlign::Center) ? "\\qc"
+                                                              : "\\ql";
+        t += QByteArray("\\pard\\intbl") + align;
+        const auto& runs = lines_[size_t(&o - p.objects.data())];
+        if (runs.empty())
+            return;
+        const TextRun& first = *runs.front();
+        const int fontIndex = first.font >= 0 && first.font < int(r.fonts.size()) ? first.font : -1;
+        const PreparedFont f = fontIndex >= 0 ? r.fonts[fontIndex] : PreparedFont{};
+        if (runs.size() > 1) // lines as the report wrapped them, at its line spacing
+            t += "\\sl-" + tw(std::max(f.size, double(runs[1]->baseline - runs[0]->baseline))) +
+                 "\\slmult0";
+        t += "{\\f" + QByteArray::number(rtfFont(f.family)) + "\\fs" +
+             QByteArray::number(int(std::lround(f.size * 2))) + (f.bold ? "\\b" : "") +
+             (f.italic ? "\\i" : "");
+        const int color = colorIndex(first.color);
+        if (color != 1)
+            t += "\\cf" + QByteArray::number(color);
+        t += ' ';
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (i > 0)
+                t += "\\line ";
+            text(t, runs[i]->text.trimmed(), pageNumber);
+        }
+        t += '}';
     }
 
-    void text(const TextRun& t) {
-        const PreparedFont& f = r_.fonts[t.font];
-        // The frame starts where the run starts and holds one line, from its top to its bottom.
-        const double ascent = f.size * 0.905, height = f.size * 1.15;
-        frame(t.x, t.baseline - ascent, t.width + f.size * 0.5, height);
-        out_ += "\\sl-" + QByteArray::number(tw(height)) + "\\f" + QByteArray::number(t.font) +
-                "\\fs" + QByteArray::number(int(std::lround(f.size * 2))) + (f.bold ? "\\b" : "") +
-                (f.italic ? "\\i" : "") + "\\cf" + QByteArray::number(color(t.color)) + " ";
-        escaped(out_, t.text);
-        out_ += "\\par\n";
+    void text(QByteArray& t, const QString& s, int pageNumber) {
+        if (pageNumber > 0) {
+            static QRegularExpression number(QStringLiteral("(?<!\\d)(\\d+)(?!\\d)"));
+            for (auto it = number.globalMatch(s); it.hasNext();) {
+                const auto m = it.next();
+                if (m.captured(1) != QString::number(pageNumber))
+                    continue;
+                escaped(t, s.left(m.capturedStart(1)));
+                // The number goes in when the section is written; sections are compared
+                // without it.
+                t += "{\\field{\\*\\fldinst PAGE}{\\fldrslt \x01}}";
+                escaped(t, s.mid(m.capturedEnd(1)));
+                return;
+            }
+        }
+        escaped(t, s);
     }
 
-    void shape(const char* kind, double x, double y, double w, double h, QByteArray extra) {
-        out_ += "{\\*\\do\\dobxpage\\dobypage\\dodhgt0";
-        out_ += kind;
-        out_ += extra;
-        out_ += "\\dpx" + QByteArray::number(tw(x)) + "\\dpy" + QByteArray::number(tw(y)) +
-                "\\dpxsize" + QByteArray::number(tw(w)) + "\\dpysize" + QByteArray::number(tw(h)) +
-                "}\n";
-    }
-
-    void line(const LineShape& l) {
-        const double x = std::min(l.x1, l.x2), y = std::min(l.y1, l.y2);
-        const double w = std::fabs(l.x2 - l.x1), h = std::fabs(l.y2 - l.y1);
-        QByteArray pts = "\\dpptx" + QByteArray::number(tw(l.x1 - x)) + "\\dppty" +
-                         QByteArray::number(tw(l.y1 - y)) + "\\dpptx" +
-                         QByteArray::number(tw(l.x2 - x)) + "\\dppty" +
-                         QByteArray::number(tw(l.y2 - y));
-        QByteArray pen = "\\dplinew" + QByteArray::number(std::max(1, tw(l.width))) +
-                         "\\dplinecor" + QByteArray::number(qRed(l.color)) + "\\dplinecog" +
-                         QByteArray::number(qGreen(l.color)) + "\\dplinecob" +
-                         QByteArray::number(qBlue(l.color));
-        shape("\\dpline", x, y, w, h, pts + pen);
-    }
-
-    void rect(const RectShape& r) {
-        QByteArray fill = "\\dpfillfgcr" + QByteArray::number(qRed(r.fill)) + "\\dpfillfgcg" +
-                          QByteArray::number(qGreen(r.fill)) + "\\dpfillfgcb" +
-                          QByteArray::number(qBlue(r.fill)) + "\\dpfillpat1\\dplinehollow";
-        shape("\\dprect", r.x, r.y, r.w, r.h, fill);
-    }
-
-    void image(const ImageShape& im) {
-        const QByteArray& png = r_.images[im.image];
-        if (sizes_.empty())
-            sizes_.resize(r_.images.size());
+    void picture(QByteArray& t, const PreparedReport& r, const PrintedObject& o,
+                 const ImageShape& im) {
+        if (im.image < 0 || im.image >= int(r.images.size()))
+            return;
+        const QByteArray& png = r.images[im.image];
+        if (int(sizes_.size()) <= im.image)
+            sizes_.resize(im.image + 1);
         QSize& size = sizes_[im.image];
         if (!size.isValid())
             size = QImage::fromData(png).size();
         if (size.isEmpty())
             return;
-        frame(im.x, im.y, im.w, im.h);
-        out_ += "{\\*\\shppict{\\pict\\pngblip\\picw" + QByteArray::number(size.width()) +
-                "\\pich" + QByteArray::number(size.height()) + "\\picwgoal" +
-                QByteArray::number(tw(im.w)) + "\\pichgoal" + QByteArray::number(tw(im.h)) + "\n";
+        const bool centered =
+            im.x > o.x + 0.5f && std::fabs((im.x - o.x) - (o.x + o.w - im.x - im.w)) < 1;
+        t += centered ? "\\pard\\intbl\\qc" : "\\pard\\intbl\\ql";
+        t += "{\\*\\shppict{\\pict\\pngblip\\picw" + QByteArray::number(size.width()) + "\\pich" +
+             QByteArray::number(size.height()) + "\\picwgoal" + tw(im.w) + "\\pichgoal" + tw(im.h) +
+             "\n";
         const QByteArray hex = png.toHex();
         for (qsizetype i = 0; i < hex.size(); i += 128)
-            out_ += hex.mid(i, 128) + "\n";
-        out_ += "}}\\par\n";
+            t += hex.mid(i, 128) + "\n";
+        t += "}}";
     }
 
     void flush() {
-        if (sink_.write(out_) != out_.size())
+        if (sink_.write(out_) != out_.size()) {
+            if (writeFailed_)
+                writeFailed_();
             throw Exception(QStringLiteral("No se pudo escribir el documento RTF"));
+        }
         out_.truncate(0); // keeps the buffer, which fills again right away
     }
 
-    const PreparedReport& r_;
     QIODevice& sink_;
-    ExportProgress progress_;
-    QByteArray out_;
-    std::vector<QRgb> colors_;
+    std::function<void()> writeFailed_;
+    QByteArray out_, section_;
+    std::vector<std::vector<const TextRun*>> lines_;
     std::vector<QSize> sizes_;
 };
 
-} // namespace
+struct RtfExporter::State {
+    explicit State(const QString& path)
+        : file(path), out(file.tempPath()), writer(out, [this] { failed(); }) {}
+    [[noreturn]] void failed() {
+        const int error = errno;
+        file.fail(ExportFile::systemCause(error));
+    }
+    ExportFile file;
+    QFile out;
+    Writer writer;
+};
+
+RtfExporter::RtfExporter(const QString& path) : path_(path) {}
+
+RtfExporter::~RtfExporter() = default;
+
+void RtfExporter::begin(const PreparedReport& report) {
+    d_ = std::make_unique<State>(path_);
+    if (!d_->out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        d_->failed();
+    d_->writer.begin(report);
+}
+
+void RtfExporter::addPage(const PreparedReport& report, const PreparedPage& page, int index) {
+    d_->writer.page(report, page, index);
+}
+
+void RtfExporter::finish(const PreparedReport&) {
+    State& s = *d_;
+    s.writer.end();
+    if (!s.out.flush())
+        s.failed();
+    s.out.close();
+    if (s.out.error() != QFileDevice::NoError)
+        s.failed();
+    s.file.commit();
+    d_.reset();
+}
+
+void RtfExporter::abandon() noexcept {
+    d_.reset();
+}
 
 QByteArray RtfExporter::toRtf(const PreparedReport& report) {
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    Writer(report, buffer).run();
+    Writer w(buffer);
+    w.begin(report);
+    for (int i = 0; i < report.pageCount(); ++i)
+        w.page(report, report.pages[size_t(i)], i);
+    w.end();
     return out;
 }
 
 void RtfExporter::exportTo(const PreparedReport& report, const QString& path,
                            const ExportProgress& progress) {
-    writeAtomically(path, [&](const QString& temp) {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Exception(QStringLiteral("No se puede escribir el archivo '%1'").arg(temp));
-        Writer(report, f, progress).run();
-        if (!f.flush())
-            throw Exception(QStringLiteral("No se puede escribir el archivo '%1'").arg(temp));
-    });
+    RtfExporter sink(path);
+    try {
+        sink.begin(report);
+        for (int i = 0; i < report.pageCount(); ++i) {
+            sink.addPage(report, report.pages[size_t(i)], i);
+            if (progress)
+                progress(i + 1, report.pageCount());
+        }
+        sink.finish(report);
+    } catch (...) {
+        sink.abandon();
+        throw;
+    }
 }
 
 } // namespace nm
