@@ -12,6 +12,7 @@ PACKAGES=(
     fonts-liberation2
     postgresql-15
     poppler-utils unzip dpkg-dev
+    python3-openpyxl libreoffice-calc-nogui libreoffice-writer-nogui
     xvfb xauth
     qt6-translations-l10n
 )

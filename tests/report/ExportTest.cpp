@@ -181,20 +181,23 @@ TEST_F(Export, XlsxKeepsTextsAndNumbersAsNumbers) {
     EXPECT_TRUE(styles.contains("#,##0.00"));
 }
 
-TEST_F(Export, RtfHoldsTheTextsHeadersAndPageBreaks) {
+TEST_F(Export, RtfHoldsTheTextsAndWritesThePageHeaderOnce) {
     RtfExporter::exportTo(report, path("r.rtf"));
     QFile f(path("r.rtf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray rtf = f.readAll();
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
     EXPECT_TRUE(rtf.contains("{\\author VNmDulmo}"));
-    EXPECT_EQ(rtf.count("\\sect\\sectd"), 3);
-    EXPECT_EQ(rtf.count("{\\header "), 4);
-    EXPECT_EQ(rtf.count("{\\footer "), 4);
-    EXPECT_TRUE(rtf.contains("\\pngblip"));
+    // Every page has the same header: one section, its header and footer once, the logo once.
+    EXPECT_EQ(rtf.count("\\sectd"), 1);
+    EXPECT_EQ(rtf.count("{\\header "), 1);
+    EXPECT_EQ(rtf.count("{\\footer "), 1);
+    EXPECT_EQ(rtf.count("\\pngblip"), 1);
+    EXPECT_EQ(rtf.count("\\page\\par"), 3);
+    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"));
     const QString text = rtfText(rtf);
-    for (const char* s : {"LIQUIDACIÓN FINAL DE CONTRATO", "PEÑA NÚÑEZ, JOSÉ", "SÁNCHEZ, ÑANDÚ",
-                          "Página: 3", "$ 371.200,00"})
+    for (const char* s :
+         {"LIQUIDACIÓN FINAL DE CONTRATO", "PEÑA NÚÑEZ, JOSÉ", "SÁNCHEZ, ÑANDÚ", "$ 371.200,00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
 

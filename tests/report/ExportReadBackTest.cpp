@@ -1,0 +1,265 @@
+// The XLSX and RTF exports as other programs read them: openpyxl for the cells, LibreOffice
+// converting both to PDF for what a person sees (text, order, pages), and a disk that fills up.
+#include "SampleReport.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/report/PdfExporter.h"
+#include "platform/report/RtfExporter.h"
+#include "platform/report/XlsxExporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace nm;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out;
+};
+
+Result run(const QString& program, const QStringList& args, int timeoutMs = 120000) {
+    QProcess p;
+    p.start(program, args);
+    Result r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    return r;
+}
+
+// Debian's interpreter, which is where python3-openpyxl installs.
+QString pythonWithOpenpyxl() {
+    for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")})
+        if (run(py, {"-c", "import openpyxl"}).code == 0)
+            return py;
+    return {};
+}
+
+const char* const kReadCells = R"(
+import datetime, json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+cells = []
+for row in ws.iter_rows():
+    for c in row:
+        sides = ''.join(s[0] for s in ('top', 'bottom', 'left', 'right')
+                        if getattr(c.border, s).style)
+        if c.value is None and not sides:
+            continue
+        v = c.value
+        if isinstance(v, datetime.datetime):
+            v = v.strftime('%d/%m/%Y')
+        cells.append([c.coordinate, c.data_type, v, c.number_format, sides])
+ps = ws.page_setup
+print(json.dumps({'sheets': wb.sheetnames, 'paper': str(ps.paperSize),
+                  'orientation': ps.orientation,
+                  'fitToPage': bool(ws.sheet_properties.pageSetUpPr.fitToPage),
+                  'fitToWidth': ps.fitToWidth, 'fitToHeight': ps.fitToHeight,
+                  'breaks': len(ws.row_breaks.brk), 'cells': cells}))
+)";
+
+// Each page's text of a PDF.
+QStringList pdfPages(const QString& pdf) {
+    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).out.split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+int pageOf(const QStringList& pages, const QString& s) {
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i].contains(s))
+            return i + 1;
+    return 0;
+}
+
+class ExportReadBack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetFormatSettings();
+        ASSERT_TRUE(dir.isValid());
+        report = sample.engine.prepare();
+    }
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+    // LibreOffice's PDF of an export, in a profile of its own.
+    QString libreOfficePdf(const QString& file) {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            return {};
+        const Result r =
+            run(soffice,
+                {"--headless", "--norestore", "-env:UserInstallation=file://" + dir.filePath("lo"),
+                 "--convert-to", "pdf", "--outdir", dir.filePath("lo-pdf"), file});
+        EXPECT_EQ(r.code, 0) << "LibreOffice did not finish converting " << file.toStdString();
+        return dir.filePath("lo-pdf/" + QFileInfo(file).completeBaseName() + ".pdf");
+    }
+
+    QTemporaryDir dir;
+    nm::test::SampleReport sample;
+    PreparedReport report;
+};
+
+TEST_F(ExportReadBack, XlsxCellsAreNumbersDatesAndBordersOnLetterPaper) {
+    const QString py = pythonWithOpenpyxl();
+    if (py.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    XlsxExporter::exportTo(report, path("r.xlsx"));
+    const Result r = run(py, {"-c", kReadCells, path("r.xlsx")});
+    ASSERT_EQ(r.code, 0);
+    const QJsonObject book = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(book["sheets"].toArray().first().toString(),
+              QString::fromUtf8("Muestra de liquidación"));
+    EXPECT_EQ(book["paper"].toString(), "1"); // Letter, as the template
+    EXPECT_EQ(book["orientation"].toString(), "portrait");
+    EXPECT_TRUE(book["fitToPage"].toBool());
+    EXPECT_EQ(book["fitToHeight"].toInt(-1), 0); // one sheet wide, as many tall as the pages
+    EXPECT_EQ(book["breaks"].toInt(), 3);
+
+    struct Cell {
+        QString type, format, sides;
+        QJsonValue value;
+    };
+    QMultiMap<QString, Cell> byText; // numbers by their value, texts by themselves
+    int bordered = 0;
+    static const QRegularExpression amount(QStringLiteral("^(\\$ )?[\\d.]+,\\d+$"));
+    for (const auto& v : book["cells"].toArray()) {
+        const QJsonArray c = v.toArray();
+        const Cell cell{c[1].toString(), c[3].toString(), c[4].toString(), c[2]};
+        bordered += !cell.sides.isEmpty();
+        const QString key =
+            c[2].isDouble() ? QString::number(c[2].toDouble(), 'f', 2) : c[2].toString();
+        byText.insert(key, cell);
+        if (cell.type == u"s") {
+            EXPECT_FALSE(amount.match(key).hasMatch()) << "amount as text: " << key.toStdString();
+            EXPECT_EQ(key, key.trimmed()) << "trailing blanks: " << key.toStdString();
+        }
+    }
+    const struct {
+        const char* value;
+        const char* type;
+        const char* format;
+    } expected[] = {
+        {"1388606.00", "n", "[$-240A]\"$ \"#,##0.00"}, // net pay, a text the script builds
+        {"1440606.00", "n", "[$-240A]\"$ \"#,##0.00"}, // a total
+        {"1300000.00", "n", "[$-240A]#,##0.00"},       // the "%2.2n" monthly salary
+        {"52000.00", "n", "[$-240A]\"$ \"#,##0.00"},   // the deductions' total
+        {"30.00", "n", "[$-240A]0"},                   // a quantity printed as digits
+        {"03/02/2020", "d", "[$-240A]dd/mm/yyyy"},     // a date
+        {"1440.00", "n", "[$-240A]#,##0"},             // days, "%2.0n"
+    };
+    for (const auto& e : expected) {
+        ASSERT_TRUE(byText.contains(e.value)) << e.value;
+        const Cell c = byText.value(e.value);
+        EXPECT_EQ(c.type.toStdString(), e.type) << e.value;
+        EXPECT_EQ(c.format.toStdString(), e.format) << e.value;
+    }
+    EXPECT_GT(bordered, 20); // the frames and signature lines
+}
+
+// What a person sees: LibreOffice opens both files in seconds and shows every page with its texts
+// where the PDF has them, in the same order.
+TEST_F(ExportReadBack, LibreOfficeShowsTheTextsOnTheirPagesInOrder) {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    PdfExporter::exportTo(report, path("r.pdf"));
+    XlsxExporter::exportTo(report, path("r.xlsx"));
+    RtfExporter::exportTo(report, path("rtf.rtf"));
+    const QStringList reference = pdfPages(path("r.pdf"));
+    ASSERT_EQ(reference.size(), 4);
+    const char* texts[] = {"PEÑA NÚÑEZ, JOSÉ",
+                           "Nombre del Trabajador",
+                           "DETALLE DE PRESTACIONES",
+                           "1.300.000,00",
+                           "Total Dev.",
+                           "$ 1.388.606,00",
+                           "SÁNCHEZ, ÑANDÚ",
+                           "Valor Deduccciones",
+                           "Página: 4",
+                           "COMPAÑÍA DE PRUEBAS ÁRBOL S.A.S."};
+    for (const QString& file : {path("r.xlsx"), path("rtf.rtf")}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString pdf = libreOfficePdf(file);
+        const QStringList pages = pdfPages(pdf);
+        EXPECT_EQ(pages.size(), 4);
+        EXPECT_TRUE(run("pdfinfo", {pdf}).out.contains(QRegularExpression("612 x 792")));
+        for (const char* t : texts) {
+            const QString s = QString::fromUtf8(t);
+            EXPECT_EQ(pageOf(pages, s), pageOf(reference, s)) << t;
+        }
+        // Top to bottom on the first page as in the report.
+        const QString first = pages.value(0);
+        qsizetype at = -1;
+        for (const char* t :
+             {"COMPAÑÍA DE PRUEBAS ÁRBOL S.A.S.", "PEÑA NÚÑEZ, JOSÉ", "DETALLE DE PRESTACIONES",
+              "SUELDO BÁSICO", "Total Dev.", "Neto a Pagar", "El Empleador"}) {
+            const qsizetype next = first.indexOf(QString::fromUtf8(t));
+            EXPECT_GT(next, at) << t;
+            at = std::max(at, next);
+        }
+    }
+}
+
+// A disk that fills up (a file size limit stands in for it): the export fails with the final
+// file's name and the cause in Spanish, nothing of the library reaches the terminal, no file is
+// left behind.
+TEST_F(ExportReadBack, AFullDiskIsReportedInSpanishWithTheFileName) {
+    const auto old = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    QTemporaryFile err;
+    ASSERT_TRUE(err.open());
+    for (const char* name : {"lleno.xlsx", "lleno.rtf"}) {
+        const QString target = path(name);
+        QString message;
+        fflush(stderr);
+        const int stderrCopy = dup(STDERR_FILENO);
+        dup2(err.handle(), STDERR_FILENO);
+        rlimit small = saved;
+        small.rlim_cur = 8 * 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            if (QString(name).endsWith("xlsx"))
+                XlsxExporter::exportTo(report, target);
+            else
+                RtfExporter::exportTo(report, target);
+        } catch (const Exception& e) {
+            message = e.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        fflush(stderr);
+        dup2(stderrCopy, STDERR_FILENO);
+        close(stderrCopy);
+        EXPECT_EQ(message, QStringLiteral("No se pudo escribir el archivo '%1': el archivo excede "
+                                          "el tamaño permitido")
+                               .arg(target));
+    }
+    std::signal(SIGXFSZ, old);
+    err.seek(0);
+    EXPECT_EQ(err.readAll(), QByteArray()) << "the library printed on the terminal";
+    QDir d(dir.path());
+    EXPECT_TRUE(d.entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << d.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+}
+
+} // namespace
