@@ -217,9 +217,7 @@ private:
                     const GridCell& cell = g.cells[gr.cell];
                     if (cell.lastRow > cell.row)
                         t += rr == cell.row ? "\\clvmgf" : "\\clvmrg";
-                    t += valign(p, cell);
-                    if (lines_[size_t(cell.object - p.objects.data())].size() == 1)
-                        t += "\\clNoWrap"; // laid out on one line, it stays on one
+                    t += valign(r, p, g, cell);
                 }
                 // A side shared by two cells is written on one of them: the row below and the
                 // cell to the right take it.
@@ -228,7 +226,8 @@ private:
                      border("r", gr.last + 1 == nc ? g.right(rr, gr.last) : 0.f) + "\\cellx" +
                      tw(g.columns[gr.last + 1] - left);
             }
-            t += '\n';
+            t += "\n\\pard\\intbl";
+            para_ = "\\ql";
             for (const Group& gr : groups) {
                 if (gr.cell >= 0 && g.cells[gr.cell].row == rr)
                     content(t, r, p, g.cells[gr.cell], pageNumber);
@@ -239,11 +238,18 @@ private:
         return t;
     }
 
-    QByteArray valign(const PreparedPage& p, const GridCell& cell) const {
+    // Only where the cell is taller than its lines does their place in it show.
+    QByteArray valign(const PreparedReport& r, const PreparedPage& p, const PageGrid& g,
+                      const GridCell& cell) const {
         const PrintedObject& o = *cell.object;
         const auto& runs = lines_[size_t(&o - p.objects.data())];
         if (cell.image || runs.empty())
             return {}; // top, as a cell is by default
+        const int font = runs.front()->font;
+        const float size = font >= 0 && font < int(r.fonts.size()) ? float(r.fonts[font].size) : 8;
+        const float height = g.rows[cell.lastRow + 1] - g.rows[cell.row];
+        if (height - float(runs.size()) * size * 1.15f < 3)
+            return {};
         const float above = runs.front()->baseline - o.y;
         const float below = o.y + o.h - runs.back()->baseline;
         if (runs.size() == 1 && std::fabs(above - below) < 3)
@@ -256,21 +262,29 @@ private:
         const PrintedObject& o = *cell.object;
         if (cell.image) {
             picture(t, r, o, *cell.image);
+            para_ = "\\sl"; // the next text states its paragraph again
             return;
         }
         const char* align = o.hAlign == int(HAlign::Right)    ? "\\qr"
                             : o.hAlign == int(HAlign::Center) ? "\\qc"
                                                               : "\\ql";
-        t += QByteArray("\\pard\\intbl") + align;
         const auto& runs = lines_[size_t(&o - p.objects.data())];
         if (runs.empty())
             return;
         const TextRun& first = *runs.front();
         const int fontIndex = first.font >= 0 && first.font < int(r.fonts.size()) ? first.font : -1;
         const PreparedFont f = fontIndex >= 0 ? r.fonts[fontIndex] : PreparedFont{};
+        // Paragraph properties hold until changed, so a cell states only what differs.
+        QByteArray props = align;
         if (runs.size() > 1) // lines as the report wrapped them, at its line spacing
-            t += "\\sl-" + tw(std::max(f.size, double(runs[1]->baseline - runs[0]->baseline))) +
-                 "\\slmult0";
+            props += "\\sl-" + tw(std::max(f.size, double(runs[1]->baseline - runs[0]->baseline))) +
+                     "\\slmult0";
+        if (props != para_) {
+            if (para_.contains("\\sl"))
+                t += "\\pard\\intbl";
+            t += props;
+            para_ = props;
+        }
         t += "{\\f" + QByteArray::number(rtfFont(f.family)) + "\\fs" +
              QByteArray::number(int(std::lround(f.size * 2))) + (f.bold ? "\\b" : "") +
              (f.italic ? "\\i" : "");
@@ -318,7 +332,7 @@ private:
             return;
         const bool centered =
             im.x > o.x + 0.5f && std::fabs((im.x - o.x) - (o.x + o.w - im.x - im.w)) < 1;
-        t += centered ? "\\pard\\intbl\\qc" : "\\pard\\intbl\\ql";
+        t += centered ? "\\pard\\intbl\\qc" : "\\pard\\intbl";
         t += "{\\*\\shppict{\\pict\\pngblip\\picw" + QByteArray::number(size.width()) + "\\pich" +
              QByteArray::number(size.height()) + "\\picwgoal" + tw(im.w) + "\\pichgoal" + tw(im.h) +
              "\n";
@@ -340,6 +354,7 @@ private:
     QIODevice& sink_;
     std::function<void()> writeFailed_;
     QByteArray out_, section_;
+    QByteArray para_; // the paragraph properties in force in the table row
     std::vector<std::vector<const TextRun*>> lines_;
     std::vector<QSize> sizes_;
 };
