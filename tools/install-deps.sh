@@ -9,7 +9,7 @@ PACKAGES=(
     libqt6sql6-odbc unixodbc odbc-postgresql
     libgtest-dev
     libxlsxwriter-dev libhpdf-dev
-    fonts-liberation2
+    fonts-liberation2 fonts-crosextra-carlito
     postgresql-15
     poppler-utils unzip dpkg-dev
     python3-openpyxl libreoffice-calc-nogui libreoffice-writer-nogui

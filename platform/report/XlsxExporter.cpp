@@ -30,6 +30,10 @@ namespace {
 constexpr int kPagesPerSheet = 1024;
 // The printed separators (Colombian: "2.500.000,00") whatever the reader's own settings are.
 const char* const kLocale = "[$-240A]";
+// Columns are this much wider than the page's: LibreOffice makes them about 2.5 % narrower than
+// the library sizes them, which clipped texts that fill their box. The fit to the paper's width
+// takes the excess back where they come out as sized.
+constexpr double kColumnStretch = 1.03;
 
 QString excelFamily(const QString& family) {
     if (family == u"Liberation Serif")
@@ -249,13 +253,13 @@ QString libraryCause(lxw_error err, int error) {
 
 struct FormatKey {
     int font = -1, hAlign = 0, vAlign = 0;
-    bool wrap = false;
+    bool wrap = false, shrink = false;
     QString number;
     uint8_t top = 0, bottom = 0, left = 0, right = 0;
     bool operator<(const FormatKey& o) const {
-        return std::tie(font, hAlign, vAlign, wrap, number, top, bottom, left, right) <
-               std::tie(o.font, o.hAlign, o.vAlign, o.wrap, o.number, o.top, o.bottom, o.left,
-                        o.right);
+        return std::tie(font, hAlign, vAlign, wrap, shrink, number, top, bottom, left, right) <
+               std::tie(o.font, o.hAlign, o.vAlign, o.wrap, o.shrink, o.number, o.top, o.bottom,
+                        o.left, o.right);
     }
 };
 
@@ -315,6 +319,8 @@ struct XlsxExporter::State {
                                                                 : LXW_ALIGN_VERTICAL_CENTER);
         if (key.wrap)
             format_set_text_wrap(f);
+        if (key.shrink)
+            format_set_shrink(f);
         if (!key.number.isEmpty())
             format_set_num_format(f, (kLocale + key.number).toUtf8().constData());
         format_set_top(f, key.top);
@@ -341,14 +347,18 @@ struct XlsxExporter::State {
             worksheet_set_landscape(ws);
         else
             worksheet_set_portrait(ws);
-        worksheet_set_margins(ws, r.marginLeft / 72.0, r.marginRight / 72.0, r.marginTop / 72.0,
-                              r.marginBottom / 72.0);
+        // Half the report's top and bottom margins: a page's block is as tall as the report's
+        // printable height, and a spreadsheet that keeps some room for its own header and footer
+        // would otherwise shrink every block to fit.
+        worksheet_set_margins(ws, r.marginLeft / 72.0, r.marginRight / 72.0, r.marginTop / 144.0,
+                              r.marginBottom / 144.0);
         // As wide as one sheet of paper; each page's block ends in a break.
         worksheet_fit_to_pages(ws, 1, 0);
         for (size_t c = 0; c + 1 < columns.size(); ++c) {
-            // Width in characters of the default font (a digit 7 px and 5 px of padding at 96
-            // dpi), so that the columns add up to the page's width.
-            const double px = (columns[c + 1] - columns[c]) * 96.0 / 72.0;
+            // Width in characters of the default font (Calibri 11: a digit 7 px and 5 px of
+            // padding at 96 dpi), so that the columns add up to the page's width. LibreOffice
+            // takes a digit for about a tenth less.
+            const double px = (columns[c + 1] - columns[c]) * 96.0 / 72.0 * kColumnStretch;
             const double chars = std::max(0.1, (px - 5) / 7);
             check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), chars, nullptr));
         }
@@ -439,6 +449,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
     // Lines of text per memo, and where they sit in its box, for wrapping and vertical alignment.
     std::vector<int> lines(page.objects.size(), 0);
     std::vector<float> firstTop(page.objects.size(), 1e9f), lastBottom(page.objects.size(), 0);
+    std::vector<float> widest(page.objects.size(), 0);
     for (const auto& t : page.texts) {
         if (t.object < 0 || t.object >= int(lines.size()))
             continue;
@@ -446,6 +457,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                                ? float(report.fonts[t.font].size)
                                : 8.f;
         ++lines[t.object];
+        widest[t.object] = std::max(widest[t.object], t.width);
         firstTop[t.object] = std::min(firstTop[t.object], t.baseline - size * 0.905f);
         lastBottom[t.object] = std::max(lastBottom[t.object], t.baseline + size * 0.212f);
     }
@@ -462,7 +474,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         io.x_offset = int32_t(std::lround(gi.dx * 96 / 72));
         io.y_offset = int32_t(std::lround(gi.dy * 96 / 72));
         // The picture's own resolution is ignored: the scale maps its pixels to the box at 96 dpi.
-        io.x_scale = im.w * 96 / 72 / size.width();
+        io.x_scale = im.w * 96 / 72 * kColumnStretch / size.width(); // the columns' stretch
         // The library measures the rows below with their default height (20 px) because a
         // streamed sheet no longer holds them: the picture's height is given in those rows so
         // that it ends where it should, in the right row at the right offset.
@@ -509,6 +521,9 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             key.hAlign = o.hAlign;
             key.number = v.number ? v.format : QString();
             key.wrap = lines[index] > 1;
+            // A line that fills its box is shrunk a little where a reader's glyphs come out
+            // wider, rather than cut off by the next cell.
+            key.shrink = !key.wrap && widest[index] > o.w - 4;
             const float above = firstTop[index] - o.y, below = o.y + o.h - lastBottom[index];
             key.vAlign = lines[index] == 0 || std::fabs(above - below) < 1.5f ? int(VAlign::Center)
                          : above < below                                      ? int(VAlign::Top)
@@ -516,7 +531,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             borders(key, r, cell.col);
             const bool spans = cell.lastCol > cell.col || cell.lastRow > cell.row;
             const bool merge = spans && (v.number || o.hAlign != int(HAlign::Left) || key.wrap ||
-                                         cell.lastRow > cell.row);
+                                         key.shrink || cell.lastRow > cell.row);
             if (merge) { // the range's own sides, for readers that draw the first cell's
                 key.right = borderStyle(grid.right(r, cell.lastCol));
                 key.bottom = borderStyle(grid.bottom(cell.lastRow, cell.col));
