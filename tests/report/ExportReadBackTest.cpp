@@ -263,3 +263,33 @@ TEST_F(ExportReadBack, AFullDiskIsReportedInSpanishWithTheFileName) {
 }
 
 } // namespace
+
+namespace {
+
+// The exporters as sinks of a run that streams its pages: a run that fails midway leaves the
+// earlier file as it was and nothing of its own (no temporary file, no picture beside it).
+TEST_F(ExportReadBack, AnAbandonedSinkLeavesTheOldFileAndNothingElse) {
+    for (const char* name : {"r.xlsx", "r.rtf"}) {
+        const QString target = path(name);
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("anterior");
+        old.close();
+        std::unique_ptr<PageSink> sink;
+        if (target.endsWith(u"xlsx"))
+            sink = std::make_unique<XlsxExporter>(target);
+        else
+            sink = std::make_unique<RtfExporter>(target);
+        sink->begin(report);
+        sink->addPage(report, report.pages[0], 0);
+        sink->addPage(report, report.pages[1], 1);
+        sink->abandon();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "anterior") << name;
+        old.close();
+        QFile::remove(target);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << name;
+    }
+}
+
+} // namespace
