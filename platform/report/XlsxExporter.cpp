@@ -251,6 +251,9 @@ QString libraryCause(lxw_error err, int error) {
     }
 }
 
+// Beside HAlign's values: centred across the cells of a text's box.
+constexpr int kCenterAcross = 3;
+
 struct FormatKey {
     int font = -1, hAlign = 0, vAlign = 0;
     bool wrap = false, shrink = false;
@@ -311,7 +314,8 @@ struct XlsxExporter::State {
             if (pf.italic)
                 format_set_italic(f);
         }
-        format_set_align(f, key.hAlign == int(HAlign::Right)    ? LXW_ALIGN_RIGHT
+        format_set_align(f, key.hAlign == kCenterAcross         ? LXW_ALIGN_CENTER_ACROSS
+                            : key.hAlign == int(HAlign::Right)  ? LXW_ALIGN_RIGHT
                             : key.hAlign == int(HAlign::Center) ? LXW_ALIGN_CENTER
                                                                 : LXW_ALIGN_LEFT);
         format_set_align(f, key.vAlign == int(VAlign::Top)      ? LXW_ALIGN_VERTICAL_TOP
@@ -530,11 +534,37 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                                                                               : int(VAlign::Bottom);
             borders(key, r, cell.col);
             const bool spans = cell.lastCol > cell.col || cell.lastRow > cell.row;
-            const bool merge = spans && (v.number || o.hAlign != int(HAlign::Left) || key.wrap ||
-                                         key.shrink || cell.lastRow > cell.row);
+            // A merged range stays in the library's memory until the book is closed, so text on
+            // one line goes without: centred across its cells, or right-aligned in the last one,
+            // from where it runs on to the left. Numbers do not run on: they keep the range
+            // unless the last cell holds them.
+            const bool oneLine = cell.lastRow == cell.row && !key.wrap && !key.shrink;
+            const bool across = spans && oneLine && !v.number && o.hAlign == int(HAlign::Center);
+            // A right-aligned number that fits its box's last column can do without, too.
+            const bool fitsLast =
+                s.columns[size_t(cell.lastCol) + 1] - s.columns[cell.lastCol] >= widest[index] + 4;
+            const bool atRight =
+                spans && oneLine && o.hAlign == int(HAlign::Right) && (!v.number || fitsLast);
+            const bool merge = spans && !across && !atRight &&
+                               (v.number || o.hAlign != int(HAlign::Left) || key.wrap ||
+                                key.shrink || cell.lastRow > cell.row);
+            int col = cell.col;
             if (merge) { // the range's own sides, for readers that draw the first cell's
                 key.right = borderStyle(grid.right(r, cell.lastCol));
                 key.bottom = borderStyle(grid.bottom(cell.lastRow, cell.col));
+            } else if (across) {
+                key.hAlign = kCenterAcross;
+                for (int c = cell.col + 1; c <= cell.lastCol; ++c) {
+                    FormatKey blank;
+                    blank.hAlign = kCenterAcross;
+                    borders(blank, r, c);
+                    s.check(
+                        worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, blank)));
+                    written[c] = 1;
+                }
+            } else if (atRight) {
+                col = cell.lastCol;
+                borders(key, r, col);
             }
             lxw_format* f = s.format(report, key);
             if (merge) {
@@ -546,11 +576,11 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                     coveredTo[c] = cell.lastRow;
             }
             if (v.number)
-                s.check(worksheet_write_number(s.ws, row, lxw_col_t(cell.col), v.value, f));
+                s.check(worksheet_write_number(s.ws, row, lxw_col_t(col), v.value, f));
             else
-                s.check(worksheet_write_string(s.ws, row, lxw_col_t(cell.col),
+                s.check(worksheet_write_string(s.ws, row, lxw_col_t(col),
                                                v.text.toUtf8().constData(), f));
-            written[cell.col] = 1;
+            written[col] = 1;
         }
         // Frames and rules on the cells that hold no value.
         for (int c = 0; c < nc; ++c) {
