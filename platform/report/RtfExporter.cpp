@@ -302,7 +302,8 @@ private:
 
     void text(QByteArray& t, const QString& s, int pageNumber) {
         if (pageNumber > 0) {
-            static QRegularExpression number(QStringLiteral("(?<!\\d)(\\d+)(?!\\d)"));
+            // A number on its own: not a part of a date, a time or an amount.
+            static QRegularExpression number(QStringLiteral("(?<![\\d/.,:-])(\\d+)(?![\\d/.,:-])"));
             for (auto it = number.globalMatch(s); it.hasNext();) {
                 const auto m = it.next();
                 if (m.captured(1) != QString::number(pageNumber))

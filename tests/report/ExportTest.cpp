@@ -182,6 +182,11 @@ TEST_F(Export, XlsxKeepsTextsAndNumbersAsNumbers) {
 }
 
 TEST_F(Export, RtfHoldsTheTextsAndWritesThePageHeaderOnce) {
+    // A date in the header holds page numbers too; only the page number is the page's.
+    for (auto& p : report.pages)
+        for (auto& t : p.texts)
+            if (t.text.startsWith(u"Fecha:"))
+                t.text = QStringLiteral("Fecha: 1/3/2024");
     RtfExporter::exportTo(report, path("r.rtf"));
     QFile f(path("r.rtf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
