@@ -190,8 +190,10 @@ private:
                 for (int c = g.cells[i].col; c <= g.cells[i].lastCol; ++c)
                     owner[size_t(rr) * size_t(nc) + c] = int(i);
         for (int rr = 0; rr < nr; ++rr) {
-            t += "\\trowd\\trgaph10\\trleft" + tw(g.columns[0] - left) + "\\trrh-" +
-                 tw(g.rows[rr + 1] - g.rows[rr]);
+            t += "\\trowd\\trgaph10";
+            if (std::fabs(g.columns[0] - left) >= 0.05f)
+                t += "\\trleft" + tw(g.columns[0] - left);
+            t += "\\trrh-" + tw(g.rows[rr + 1] - g.rows[rr]);
             struct Group {
                 int first, last, cell;
             };
@@ -226,7 +228,17 @@ private:
                      border("r", gr.last + 1 == nc ? g.right(rr, gr.last) : 0.f) + "\\cellx" +
                      tw(g.columns[gr.last + 1] - left);
             }
-            t += "\n\\pard\\intbl";
+            // The row's first text gives its character format; a cell in another states its own.
+            rowChars_.clear();
+            for (const Group& gr : groups)
+                if (gr.cell >= 0 && g.cells[gr.cell].row == rr && !g.cells[gr.cell].image) {
+                    const auto& runs = lines_[size_t(g.cells[gr.cell].object - p.objects.data())];
+                    if (!runs.empty()) {
+                        rowChars_ = chars(r, *runs.front());
+                        break;
+                    }
+                }
+            t += "\n\\pard\\intbl\\plain" + rowChars_;
             para_ = "\\ql";
             for (const Group& gr : groups) {
                 if (gr.cell >= 0 && g.cells[gr.cell].row == rr)
@@ -285,19 +297,30 @@ private:
             t += props;
             para_ = props;
         }
-        t += "{\\f" + QByteArray::number(rtfFont(f.family)) + "\\fs" +
-             QByteArray::number(int(std::lround(f.size * 2))) + (f.bold ? "\\b" : "") +
-             (f.italic ? "\\i" : "");
-        const int color = colorIndex(first.color);
-        if (color != 1)
-            t += "\\cf" + QByteArray::number(color);
+        const QByteArray own = chars(r, first);
+        const bool group = own != rowChars_;
+        if (group)
+            t += "{\\plain" + own;
         t += ' ';
         for (size_t i = 0; i < runs.size(); ++i) {
             if (i > 0)
                 t += "\\line ";
             text(t, runs[i]->text.trimmed(), pageNumber);
         }
-        t += '}';
+        if (group)
+            t += '}';
+    }
+
+    static QByteArray chars(const PreparedReport& r, const TextRun& run) {
+        const PreparedFont f =
+            run.font >= 0 && run.font < int(r.fonts.size()) ? r.fonts[run.font] : PreparedFont{};
+        QByteArray c = "\\f" + QByteArray::number(rtfFont(f.family)) + "\\fs" +
+                       QByteArray::number(int(std::lround(f.size * 2))) + (f.bold ? "\\b" : "") +
+                       (f.italic ? "\\i" : "");
+        const int color = colorIndex(run.color);
+        if (color != 1)
+            c += "\\cf" + QByteArray::number(color);
+        return c;
     }
 
     void text(QByteArray& t, const QString& s, int pageNumber) {
@@ -355,7 +378,8 @@ private:
     QIODevice& sink_;
     std::function<void()> writeFailed_;
     QByteArray out_, section_;
-    QByteArray para_; // the paragraph properties in force in the table row
+    QByteArray para_;     // the paragraph properties in force in the table row
+    QByteArray rowChars_; // and its character format
     std::vector<std::vector<const TextRun*>> lines_;
     std::vector<QSize> sizes_;
 };
