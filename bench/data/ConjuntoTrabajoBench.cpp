@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -58,6 +59,17 @@ public:
     bool errores = false;
 };
 
+// Resident and peak memory of the process in MB, from /proc (0 where it is not available).
+double memoriaMb(const char* clave) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& linea : f.readAll().split('\n'))
+        if (linea.startsWith(clave))
+            return linea.mid(int(qstrlen(clave))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 // Reads every field of every visible row once.
 double recorrer(TClientDataSet& ds) {
     double suma = 0;
@@ -74,6 +86,7 @@ struct Medida {
     int copiados = 0;
     int errores = 0;
     double msGenerar = 0, msLista = 0, msConceptos = 0, msConstruir = 0, msLectura = 0;
+    double mbInicio = 0, mbLista = 0, mbConceptos = 0, mbConjunto = 0, mbPico = 0;
     long peticiones = 0;
 };
 
@@ -97,17 +110,20 @@ Medida medir(int contratos) {
     gDtFecInicial = fromQDate(QDate(2019, 1, 1));
     gDtFecFinal = fromQDate(QDate(2019, 12, 31));
 
+    m.mbInicio = memoriaMb("VmRSS:");
     t.restart();
     dm.QryEmpleado->SQL().add(QStringLiteral(" AND a.cod_empr = 1"));
     dm.QryEmpleado->Open();
     m.msLista = t.nsecsElapsed() / 1e6;
     m.listados = dm.QryEmpleado->RecordCount();
+    m.mbLista = memoriaMb("VmRSS:");
 
     t.restart();
     dm.QryEmpresa->Params()[0].SetValue(Variant(int32_t(DemoData::kCompany)));
     dm.QryEmpresa->Open();
     dm.ReconsultarQryPreno();
     m.msConceptos = t.nsecsElapsed() / 1e6;
+    m.mbConceptos = memoriaMb("VmRSS:");
 
     // The plain pass: the same rows, without filters or copies.
     t.restart();
@@ -125,6 +141,8 @@ Medida medir(int contratos) {
     m.peticiones = forma.peticiones() - antes;
     m.copiados = dm.CdsLocal->RecordCount();
     m.errores = dm.CdsErrores->RecordCount();
+    m.mbConjunto = memoriaMb("VmRSS:");
+    m.mbPico = memoriaMb("VmHWM:");
     if (control < 0)
         std::printf("?");
     return m;
@@ -155,6 +173,10 @@ int main(int argc, char** argv) {
                     double(m.peticiones) / std::max(1, m.listados), m.peticiones);
         std::printf("  lectura simple de las mismas filas %.1f ms; construccion / lectura = %.2f\n",
                     m.msLectura, m.msConstruir / std::max(1e-9, m.msLectura));
+        std::printf("  memoria: inicio %.1f MB; +lista %.1f MB; +conceptos %.1f MB; +conjunto "
+                    "%.1f MB; residente %.1f MB, pico del proceso %.1f MB\n",
+                    m.mbInicio, m.mbLista - m.mbInicio, m.mbConceptos - m.mbLista,
+                    m.mbConjunto - m.mbConceptos, m.mbConjunto, m.mbPico);
     }
     for (size_t i = 1; i < medidas.size(); ++i) {
         const double crece = medidas[i].msConstruir / std::max(1e-9, medidas[0].msConstruir);

@@ -13,6 +13,9 @@ TField& TFields::operator[](int index) const {
 }
 
 int TFields::IndexOf(const QString& name) const {
+    // Callers mostly spell the name as declared: that lookup needs no folded copy.
+    if (auto exact = byExactName_.constFind(name); exact != byExactName_.constEnd())
+        return exact.value();
     auto it = byName_.constFind(name.toLower());
     return it == byName_.constEnd() ? -1 : it.value();
 }
@@ -49,13 +52,16 @@ std::unique_ptr<TField> TFields::take(int index) {
 void TFields::clear() {
     fields_.clear();
     byName_.clear();
+    byExactName_.clear();
 }
 
 void TFields::reindex() {
     byName_.clear();
+    byExactName_.clear();
     for (int i = 0; i < Count(); ++i) {
         fields_[static_cast<size_t>(i)]->index_ = i;
         byName_.insert(fields_[static_cast<size_t>(i)]->FieldName().toLower(), i);
+        byExactName_.insert(fields_[static_cast<size_t>(i)]->FieldName(), i);
     }
 }
 

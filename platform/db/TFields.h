@@ -29,7 +29,8 @@ private:
 
     const TClientDataSet* owner_;
     std::vector<std::unique_ptr<TField>> fields_;
-    QHash<QString, int> byName_; // folded name -> index
+    QHash<QString, int> byName_;      // folded name -> index
+    QHash<QString, int> byExactName_; // name as declared -> index
 };
 
 } // namespace nm
