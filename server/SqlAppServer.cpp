@@ -258,6 +258,18 @@ long SqlAppServer::requestCount() const {
 DataPacket SqlAppServer::getRecords(const QString& provider, const QString& statement,
                                     const std::vector<BoundParam>& params,
                                     const std::vector<ColumnDesc>& wanted) {
+    struct Collector : RecordSink {
+        DataPacket packet;
+        void columns(const std::vector<ColumnDesc>& columns) override { packet.columns = columns; }
+        void row(const std::vector<Variant>& values) override { packet.rows.push_back(values); }
+    } collector;
+    streamRecords(provider, statement, params, wanted, collector);
+    return std::move(collector.packet);
+}
+
+void SqlAppServer::streamRecords(const QString& provider, const QString& statement,
+                                 const std::vector<BoundParam>& params,
+                                 const std::vector<ColumnDesc>& wanted, RecordSink& sink) {
     if (d->broken) {
         d->closeDatabase();
         d->openDatabase();
@@ -352,46 +364,68 @@ DataPacket SqlAppServer::getRecords(const QString& provider, const QString& stat
         }
     }
 
-    std::vector<std::vector<QVariant>> raw;
+    // The statement is reset however the rows end, a receiver's exception included.
+    struct Finish {
+        QSqlQuery& q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+
+    // Columns with no known type (expressions on SQLite) take the kind of their first value:
+    // rows are held back only until each of them has shown one.
+    std::vector<int> untyped;
+    for (int i = 0; i < count; ++i)
+        if (packet.columns[i].type == ftUnknown)
+            untyped.push_back(i);
+    std::vector<std::vector<QVariant>> held;
+    std::vector<Variant> out(static_cast<size_t>(count));
+    bool started = false;
+    auto convert = [&](auto&& valueAt) {
+        for (int i = 0; i < count; ++i) {
+            const ColumnDesc& col = packet.columns[i];
+            out[static_cast<size_t>(i)] = fromColumnValue(col.name, col.type, col.size, valueAt(i));
+        }
+        sink.row(out);
+    };
+    auto start = [&] {
+        for (int i : untyped)
+            packet.columns[i].type = ftString;
+        untyped.clear();
+        sink.columns(packet.columns);
+        started = true;
+        for (const auto& row : held)
+            convert([&row](int i) -> const QVariant& { return row[static_cast<size_t>(i)]; });
+        held.clear();
+    };
+    if (untyped.empty())
+        start();
     while (q.next()) {
-        std::vector<QVariant> row(count);
+        if (started) {
+            convert([&q](int i) { return q.value(i); });
+            continue;
+        }
+        std::vector<QVariant> row(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
-            row[i] = q.value(i);
-        raw.push_back(std::move(row));
+            row[static_cast<size_t>(i)] = q.value(i);
+        for (auto it = untyped.begin(); it != untyped.end();) {
+            const QVariant& v = row[static_cast<size_t>(*it)];
+            if (v.isNull()) {
+                ++it;
+                continue;
+            }
+            packet.columns[*it].type = fieldTypeOf(static_cast<QMetaType::Type>(v.typeId()));
+            it = untyped.erase(it);
+        }
+        held.push_back(std::move(row));
+        if (untyped.empty())
+            start();
     }
     if (q.lastError().isValid()) {
         const QSqlError error = q.lastError();
         q.finish();
         d->fail(provider, error);
     }
-    q.finish();
-
-    // Columns with no known type (expressions on SQLite) take the kind of their first value.
-    for (int i = 0; i < count; ++i) {
-        ColumnDesc& col = packet.columns[i];
-        if (col.type != ftUnknown)
-            continue;
-        for (const auto& row : raw) {
-            if (!row[i].isNull()) {
-                col.type = fieldTypeOf(static_cast<QMetaType::Type>(row[i].typeId()));
-                break;
-            }
-        }
-        if (col.type == ftUnknown)
-            col.type = ftString;
-    }
-
-    packet.rows.reserve(raw.size());
-    for (const auto& row : raw) {
-        std::vector<Variant> out;
-        out.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const ColumnDesc& col = packet.columns[i];
-            out.push_back(fromColumnValue(col.name, col.type, col.size, row[i]));
-        }
-        packet.rows.push_back(std::move(out));
-    }
-    return packet;
+    if (!started)
+        start();
 }
 
 Variant SqlAppServer::invoke(const QString& method, std::vector<Variant>& args) {

@@ -21,6 +21,10 @@ public:
     DataPacket getRecords(const QString& provider, const QString& statement,
                           const std::vector<BoundParam>& params,
                           const std::vector<ColumnDesc>& wanted) override;
+    // Hands each row over as it is read: no packet of the whole result is built.
+    void streamRecords(const QString& provider, const QString& statement,
+                       const std::vector<BoundParam>& params, const std::vector<ColumnDesc>& wanted,
+                       RecordSink& sink) override;
 
     // "Consultar" (days not worked); any other name raises EDatabaseError.
     Variant invoke(const QString& method, std::vector<Variant>& args) override;

@@ -30,6 +30,17 @@ struct DataPacket {
     std::vector<std::vector<Variant>> rows; // one value per column, in column order
 };
 
+// Where streamRecords hands a result: the columns once, then each row as it is read, so that
+// the receiver keeps the rows in its own form and no packet of the whole result is built.
+// Either call may raise; the statement is then abandoned and the exception passes through.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual void columns(const std::vector<ColumnDesc>& columns) = 0;
+    // One value per column, in column order; valid only during the call.
+    virtual void row(const std::vector<Variant>& values) = 0;
+};
+
 class AppServer {
 public:
     virtual ~AppServer() = default;
@@ -40,6 +51,18 @@ public:
     virtual DataPacket getRecords(const QString& provider, const QString& statement,
                                   const std::vector<BoundParam>& params,
                                   const std::vector<ColumnDesc>& wanted) = 0;
+
+    // getRecords with the rows handed to `sink` one at a time: the same columns, types, values
+    // and failures. This default reads the whole packet first; a server that can hand rows
+    // over as it reads them does so.
+    virtual void streamRecords(const QString& provider, const QString& statement,
+                               const std::vector<BoundParam>& params,
+                               const std::vector<ColumnDesc>& wanted, RecordSink& sink) {
+        const DataPacket packet = getRecords(provider, statement, params, wanted);
+        sink.columns(packet.columns);
+        for (const auto& row : packet.rows)
+            sink.row(row);
+    }
 
     // Late-bound call of a server method; `args` are passed by reference (in and out).
     // An unknown method raises EDatabaseError.

@@ -201,6 +201,18 @@ void TClientDataSet::setFieldValue(TField& field, const Variant& value) {
 
 // ---------------------------------------------------------------- opening
 
+namespace {
+
+// Hands the server's columns and rows to the code that stores them.
+struct StoreSink : RecordSink {
+    std::function<void(const std::vector<ColumnDesc>&)> onColumns;
+    std::function<void(const std::vector<Variant>&)> onRow;
+    void columns(const std::vector<ColumnDesc>& columns) override { onColumns(columns); }
+    void row(const std::vector<Variant>& values) override { onRow(values); }
+};
+
+} // namespace
+
 void TClientDataSet::Open() {
     Impl& d = *d_;
     if (d.active)
@@ -224,83 +236,94 @@ void TClientDataSet::Open() {
                 wanted.push_back(
                     {d.fields[i].FieldName(), d.fields[i].DataType(), d.fields[i].Size()});
 
-    const DataPacket packet =
-        d.remote->appServer().getRecords(d.provider, d.sql.text(), bound, wanted);
-
-    // Which packet column feeds each data field.
-    std::vector<int> source;
-    if (d.declaredFields) {
-        for (int i = 0; i < d.fields.Count(); ++i) {
-            const TField& f = d.fields[i];
-            if (f.Calculated())
-                continue;
-            int found = -1;
-            for (size_t c = 0; c < packet.columns.size(); ++c)
-                if (packet.columns[c].name.compare(f.FieldName(), Qt::CaseInsensitive) == 0) {
-                    found = static_cast<int>(c);
-                    break;
-                }
-            if (found < 0)
-                d.fail(Format("Campo '%s' no encontrado", {f.FieldName()}));
-            source.push_back(found);
-        }
-    } else {
-        // Fields follow the packet; a field object of the same name is kept, so that handlers
-        // and pointers taken earlier stay good.
-        std::vector<std::unique_ptr<TField>> old;
-        while (d.fields.Count() > 0)
-            old.push_back(d.fields.take(0));
-        for (size_t c = 0; c < packet.columns.size(); ++c) {
-            const ColumnDesc& col = packet.columns[c];
-            std::unique_ptr<TField> f;
-            for (auto& o : old)
-                if (o && o->FieldName().compare(col.name, Qt::CaseInsensitive) == 0) {
-                    f = std::move(o);
-                    break;
-                }
-            if (!f)
-                f = std::make_unique<TField>(*this, col.name, col.type, col.size, FieldKind::Data);
-            f->name_ = col.name;
-            f->dataType_ = col.type;
-            f->size_ = col.size;
-            f->slot_ = static_cast<int>(c);
-            if (d.fields.FindField(col.name))
-                d.fail(Format("Nombre de campo duplicado: '%s'", {col.name}));
-            d.fields.add(std::move(f));
-            source.push_back(static_cast<int>(c));
-        }
-    }
-
-    const int rowCount = static_cast<int>(packet.rows.size());
-    d.data.clear();
-    d.calc.clear();
-    for (int i = 0; i < d.fields.Count(); ++i) {
-        const TField& f = d.fields[i];
-        (f.Calculated() ? d.calc : d.data).emplace_back(f.DataType());
-    }
-    for (int i = 0; i < d.fields.Count(); ++i) {
-        const TField& f = d.fields[i];
-        if (f.Calculated()) {
-            Column& c = d.calc[static_cast<size_t>(f.slot_)];
-            c.reserve(rowCount);
-            for (int r = 0; r < rowCount; ++r)
-                c.append(Variant::null());
-            continue;
-        }
-        Column& c = d.data[static_cast<size_t>(f.slot_)];
-        c.reserve(rowCount);
-        const auto src = static_cast<size_t>(source[static_cast<size_t>(f.slot_)]);
-        for (int r = 0; r < rowCount; ++r) {
-            const auto& row = packet.rows[static_cast<size_t>(r)];
-            const Variant& raw = src < row.size() ? row[src] : Variant();
-            try {
-                c.appendConverted(raw, f.Size(), f.FieldName());
-            } catch (const Exception& e) {
-                d.resetStores();
-                d.fail(Format("valor no válido para el campo '%s' en la fila %d: %s",
-                              {f.FieldName(), r + 1, e.message()}));
+    // The rows go straight into the column stores as the server reads them.
+    std::vector<int> source;           // packet column feeding each data slot
+    std::vector<const TField*> bySlot; // the data field of each slot
+    int rowCount = 0;
+    bool stores = false;
+    StoreSink sink;
+    sink.onColumns = [&](const std::vector<ColumnDesc>& columns) {
+        // Which packet column feeds each data field.
+        if (d.declaredFields) {
+            for (int i = 0; i < d.fields.Count(); ++i) {
+                const TField& f = d.fields[i];
+                if (f.Calculated())
+                    continue;
+                int found = -1;
+                for (size_t c = 0; c < columns.size(); ++c)
+                    if (columns[c].name.compare(f.FieldName(), Qt::CaseInsensitive) == 0) {
+                        found = static_cast<int>(c);
+                        break;
+                    }
+                if (found < 0)
+                    d.fail(Format("Campo '%s' no encontrado", {f.FieldName()}));
+                source.push_back(found);
+            }
+        } else {
+            // Fields follow the packet; a field object of the same name is kept, so that
+            // handlers and pointers taken earlier stay good.
+            std::vector<std::unique_ptr<TField>> old;
+            while (d.fields.Count() > 0)
+                old.push_back(d.fields.take(0));
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const ColumnDesc& col = columns[c];
+                std::unique_ptr<TField> f;
+                for (auto& o : old)
+                    if (o && o->FieldName().compare(col.name, Qt::CaseInsensitive) == 0) {
+                        f = std::move(o);
+                        break;
+                    }
+                if (!f)
+                    f = std::make_unique<TField>(*this, col.name, col.type, col.size,
+                                                 FieldKind::Data);
+                f->name_ = col.name;
+                f->dataType_ = col.type;
+                f->size_ = col.size;
+                f->slot_ = static_cast<int>(c);
+                if (d.fields.FindField(col.name))
+                    d.fail(Format("Nombre de campo duplicado: '%s'", {col.name}));
+                d.fields.add(std::move(f));
+                source.push_back(static_cast<int>(c));
             }
         }
+        d.data.clear();
+        d.calc.clear();
+        for (int i = 0; i < d.fields.Count(); ++i) {
+            const TField& f = d.fields[i];
+            (f.Calculated() ? d.calc : d.data).emplace_back(f.DataType());
+        }
+        bySlot.assign(d.data.size(), nullptr);
+        for (int i = 0; i < d.fields.Count(); ++i)
+            if (!d.fields[i].Calculated())
+                bySlot[static_cast<size_t>(d.fields[i].slot_)] = &d.fields[i];
+        stores = true;
+    };
+    sink.onRow = [&](const std::vector<Variant>& row) {
+        static const Variant missing;
+        for (size_t slot = 0; slot < d.data.size(); ++slot) {
+            const TField& f = *bySlot[slot];
+            const auto src = static_cast<size_t>(source[slot]);
+            try {
+                d.data[slot].appendConverted(src < row.size() ? row[src] : missing, f.Size(),
+                                             f.FieldName());
+            } catch (const Exception& e) {
+                d.fail(Format("valor no válido para el campo '%s' en la fila %d: %s",
+                              {f.FieldName(), rowCount + 1, e.message()}));
+            }
+        }
+        ++rowCount;
+    };
+    try {
+        d.remote->appServer().streamRecords(d.provider, d.sql.text(), bound, wanted, sink);
+    } catch (...) {
+        if (stores)
+            d.resetStores();
+        throw;
+    }
+    for (Column& c : d.calc) {
+        c.reserve(rowCount);
+        for (int r = 0; r < rowCount; ++r)
+            c.append(Variant::null());
     }
     d.calcDone.assign(static_cast<size_t>(rowCount), 0);
     d.rowsStored = rowCount;
