@@ -135,15 +135,61 @@ Variant NormaliseForField(const Variant& value, FieldType type, int size,
     return one.get(0);
 }
 
-Column::Column(FieldType type) : type_(type), storage_(StorageFor(type)) {}
+Column::Column(FieldType type)
+    : type_(type), storage_(StorageFor(type)), wide_(type == ftLargeint || type == ftLongWord),
+      texts_(1) {}
 
 void Column::clear() {
     null_.clear();
     ints_.clear();
+    narrow_.clear();
     reals_.clear();
-    texts_.clear();
+    codes_.clear();
+    texts_.assign(1, QString());
+    lookup_.clear();
     bytes_.clear();
     anys_.clear();
+}
+
+void Column::pushInt(int64_t value) {
+    if (wide_)
+        ints_.push_back(value);
+    else
+        narrow_.push_back(static_cast<int32_t>(value));
+}
+
+void Column::setInt(size_t row, int64_t value) {
+    if (wide_)
+        ints_[row] = value;
+    else
+        narrow_[row] = static_cast<int32_t>(value);
+}
+
+uint32_t Column::codeOf(const QString& text) {
+    if (text.isNull())
+        return 0;
+    if (lookup_.isEmpty() && texts_.size() > 1)
+        for (size_t i = 1; i < texts_.size(); ++i)
+            lookup_.insert(texts_[i], static_cast<uint32_t>(i));
+    const auto it = lookup_.constFind(text);
+    if (it != lookup_.constEnd())
+        return it.value();
+    const auto code = static_cast<uint32_t>(texts_.size());
+    texts_.push_back(text);
+    lookup_.insert(text, code);
+    return code;
+}
+
+void Column::seal() {
+    lookup_ = QHash<QString, uint32_t>();
+    null_.shrink_to_fit();
+    ints_.shrink_to_fit();
+    narrow_.shrink_to_fit();
+    reals_.shrink_to_fit();
+    codes_.shrink_to_fit();
+    texts_.shrink_to_fit();
+    bytes_.shrink_to_fit();
+    anys_.shrink_to_fit();
 }
 
 void Column::reserve(int rows) {
@@ -151,13 +197,13 @@ void Column::reserve(int rows) {
     null_.reserve(n);
     switch (storage_) {
     case Storage::Int:
-        ints_.reserve(n);
+        (wide_ ? ints_.reserve(n) : narrow_.reserve(n));
         break;
     case Storage::Real:
         reals_.reserve(n);
         break;
     case Storage::Text:
-        texts_.reserve(n);
+        codes_.reserve(n);
         break;
     case Storage::Bytes:
         bytes_.reserve(n);
@@ -173,13 +219,13 @@ void Column::append(const Variant& value) {
     null_.push_back(isNull ? 1 : 0);
     switch (storage_) {
     case Storage::Int:
-        ints_.push_back(isNull ? 0 : value.toInt64());
+        pushInt(isNull ? 0 : value.toInt64());
         break;
     case Storage::Real:
         reals_.push_back(isNull ? 0.0 : value.toDouble());
         break;
     case Storage::Text:
-        texts_.push_back(isNull ? QString() : value.toString());
+        codes_.push_back(isNull ? 0 : codeOf(value.toString()));
         break;
     case Storage::Bytes:
         bytes_.push_back(isNull ? QByteArray() : value.toBlob());
@@ -197,13 +243,13 @@ void Column::appendConverted(const Variant& value, int size, const QString& fiel
     }
     switch (storage_) {
     case Storage::Int:
-        ints_.push_back(intFor(value, type_, fieldName));
+        pushInt(intFor(value, type_, fieldName));
         break;
     case Storage::Real:
         reals_.push_back(realFor(value, type_));
         break;
     case Storage::Text:
-        texts_.push_back(textFor(value, type_, size));
+        codes_.push_back(codeOf(textFor(value, type_, size)));
         break;
     case Storage::Bytes:
         bytes_.push_back(value.toBlob());
@@ -221,13 +267,13 @@ void Column::set(int row, const Variant& value) {
     null_[r] = isNull ? 1 : 0;
     switch (storage_) {
     case Storage::Int:
-        ints_[r] = isNull ? 0 : value.toInt64();
+        setInt(r, isNull ? 0 : value.toInt64());
         break;
     case Storage::Real:
         reals_[r] = isNull ? 0.0 : value.toDouble();
         break;
     case Storage::Text:
-        texts_[r] = isNull ? QString() : value.toString();
+        codes_[r] = isNull ? 0 : codeOf(value.toString());
         break;
     case Storage::Bytes:
         bytes_[r] = isNull ? QByteArray() : value.toBlob();
@@ -244,21 +290,21 @@ Variant Column::get(int row) const {
         return Variant::null();
     switch (type_) {
     case ftSmallint:
-        return Variant::fromSmallInt(static_cast<int16_t>(ints_[r]));
+        return Variant::fromSmallInt(static_cast<int16_t>(narrow_[r]));
     case ftInteger:
-        return Variant(static_cast<int32_t>(ints_[r]));
+        return Variant(narrow_[r]);
     case ftWord:
-        return Variant::fromWord(static_cast<uint16_t>(ints_[r]));
+        return Variant::fromWord(static_cast<uint16_t>(narrow_[r]));
     case ftLongWord:
         return Variant::fromLongWord(static_cast<uint32_t>(ints_[r]));
     case ftShortInt:
-        return Variant::fromShortInt(static_cast<int8_t>(ints_[r]));
+        return Variant::fromShortInt(static_cast<int8_t>(narrow_[r]));
     case ftByte:
-        return Variant::fromByte(static_cast<uint8_t>(ints_[r]));
+        return Variant::fromByte(static_cast<uint8_t>(narrow_[r]));
     case ftLargeint:
         return Variant::fromInt64(ints_[r]);
     case ftBoolean:
-        return Variant(ints_[r] != 0);
+        return Variant(narrow_[r] != 0);
     case ftSingle:
         return Variant::fromSingle(static_cast<float>(reals_[r]));
     case ftFloat:
@@ -271,7 +317,7 @@ Variant Column::get(int row) const {
         return Variant::fromDate(reals_[r]);
     case ftString:
     case ftFixedChar:
-        return Variant(texts_[r]);
+        return Variant(texts_[codes_[r]]);
     case ftBlob:
         return Variant::fromBlob(bytes_[r]);
     default:
@@ -285,7 +331,7 @@ int Column::compare(int a, int b) const {
         return na == nb ? 0 : (na ? -1 : 1);
     switch (storage_) {
     case Storage::Int: {
-        const int64_t x = ints_[static_cast<size_t>(a)], y = ints_[static_cast<size_t>(b)];
+        const int64_t x = intAt(a), y = intAt(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     case Storage::Real: {
@@ -293,7 +339,7 @@ int Column::compare(int a, int b) const {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     case Storage::Text:
-        return texts_[static_cast<size_t>(a)].compare(texts_[static_cast<size_t>(b)]);
+        return textAt(a).compare(textAt(b));
     case Storage::Bytes:
         return bytes_[static_cast<size_t>(a)].compare(bytes_[static_cast<size_t>(b)]);
     case Storage::Any: {

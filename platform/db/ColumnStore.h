@@ -1,11 +1,14 @@
 #pragma once
 // Private to the dataset: one column of rows stored in its field's natural type, with null flags,
-// and the conversion of any value to a field's type.
+// and the conversion of any value to a field's type. Integers up to 32 bits take 4 bytes a row;
+// texts are kept once each, the rows holding the number of their text, so a text repeated on
+// many rows (a concept's name, a contract number on its lines) costs 4 bytes a row.
 
 #include "platform/core/Variant.h"
 #include "platform/db/FieldType.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -40,21 +43,34 @@ public:
 
     bool isNull(int row) const { return null_[static_cast<size_t>(row)] != 0; }
     Variant get(int row) const;
-    int64_t intAt(int row) const { return ints_[static_cast<size_t>(row)]; }
+    int64_t intAt(int row) const {
+        return wide_ ? ints_[static_cast<size_t>(row)] : narrow_[static_cast<size_t>(row)];
+    }
     double realAt(int row) const { return reals_[static_cast<size_t>(row)]; }
-    const QString& textAt(int row) const { return texts_[static_cast<size_t>(row)]; }
+    const QString& textAt(int row) const { return texts_[codes_[static_cast<size_t>(row)]]; }
+    // Releases what only appending needs (the text lookup, spare capacity) once a bulk load
+    // is over; appending later works as before.
+    void seal();
     const Variant& anyAt(int row) const { return anys_[static_cast<size_t>(row)]; }
 
     // Orders two rows: nulls first, numbers by value, texts case-sensitively.
     int compare(int a, int b) const;
 
 private:
+    void pushInt(int64_t value);
+    void setInt(size_t row, int64_t value);
+    uint32_t codeOf(const QString& text); // the text's number, adding it when new
+
     FieldType type_;
     Storage storage_;
+    bool wide_;
     std::vector<uint8_t> null_;
-    std::vector<int64_t> ints_;
+    std::vector<int64_t> ints_;   // 64-bit integer types
+    std::vector<int32_t> narrow_; // the others
     std::vector<double> reals_;
-    std::vector<QString> texts_;
+    std::vector<uint32_t> codes_;     // each row's text, as its number in texts_
+    std::vector<QString> texts_;      // the distinct texts; 0 is the null text
+    QHash<QString, uint32_t> lookup_; // text -> number, while appending
     std::vector<QByteArray> bytes_;
     std::vector<Variant> anys_;
 };

@@ -325,6 +325,8 @@ void TClientDataSet::Open() {
         for (int r = 0; r < rowCount; ++r)
             c.append(Variant::null());
     }
+    for (Column& c : d.data)
+        c.seal();
     d.calcDone.assign(static_cast<size_t>(rowCount), 0);
     d.rowsStored = rowCount;
     d.order.resize(static_cast<size_t>(rowCount));
