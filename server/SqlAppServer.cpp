@@ -40,6 +40,23 @@ struct ColumnType {
     int size = 0;
 };
 
+// The columns a statement returns for one set of wanted fields, before the columns typed by
+// their values are.
+struct ColumnShape {
+    bool known = false;
+    std::vector<ColumnDesc> wanted;
+    std::vector<ColumnDesc> columns;
+};
+
+bool sameColumns(const std::vector<ColumnDesc>& a, const std::vector<ColumnDesc>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].type != b[i].type || a[i].size != b[i].size || a[i].name != b[i].name)
+            return false;
+    return true;
+}
+
 } // namespace
 
 struct SqlAppServer::Impl {
@@ -54,6 +71,7 @@ struct SqlAppServer::Impl {
     QHash<QString, ColumnType> declaredColumns;
     QHash<QString, ScannedStatement> scans;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared;
+    std::unordered_map<QString, ColumnShape> shapes; // columns of each prepared statement
 
     QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
 
@@ -182,6 +200,7 @@ void SqlAppServer::Impl::loadSqliteColumns() {
 void SqlAppServer::Impl::closeDatabase() {
     prepared.clear();
     inTransaction = false;
+    shapes.clear();
     QSqlDatabase db = this->db();
     if (db.isValid())
         db.close();
@@ -191,8 +210,10 @@ QSqlQuery& SqlAppServer::Impl::preparedQuery(const QString& text, const QString&
     auto it = prepared.find(text);
     if (it != prepared.end())
         return *it->second;
-    if (static_cast<int>(prepared.size()) >= kMaxPrepared)
+    if (static_cast<int>(prepared.size()) >= kMaxPrepared) {
         prepared.clear();
+        shapes.clear();
+    }
     auto q = std::make_unique<QSqlQuery>(db());
     q->setForwardOnly(true);
     if (!q->prepare(text))
@@ -334,35 +355,45 @@ void SqlAppServer::streamRecords(const QString& provider, const QString& stateme
                 .arg(provider));
     }
 
-    const QSqlRecord record = q.record();
-    const int count = record.count();
-    DataPacket packet;
-    packet.columns.resize(count);
-    for (int i = 0; i < count; ++i) {
-        const QSqlField field = record.field(i);
-        ColumnDesc& col = packet.columns[i];
-        col.name = field.name();
-        const ColumnDesc* want = nullptr;
-        for (const ColumnDesc& w : wanted) {
-            if (w.name.compare(col.name, Qt::CaseInsensitive) == 0) {
-                want = &w;
-                break;
+    // A prepared statement's columns do not change: they are worked out once for each set of
+    // wanted fields.
+    ColumnShape& shape = d->shapes[scanned.text];
+    if (!shape.known || !sameColumns(shape.wanted, wanted)) {
+        const QSqlRecord record = q.record();
+        const int count = record.count();
+        std::vector<ColumnDesc> columns(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const QSqlField field = record.field(i);
+            ColumnDesc& col = columns[static_cast<size_t>(i)];
+            col.name = field.name();
+            const ColumnDesc* want = nullptr;
+            for (const ColumnDesc& w : wanted) {
+                if (w.name.compare(col.name, Qt::CaseInsensitive) == 0) {
+                    want = &w;
+                    break;
+                }
+            }
+            if (want) {
+                col.type = want->type;
+                col.size = want->size;
+            } else if (d->driverName == QLatin1String("SQLITE")) {
+                const auto it = d->declaredColumns.constFind(col.name.toLower());
+                if (it != d->declaredColumns.constEnd()) {
+                    col.type = it->type;
+                    col.size = it->size;
+                }
+            } else {
+                col.type = fieldTypeOf(static_cast<QMetaType::Type>(field.metaType().id()));
+                col.size = field.length() > 0 && col.type == ftString ? field.length() : 0;
             }
         }
-        if (want) {
-            col.type = want->type;
-            col.size = want->size;
-        } else if (d->driverName == QLatin1String("SQLITE")) {
-            const auto it = d->declaredColumns.constFind(col.name.toLower());
-            if (it != d->declaredColumns.constEnd()) {
-                col.type = it->type;
-                col.size = it->size;
-            }
-        } else {
-            col.type = fieldTypeOf(static_cast<QMetaType::Type>(field.metaType().id()));
-            col.size = field.length() > 0 && col.type == ftString ? field.length() : 0;
-        }
+        shape.wanted = wanted;
+        shape.columns = std::move(columns);
+        shape.known = true;
     }
+    DataPacket packet;
+    packet.columns = shape.columns;
+    const int count = static_cast<int>(packet.columns.size());
 
     // The statement is reset however the rows end, a receiver's exception included.
     struct Finish {

@@ -16,8 +16,15 @@ int TFields::IndexOf(const QString& name) const {
     // Callers mostly spell the name as declared: that lookup needs no folded copy.
     if (auto exact = byExactName_.constFind(name); exact != byExactName_.constEnd())
         return exact.value();
+    // Other spellings are folded once each.
+    if (auto seen = otherSpellings_.constFind(name); seen != otherSpellings_.constEnd())
+        return seen.value();
     auto it = byName_.constFind(name.toLower());
-    return it == byName_.constEnd() ? -1 : it.value();
+    const int index = it == byName_.constEnd() ? -1 : it.value();
+    if (otherSpellings_.size() >= kMaxSpellings)
+        otherSpellings_.clear();
+    otherSpellings_.insert(name, index);
+    return index;
 }
 
 TField* TFields::FindField(const QString& name) const {
@@ -53,11 +60,13 @@ void TFields::clear() {
     fields_.clear();
     byName_.clear();
     byExactName_.clear();
+    otherSpellings_.clear();
 }
 
 void TFields::reindex() {
     byName_.clear();
     byExactName_.clear();
+    otherSpellings_.clear();
     for (int i = 0; i < Count(); ++i) {
         fields_[static_cast<size_t>(i)]->index_ = i;
         byName_.insert(fields_[static_cast<size_t>(i)]->FieldName().toLower(), i);

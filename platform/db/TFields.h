@@ -31,6 +31,9 @@ private:
     std::vector<std::unique_ptr<TField>> fields_;
     QHash<QString, int> byName_;      // folded name -> index
     QHash<QString, int> byExactName_; // name as declared -> index
+    // Names asked for in another spelling (or absent: -1), remembered up to a limit.
+    static constexpr int kMaxSpellings = 256;
+    mutable QHash<QString, int> otherSpellings_;
 };
 
 } // namespace nm
