@@ -351,3 +351,76 @@ TEST_F(Remote, DataSourceListenersStateChangesAndEditedField) {
     EXPECT_EQ(heard, expected);
     EXPECT_EQ(states, 4); // open, edit, post, close
 }
+
+// Texts repeated on many rows are kept once; integers up to 32 bits in 4 bytes. What a row
+// reads back, filters, orders and edits must not show it: null and empty text stay apart, the
+// limits of each integer type survive, and an edit after the load may bring a new text or an
+// old one.
+TEST(RemoteStores, CompactColumnsReadFilterOrderAndEditAsStored) {
+    MemoryAppServer server;
+    DataPacket p;
+    p.columns = {{"nro_cont", ftString, 0},
+                 {"n32", ftInteger, 0},
+                 {"n64", ftLargeint, 0},
+                 {"n16", ftSmallint, 0}};
+    const int64_t big = int64_t(1) << 40;
+    const char* const contratos[] = {"B1", "A1", "", "B1", nullptr, "A1", "B1"};
+    for (int r = 0; r < 7; ++r)
+        p.rows.push_back({contratos[r] ? Variant(contratos[r]) : Variant::null(),
+                          Variant(r % 2 ? INT32_MIN : INT32_MAX), Variant::fromInt64(big + r),
+                          Variant::fromSmallInt(r % 2 ? INT16_MIN : INT16_MAX)});
+    server.packets["DtsPLineas"] = p;
+    TClientDataSet qry("QryLineas");
+    qry.SetRemoteServer(&server);
+    qry.SetProviderName("DtsPLineas");
+    qry.Open();
+    ASSERT_EQ(qry.RecordCount(), 7);
+    for (int r = 0; r < 7; ++r) {
+        const Variant texto = qry.rowValue(r, 0);
+        if (!contratos[r]) {
+            EXPECT_TRUE(texto.isNull()) << r;
+        } else {
+            EXPECT_EQ(texto.type(), VarType::String) << r;
+            EXPECT_EQ(texto.toString(), QString::fromLatin1(contratos[r])) << r;
+        }
+        EXPECT_EQ(qry.rowValue(r, 1).toInt(), r % 2 ? INT32_MIN : INT32_MAX) << r;
+        EXPECT_EQ(qry.rowValue(r, 2).toInt64(), big + r) << r;
+        EXPECT_EQ(qry.rowValue(r, 3).type(), VarType::SmallInt) << r;
+        EXPECT_EQ(qry.rowValue(r, 3).toInt(), r % 2 ? INT16_MIN : INT16_MAX) << r;
+    }
+    qry.SetFilter("nro_cont = 'B1'");
+    qry.SetFiltered(true);
+    EXPECT_EQ(qry.RecordCount(), 3);
+    qry.SetFilter("nro_cont = ''");
+    EXPECT_EQ(qry.RecordCount(), 1);
+    qry.SetFilter("nro_cont IS NULL");
+    EXPECT_EQ(qry.RecordCount(), 1);
+    qry.SetFiltered(false);
+    EXPECT_TRUE(qry.Locate("nro_cont", Variant("A1")));
+    EXPECT_EQ(qry.RecNo(), 2);
+
+    // A local copy built row by row, edited after the load and kept in text order.
+    TClientDataSet local("CdsLocal");
+    local.AddField("nro_cont", ftString, 10);
+    local.AddField("n32", ftInteger);
+    local.CreateDataSet();
+    local.SetIndexFieldNames("nro_cont");
+    for (qry.First(); !qry.Eof(); qry.Next()) {
+        local.Append();
+        local.FieldByName("nro_cont").SetValue(qry.FieldByName("nro_cont").Value());
+        local.FieldByName("n32").SetAsInteger(qry.FieldByName("n32").AsInteger());
+        local.Post();
+    }
+    local.First();
+    local.Edit();
+    local.FieldByName("nro_cont").SetAsString("C9"); // the null row takes a new text
+    local.Post();
+    local.First();
+    local.Edit();
+    local.FieldByName("nro_cont").SetAsString("A1"); // the empty text's row an old one
+    local.Post();
+    QStringList orden;
+    for (local.First(); !local.Eof(); local.Next())
+        orden << local.FieldByName("nro_cont").AsString();
+    EXPECT_EQ(orden, (QStringList{"A1", "A1", "A1", "B1", "B1", "B1", "C9"}));
+}

@@ -254,6 +254,57 @@ TEST_P(AppServerTest, ALostConnectionIsReportedAndTheNextRequestConnectsAgain) {
               1);
 }
 
+// Rows handed over as they are read give what the whole packet gives, also for a column typed
+// by its first value when the first rows hold none; a receiver that stops the read leaves the
+// statement ready for the next request.
+TEST_P(AppServerTest, StreamedRowsAreThePacketsRows) {
+    const QString statement = QStringLiteral(
+        "select cod_empl, case when cod_empl < :DESDE then null else cod_empl * 2 end as doble "
+        "from nm_contr where cod_empr = 1 order by cod_empl, nro_cont limit 6");
+    const DataPacket all = run(statement, {{QStringLiteral("DESDE"), ftFloat, Variant(0.0)}});
+    ASSERT_EQ(all.rows.size(), 6u);
+    const double desde = all.rows[2][0].toDouble(); // the first two rows get a null
+    const std::vector<BoundParam> params = {{QStringLiteral("DESDE"), ftFloat, Variant(desde)}};
+    const DataPacket packet = run(statement, params);
+
+    struct Receiver : RecordSink {
+        std::vector<ColumnDesc> cols;
+        std::vector<std::vector<Variant>> rows;
+        size_t stopAt = 0;
+        void columns(const std::vector<ColumnDesc>& c) override {
+            EXPECT_TRUE(rows.empty());
+            cols = c;
+        }
+        void row(const std::vector<Variant>& values) override {
+            rows.push_back(values);
+            if (stopAt > 0 && rows.size() == stopAt)
+                throw EDatabaseError(QStringLiteral("basta"));
+        }
+    } received;
+    server_->streamRecords(QStringLiteral("DtsPPrueba"), statement, params, {}, received);
+    ASSERT_EQ(received.cols.size(), 2u);
+    EXPECT_NE(received.cols[1].type, ftString); // typed by the third row's number
+    EXPECT_NE(received.cols[1].type, ftUnknown);
+    EXPECT_EQ(received.cols[1].type, packet.columns[1].type);
+    ASSERT_EQ(received.rows.size(), packet.rows.size());
+    EXPECT_TRUE(received.rows[0][1].isNull());
+    EXPECT_TRUE(received.rows[1][1].isNull());
+    for (size_t r = 0; r < packet.rows.size(); ++r)
+        for (size_t c = 0; c < 2; ++c) {
+            const Variant& a = received.rows[r][c];
+            const Variant& b = packet.rows[r][c];
+            EXPECT_EQ(a.type(), b.type()) << r << "," << c;
+            EXPECT_TRUE(a.isNull() ? b.isNull() : a.sameValue(b)) << r << "," << c;
+        }
+
+    Receiver stopping;
+    stopping.stopAt = 3;
+    EXPECT_THROW(
+        server_->streamRecords(QStringLiteral("DtsPPrueba"), statement, params, {}, stopping),
+        EDatabaseError);
+    EXPECT_EQ(run(statement, params).rows.size(), 6u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "PSQL", "ODBC"),
                          [](const auto& info) { return std::string(info.param); });
 
