@@ -38,6 +38,12 @@ public:
         ++consultas;
         return real_->getRecords(provider, statement, params, wanted);
     }
+    void streamRecords(const QString& provider, const QString& statement,
+                       const std::vector<BoundParam>& params, const std::vector<ColumnDesc>& wanted,
+                       RecordSink& sink) override {
+        ++consultas;
+        real_->streamRecords(provider, statement, params, wanted, sink);
+    }
     Variant invoke(const QString& method, std::vector<Variant>& args) override {
         ++llamadas;
         return real_->invoke(method, args);

@@ -10,11 +10,15 @@
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/ui/Application.h"
 #include "server/SqlAppServer.h"
+#include "server/StatementScanner.h"
+#include "server/ValueMapping.h"
 #include "server/demo/DemoData.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -88,7 +92,65 @@ struct Medida {
     double msGenerar = 0, msLista = 0, msConceptos = 0, msConstruir = 0, msLectura = 0;
     double mbInicio = 0, mbLista = 0, mbConceptos = 0, mbConjunto = 0, mbPico = 0;
     long peticiones = 0;
+    int aperturas = 0;
+    double usApertura = 0, usDirecta = 0;
 };
+
+// One small per-contract statement (the bonus book) for every contract of the working set: opened
+// through the dataset, as the report's values do, and the same statement prepared once and read
+// directly through Qt SQL, every column of every row.
+void medirAperturas(TDtmNmDulmo& dm, const QString& ruta, Medida& m) {
+    TClientDataSet& libro = *dm.QryLPrima;
+    const Variant empresa(int32_t(DemoData::kCompany));
+    const Variant desde = Variant::fromDate(fromQDate(QDate(2019, 1, 1)));
+    std::vector<std::pair<double, QString>> contratos;
+    for (dm.CdsLocal->First(); !dm.CdsLocal->Eof(); dm.CdsLocal->Next())
+        contratos.emplace_back(dm.CdsLocal->FieldByName(QStringLiteral("COD_EMPL")).AsFloat(),
+                               dm.CdsLocal->FieldByName(QStringLiteral("NRO_CONT")).AsString());
+    double control = 0;
+    QElapsedTimer t;
+    t.start();
+    for (const auto& [empleado, contrato] : contratos) {
+        libro.Close();
+        libro.Params()[0].SetValue(empresa);
+        libro.Params()[1].SetValue(Variant(empleado));
+        libro.Params()[2].SetValue(Variant(contrato));
+        libro.Params()[3].SetValue(desde);
+        libro.Open();
+        control += recorrer(libro);
+    }
+    m.usApertura = t.nsecsElapsed() / 1e3 / std::max<size_t>(1, contratos.size());
+    m.aperturas = static_cast<int>(contratos.size());
+    libro.Close();
+
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-directa"));
+        db.setDatabaseName(ruta);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.open();
+        const ScannedStatement sentencia = scanStatement(libro.SQL().text());
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(sentencia.text);
+        t.restart();
+        for (const auto& [empleado, contrato] : contratos) {
+            q.bindValue(0, toBindValue(QStringLiteral("p0"), ftInteger, empresa));
+            q.bindValue(1, toBindValue(QStringLiteral("p1"), ftFloat, Variant(empleado)));
+            q.bindValue(2, toBindValue(QStringLiteral("p2"), ftString, Variant(contrato)));
+            q.bindValue(3, toBindValue(QStringLiteral("p3"), ftDateTime, desde));
+            q.exec();
+            while (q.next())
+                for (int i = 0; i < 4; ++i)
+                    control += q.value(i).toString().size();
+            q.finish();
+        }
+        m.usDirecta = t.nsecsElapsed() / 1e3 / std::max<size_t>(1, contratos.size());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-directa"));
+    if (control < 0)
+        std::printf("?");
+}
 
 Medida medir(int contratos) {
     Medida m;
@@ -143,6 +205,7 @@ Medida medir(int contratos) {
     m.errores = dm.CdsErrores->RecordCount();
     m.mbConjunto = memoriaMb("VmRSS:");
     m.mbPico = memoriaMb("VmHWM:");
+    medirAperturas(dm, ruta, m);
     if (control < 0)
         std::printf("?");
     return m;
@@ -177,6 +240,10 @@ int main(int argc, char** argv) {
                     "%.1f MB; residente %.1f MB, pico del proceso %.1f MB\n",
                     m.mbInicio, m.mbLista - m.mbInicio, m.mbConceptos - m.mbLista,
                     m.mbConjunto - m.mbConceptos, m.mbConjunto, m.mbPico);
+        std::printf(
+            "  libro de primas por contrato (%d veces): conjunto de datos %.1f us, la misma "
+            "sentencia leida directamente %.1f us, razon %.2f\n",
+            m.aperturas, m.usApertura, m.usDirecta, m.usApertura / std::max(1e-9, m.usDirecta));
     }
     for (size_t i = 1; i < medidas.size(); ++i) {
         const double crece = medidas[i].msConstruir / std::max(1e-9, medidas[0].msConstruir);
