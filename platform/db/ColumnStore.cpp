@@ -168,15 +168,24 @@ void Column::setInt(size_t row, int64_t value) {
 uint32_t Column::codeOf(const QString& text) {
     if (text.isNull())
         return 0;
-    if (lookup_.isEmpty() && texts_.size() > 1)
+    // A few distinct texts (the usual small result) are searched in place; more get a lookup.
+    constexpr size_t kSearched = 16;
+    if (texts_.size() <= kSearched) {
         for (size_t i = 1; i < texts_.size(); ++i)
-            lookup_.insert(texts_[i], static_cast<uint32_t>(i));
-    const auto it = lookup_.constFind(text);
-    if (it != lookup_.constEnd())
-        return it.value();
+            if (texts_[i] == text)
+                return static_cast<uint32_t>(i);
+    } else {
+        if (lookup_.isEmpty())
+            for (size_t i = 1; i < texts_.size(); ++i)
+                lookup_.insert(texts_[i], static_cast<uint32_t>(i));
+        const auto it = lookup_.constFind(text);
+        if (it != lookup_.constEnd())
+            return it.value();
+    }
     const auto code = static_cast<uint32_t>(texts_.size());
     texts_.push_back(text);
-    lookup_.insert(text, code);
+    if (!lookup_.isEmpty())
+        lookup_.insert(text, code);
     return code;
 }
 
