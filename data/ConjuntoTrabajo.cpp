@@ -7,6 +7,7 @@
 #include "data/FormaLiquidacion.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/db/AppServer.h"
 #include "platform/db/TClientDataSet.h"
 
 #include <cmath>
@@ -58,6 +59,8 @@ void TDtmNmDulmo::CopiarEmpleadosTemporal() {
     std::unique_ptr<Progreso> progreso;
     try {
         FormaLiquidacion& forma = Forma();
+        // The lookups of every row read one snapshot of the payroll database.
+        ReadSnapshot lectura(forma.DCOMCnction().appServer());
         progreso = forma.crearProgreso();
         progreso->Inicializar(QryEmpleado->RecordCount());
 

@@ -1,8 +1,12 @@
 #include "reports/ReportesNmDulmo.h"
 
 #include "data/DNmDulmo.h"
+#include "data/FormaLiquidacion.h"
+#include "platform/db/AppServer.h"
 #include "platform/db/TClientDataSet.h"
 #include "reports/CursorDataSet.h"
+
+#include <optional>
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void registrarPlantillas() {
@@ -52,6 +56,10 @@ CursorDataSet& ReportesNmDulmo::cursor(TClientDataSet& dataSet) {
 }
 
 PreparedReport ReportesNmDulmo::prepararLiquidacion() {
+    // The run's many small requests read one snapshot of the payroll database.
+    std::optional<ReadSnapshot> lectura;
+    if (datos_.tieneForma())
+        lectura.emplace(datos_.Forma().DCOMCnction().appServer());
     return frxReport3_.prepare();
 }
 

@@ -67,6 +67,8 @@ struct SqlAppServer::Impl {
     bool broken = false;
     bool inTransaction = false; // an ODBC request's transaction, rolled back when it ends
     long requests = 0;
+    int snapshotDepth = 0;
+    bool snapshotOpen = false; // a read transaction is open on the connection
     // SQLite reports no usable column types: the declared types of the schema stand in.
     QHash<QString, ColumnType> declaredColumns;
     QHash<QString, ScannedStatement> scans;
@@ -198,6 +200,7 @@ void SqlAppServer::Impl::loadSqliteColumns() {
 }
 
 void SqlAppServer::Impl::closeDatabase() {
+    snapshotOpen = false;
     prepared.clear();
     inTransaction = false;
     shapes.clear();
@@ -457,6 +460,23 @@ void SqlAppServer::streamRecords(const QString& provider, const QString& stateme
     }
     if (!started)
         start();
+}
+
+void SqlAppServer::beginReadSnapshot() {
+    if (d->snapshotDepth++ > 0 || d->driverName != QLatin1String("SQLITE") || d->broken)
+        return;
+    d->snapshotOpen = d->db().transaction();
+}
+
+void SqlAppServer::endReadSnapshot() {
+    if (d->snapshotDepth == 0 || --d->snapshotDepth > 0)
+        return;
+    if (d->snapshotOpen) {
+        d->snapshotOpen = false;
+        QSqlDatabase db = d->db();
+        if (!db.commit())
+            db.rollback();
+    }
 }
 
 Variant SqlAppServer::invoke(const QString& method, std::vector<Variant>& args) {

@@ -26,6 +26,11 @@ public:
                        const std::vector<BoundParam>& params, const std::vector<ColumnDesc>& wanted,
                        RecordSink& sink) override;
 
+    // On SQLite one read transaction from the outermost begin to its end: the statements share
+    // its lock instead of taking and releasing it each (other databases: nothing).
+    void beginReadSnapshot() override;
+    void endReadSnapshot() override;
+
     // "Consultar" (days not worked); any other name raises EDatabaseError.
     Variant invoke(const QString& method, std::vector<Variant>& args) override;
 

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -94,7 +95,39 @@ struct Medida {
     long peticiones = 0;
     int aperturas = 0;
     double usApertura = 0, usDirecta = 0;
+    double msConceptosDirecta = 0;
 };
+
+// The concept statement prepared and read directly through Qt SQL, every column of every row.
+double conceptosDirectos(const QString& ruta, const QString& texto) {
+    double control = 0;
+    QElapsedTimer t;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-conceptos"));
+        db.setDatabaseName(ruta);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.open();
+        const ScannedStatement sentencia = scanStatement(texto);
+        t.start();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(sentencia.text);
+        for (int i = 0; i < sentencia.names.size(); ++i)
+            q.bindValue(
+                i, toBindValue(sentencia.names[i], ftDateTime,
+                               Variant::fromDate(sentencia.names[i] == u"FECINIC" ? gDtFecInicial
+                                                                                  : gDtFecFinal)));
+        q.exec();
+        const int columnas = q.record().count();
+        while (q.next())
+            for (int i = 0; i < columnas; ++i)
+                control += q.value(i).toString().size();
+    }
+    const double ms = t.nsecsElapsed() / 1e6;
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-conceptos"));
+    return control < 0 ? -ms : ms;
+}
 
 // One small per-contract statement (the bonus book) for every contract of the working set: opened
 // through the dataset, as the report's values do, and the same statement prepared once and read
@@ -186,6 +219,7 @@ Medida medir(int contratos) {
     dm.ReconsultarQryPreno();
     m.msConceptos = t.nsecsElapsed() / 1e6;
     m.mbConceptos = memoriaMb("VmRSS:");
+    m.msConceptosDirecta = conceptosDirectos(ruta, dm.QryPrenoIngYEgr->SQL().text());
 
     // The plain pass: the same rows, without filters or copies.
     t.restart();

@@ -64,9 +64,27 @@ public:
             sink.row(row);
     }
 
+    // Between these two calls the server may answer every request from one read snapshot, so
+    // that the statements of a report run see the same data and do not each take and release
+    // the database's locks. Calls nest; the default does nothing.
+    virtual void beginReadSnapshot() {}
+    virtual void endReadSnapshot() {}
+
     // Late-bound call of a server method; `args` are passed by reference (in and out).
     // An unknown method raises EDatabaseError.
     virtual Variant invoke(const QString& method, std::vector<Variant>& args) = 0;
+};
+
+// One read snapshot for the life of the object (see AppServer::beginReadSnapshot).
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(AppServer& server) : server_(server) { server_.beginReadSnapshot(); }
+    ~ReadSnapshot() { server_.endReadSnapshot(); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    AppServer& server_;
 };
 
 // What a client dataset's RemoteServer property points at: the connection that hands out the

@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 #include <memory>
@@ -335,6 +338,49 @@ TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {
             EXPECT_TRUE(a.rows[r][c].sameValue(b.rows[r][c]))
                 << r << "," << c << ": " << VarToStr(a.rows[r][c]).toStdString() << " / "
                 << VarToStr(b.rows[r][c]).toStdString();
+}
+
+// A read snapshot holds the SQLite file's read lock from the outermost begin to its end and no
+// longer: the payroll's own programs can write again as soon as the run is over.
+TEST(AppServerSnapshot, TheReadLockLastsFromTheOutermostBeginToItsEnd) {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copia.sqlite"));
+    ASSERT_TRUE(QFile::copy(test::sqliteDemo().alias, copy));
+    ConnectionParams params = test::sqliteDemo();
+    params.alias = copy;
+    SqlAppServer server(params);
+    const QString count = QStringLiteral("select count(*) as n from nm_mdeja");
+
+    QSqlDatabase writer =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("escritor-prueba"));
+    writer.setDatabaseName(copy);
+    writer.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    ASSERT_TRUE(writer.open());
+    auto write = [&writer](const char* code) {
+        QSqlQuery q(writer);
+        return q.exec(QStringLiteral("insert into nm_mdeja (cod_empr, cod_mdej, nom_mdej) values "
+                                     "(1, '%1', 'PRUEBA')")
+                          .arg(QLatin1String(code)));
+    };
+
+    const int before =
+        server.getRecords(QString(), count, {}, {}).rows.at(0).at(0).toInt(); // no snapshot
+    EXPECT_TRUE(write("Z1"));
+    server.beginReadSnapshot();
+    server.beginReadSnapshot();
+    EXPECT_EQ(server.getRecords(QString(), count, {}, {}).rows.at(0).at(0).toInt(), before + 1);
+    EXPECT_FALSE(write("Z2")); // the run's reads hold the lock
+    server.endReadSnapshot();
+    EXPECT_FALSE(write("Z3")); // still inside the outer snapshot
+    EXPECT_EQ(server.getRecords(QString(), count, {}, {}).rows.at(0).at(0).toInt(), before + 1);
+    server.endReadSnapshot();
+    EXPECT_TRUE(write("Z4"));
+    EXPECT_EQ(server.getRecords(QString(), count, {}, {}).rows.at(0).at(0).toInt(), before + 2);
+    server.endReadSnapshot(); // one end too many changes nothing
+    EXPECT_TRUE(write("Z5"));
+    writer.close();
+    writer = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("escritor-prueba"));
 }
 
 TEST(AppServerConnect, AMissingFileIsAnErrorAndIsNeverCreated) {
