@@ -122,7 +122,7 @@ double conceptosDirectos(const QString& ruta, const QString& texto) {
         const int columnas = q.record().count();
         while (q.next())
             for (int i = 0; i < columnas; ++i)
-                control += q.value(i).toString().size();
+                control += q.value(i).isNull() ? 0 : 1;
     }
     const double ms = t.nsecsElapsed() / 1e6;
     QSqlDatabase::removeDatabase(QStringLiteral("bench-conceptos"));
@@ -175,7 +175,7 @@ void medirAperturas(TDtmNmDulmo& dm, const QString& ruta, Medida& m) {
             q.exec();
             while (q.next())
                 for (int i = 0; i < 4; ++i)
-                    control += q.value(i).toString().size();
+                    control += q.value(i).isNull() ? 0 : 1;
             q.finish();
         }
         m.usDirecta = t.nsecsElapsed() / 1e3 / std::max<size_t>(1, contratos.size());
@@ -274,6 +274,11 @@ int main(int argc, char** argv) {
                     "%.1f MB; residente %.1f MB, pico del proceso %.1f MB\n",
                     m.mbInicio, m.mbLista - m.mbInicio, m.mbConceptos - m.mbLista,
                     m.mbConjunto - m.mbConceptos, m.mbConjunto, m.mbPico);
+        std::printf(
+            "  consulta de conceptos %.1f ms, la misma sentencia leida directamente %.1f ms, "
+            "razon %.2f\n",
+            m.msConceptos, m.msConceptosDirecta,
+            m.msConceptos / std::max(1e-9, m.msConceptosDirecta));
         std::printf(
             "  libro de primas por contrato (%d veces): conjunto de datos %.1f us, la misma "
             "sentencia leida directamente %.1f us, razon %.2f\n",
