@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "server/SqlAppServer.h"
 #include "server/demo/DemoData.h"
+#include "tests/support/FormaSinVentana.h"
 #include "util/AbrirQuery.h"
 
 #include <QCoreApplication>
@@ -27,68 +28,13 @@ using namespace nm;
 
 namespace {
 
-// Counts what reaches the real server.
-class ServidorContado : public RemoteServer, public AppServer {
+// The data module's form without a window, every request counted, the options on.
+class FormaBench : public prueba::FormaContada {
 public:
-    explicit ServidorContado(std::unique_ptr<AppServer> real) : real_(std::move(real)) {}
-    AppServer& appServer() override { return *this; }
-    DataPacket getRecords(const QString& provider, const QString& statement,
-                          const std::vector<BoundParam>& params,
-                          const std::vector<ColumnDesc>& wanted) override {
-        ++consultas;
-        return real_->getRecords(provider, statement, params, wanted);
+    explicit FormaBench(std::unique_ptr<AppServer> real) : FormaContada(std::move(real)) {
+        cuentaBancaria = true;
+        mostrarBase = true;
     }
-    void streamRecords(const QString& provider, const QString& statement,
-                       const std::vector<BoundParam>& params, const std::vector<ColumnDesc>& wanted,
-                       RecordSink& sink) override {
-        ++consultas;
-        real_->streamRecords(provider, statement, params, wanted, sink);
-    }
-    Variant invoke(const QString& method, std::vector<Variant>& args) override {
-        ++llamadas;
-        return real_->invoke(method, args);
-    }
-    long consultas = 0;
-    long llamadas = 0;
-
-private:
-    std::unique_ptr<AppServer> real_;
-};
-
-class ProgresoMudo : public Progreso {
-public:
-    void Inicializar(int) override {}
-    void Siguiente(const QString&) override {}
-    bool gBoCancel() const override { return false; }
-    void Finalizar() override {}
-};
-
-class FormaBench : public FormaLiquidacion {
-public:
-    explicit FormaBench(std::unique_ptr<AppServer> real)
-        : servidor(std::move(real)), general_(std::make_unique<TClientDataSet>("QryGeneral")) {
-        general_->SetProviderName(QStringLiteral("DtsPGeneral"));
-        general_->SetRemoteServer(&servidor);
-    }
-    RemoteServer& DCOMCnction() override { return servidor; }
-    TClientDataSet& QryGeneral() override { return *general_; }
-    int empresaItemIndex() const override { return 0; }
-    QString empresaCodigo() const override { return QStringLiteral("1"); }
-    int qbeTag() const override { return 0; }
-    void setTotalEmpleados(const QString&) override {}
-    void setAceptaEnabled(bool) override {}
-    bool erroresEnabled() const override { return errores_; }
-    void setErroresEnabled(bool enabled) override { errores_ = enabled; }
-    bool mostrarCuentaBancaria() const override { return true; }
-    bool gBoMosVaba() const override { return true; }
-    QString CodiUsua() const override { return QStringLiteral("ADMIN"); }
-    std::unique_ptr<Progreso> crearProgreso() override { return std::make_unique<ProgresoMudo>(); }
-
-    ServidorContado servidor;
-
-private:
-    std::unique_ptr<TClientDataSet> general_;
-    bool errores_ = false;
 };
 
 // What one contract's block asks, in the order the engine prepares it: the header's script and
@@ -118,9 +64,9 @@ struct Medida {
 
 // One pass over the working set. Without reuse, the lookups AbrirQuery would find open with the
 // same values are closed before every request, as if each request opened its own.
-Medida recorrer(TDtmNmDulmo& dm, ServidorContado& servidor, bool reuso) {
+Medida recorrer(TDtmNmDulmo& dm, prueba::ServidorContado& servidor, bool reuso) {
     Medida m;
-    const long consultas = servidor.consultas;
+    const long consultas = servidor.peticiones;
     const long llamadas = servidor.llamadas;
     TClientDataSet* reusables[] = {dm.QryLPrima, dm.QryLVacac, dm.QryCuenBan, dm.QryGnNivel1,
                                    dm.QryFecReti};
@@ -138,7 +84,7 @@ Medida recorrer(TDtmNmDulmo& dm, ServidorContado& servidor, bool reuso) {
         ++m.contratos;
     }
     m.ns = reloj.nsecsElapsed();
-    m.consultas = servidor.consultas - consultas;
+    m.consultas = servidor.peticiones - consultas;
     m.llamadas = servidor.llamadas - llamadas;
     return m;
 }

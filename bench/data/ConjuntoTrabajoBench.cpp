@@ -13,6 +13,7 @@
 #include "server/StatementScanner.h"
 #include "server/ValueMapping.h"
 #include "server/demo/DemoData.h"
+#include "tests/support/FormaSinVentana.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,41 +28,19 @@ using namespace nm;
 
 namespace {
 
-class ProgresoMudo : public Progreso {
+// The data module's form without a window on its own connection to the file.
+class FormaBanco : public prueba::FormaConectada {
 public:
-    void Inicializar(int) override {}
-    void Siguiente(const QString&) override {}
-    bool gBoCancel() const override { return false; }
-    void Finalizar() override {}
-};
+    explicit FormaBanco(const QString& ruta) : FormaConectada(sqlite(ruta)) { tag = 1; }
+    long peticiones() { return dynamic_cast<SqlAppServer&>(conexion().appServer()).requestCount(); }
 
-class FormaBanco : public FormaLiquidacion {
-public:
-    explicit FormaBanco(const QString& ruta) {
+private:
+    static ConnectionParams sqlite(const QString& ruta) {
         ConnectionParams p;
         p.protocol = QStringLiteral("SQLITE");
         p.alias = ruta;
-        conexion.setParams(p);
-        general.SetRemoteServer(&conexion);
+        return p;
     }
-    RemoteServer& DCOMCnction() override { return conexion; }
-    TClientDataSet& QryGeneral() override { return general; }
-    int empresaItemIndex() const override { return 0; }
-    QString empresaCodigo() const override { return QStringLiteral("1"); }
-    int qbeTag() const override { return 1; }
-    void setTotalEmpleados(const QString&) override {}
-    void setAceptaEnabled(bool) override {}
-    bool erroresEnabled() const override { return errores; }
-    void setErroresEnabled(bool enabled) override { errores = enabled; }
-    bool mostrarCuentaBancaria() const override { return false; }
-    bool gBoMosVaba() const override { return false; }
-    QString CodiUsua() const override { return QStringLiteral("ADMIN"); }
-    std::unique_ptr<Progreso> crearProgreso() override { return std::make_unique<ProgresoMudo>(); }
-    long peticiones() { return dynamic_cast<SqlAppServer&>(conexion.appServer()).requestCount(); }
-
-    SDCOMConnection conexion;
-    TClientDataSet general{QStringLiteral("QryGeneral")};
-    bool errores = false;
 };
 
 // Resident and peak memory of the process in MB, from /proc (0 where it is not available).

@@ -1,4 +1,5 @@
 #include "tests/data/CalculosFixture.h"
+#include "tests/support/Postgres.h"
 
 #include "data/VariablesCorrida.h"
 #include "platform/core/Exception.h"
@@ -24,36 +25,12 @@ QVariant fechaSql(const QString& iso) {
     return QDate::fromString(iso, Qt::ISODate);
 }
 
-QString entorno(const char* nombre) {
-    return qEnvironmentVariable(nombre);
-}
-
-class ProgresoMudo : public Progreso {
-public:
-    void Inicializar(int) override {}
-    void Siguiente(const QString&) override {}
-    bool gBoCancel() const override { return false; }
-    void Finalizar() override {}
-};
-
 ConnectionParams parametrosPostgres(const QString& base) {
-    ConnectionParams p;
-    p.protocol = QStringLiteral("PSQL");
-    p.alias = base;
-    p.server = entorno("NMDULMO_PG_HOST") + QLatin1Char(':') + entorno("NMDULMO_PG_PORT");
-    p.user = entorno("NMDULMO_PG_USER");
-    p.password = entorno("NMDULMO_PG_PASSWORD");
-    return p;
+    return postgresDelEntorno().value_or(EntornoPostgres{}).parametros(base);
 }
 
 QSqlDatabase conexionPostgres(const QString& nombreConexion, const QString& base) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nombreConexion);
-    db.setHostName(entorno("NMDULMO_PG_HOST"));
-    db.setPort(entorno("NMDULMO_PG_PORT").toInt());
-    db.setUserName(entorno("NMDULMO_PG_USER"));
-    db.setPassword(entorno("NMDULMO_PG_PASSWORD"));
-    db.setDatabaseName(base);
-    return db;
+    return postgresDelEntorno().value_or(EntornoPostgres{}).conexionQt(nombreConexion, base);
 }
 
 void exec(QSqlDatabase& db, const QString& sql) {
@@ -73,38 +50,6 @@ void exec(QSqlDatabase& db, const QString& sql, const QVariantList& valores) {
 
 } // namespace
 
-// ---- ServidorContado
-
-DataPacket ServidorContado::getRecords(const QString& provider, const QString& statement,
-                                       const std::vector<BoundParam>& params,
-                                       const std::vector<ColumnDesc>& wanted) {
-    ++peticiones;
-    proveedores << provider;
-    return real_->getRecords(provider, statement, params, wanted);
-}
-
-Variant ServidorContado::invoke(const QString& method, std::vector<Variant>& args) {
-    ++llamadas;
-    ultimosArgumentos = args;
-    if (consultar && method == QLatin1String("Consultar"))
-        return consultar(args);
-    return real_->invoke(method, args);
-}
-
-// ---- FormaPrueba
-
-FormaPrueba::FormaPrueba(std::unique_ptr<AppServer> real)
-    : servidor(std::move(real)), general_(std::make_unique<TClientDataSet>("QryGeneral")) {
-    general_->SetProviderName(QStringLiteral("DtsPGeneral"));
-    general_->SetRemoteServer(&servidor);
-}
-
-FormaPrueba::~FormaPrueba() = default;
-
-std::unique_ptr<Progreso> FormaPrueba::crearProgreso() {
-    return std::make_unique<ProgresoMudo>();
-}
-
 // ---- BaseDatos
 
 QString nombreMotor(Motor motor) {
@@ -114,9 +59,9 @@ QString nombreMotor(Motor motor) {
 bool motorDisponible(Motor motor, QString& motivo) {
     if (motor == Motor::SQLite)
         return true;
-    if (!entorno("NMDULMO_PG_HOST").isEmpty() && !entorno("NMDULMO_PG_DB").isEmpty())
+    if (postgresDelEntorno())
         return true;
-    motivo = QStringLiteral("NMDULMO_PG_HOST/PORT/USER/DB sin definir");
+    motivo = sinPostgres();
     return false;
 }
 
@@ -131,7 +76,8 @@ BaseDatos::BaseDatos(Motor motor, int demo) : motor_(motor) {
         nombre_ = QStringLiteral("nmcalc_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         {
             QSqlDatabase admin =
-                conexionPostgres(conexion_ + QStringLiteral("-admin"), entorno("NMDULMO_PG_DB"));
+                conexionPostgres(conexion_ + QStringLiteral("-admin"),
+                                 postgresDelEntorno().value_or(EntornoPostgres{}).base);
             if (!admin.open())
                 throw Exception(admin.lastError().text());
             exec(admin, QStringLiteral("CREATE DATABASE ") + nombre_);
@@ -152,7 +98,8 @@ BaseDatos::~BaseDatos() {
     if (motor_ == Motor::PostgreSQL) {
         {
             QSqlDatabase admin =
-                conexionPostgres(conexion_ + QStringLiteral("-admin"), entorno("NMDULMO_PG_DB"));
+                conexionPostgres(conexion_ + QStringLiteral("-admin"),
+                                 postgresDelEntorno().value_or(EntornoPostgres{}).base);
             if (admin.open()) {
                 QSqlQuery q(admin);
                 q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + nombre_ +
@@ -401,7 +348,7 @@ std::vector<QString> Corrida::errores() const {
 void PruebaMotor::SetUp() {
     QString motivo;
     if (!motorDisponible(GetParam(), motivo)) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
+        if (postgresObligatorio())
             FAIL() << motivo.toStdString();
         GTEST_SKIP() << motivo.toStdString();
     }

@@ -7,6 +7,7 @@
 #include "data/FormaLiquidacion.h"
 #include "platform/db/AppServer.h"
 #include "platform/db/TClientDataSet.h"
+#include "tests/support/FormaSinVentana.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -18,54 +19,8 @@
 
 namespace nm::prueba {
 
-// Passes every request to the real application server and counts them; Consultar may be
-// answered by the test instead.
-class ServidorContado : public RemoteServer, public AppServer {
-public:
-    explicit ServidorContado(std::unique_ptr<AppServer> real) : real_(std::move(real)) {}
-    AppServer& appServer() override { return *this; }
-    DataPacket getRecords(const QString& provider, const QString& statement,
-                          const std::vector<BoundParam>& params,
-                          const std::vector<ColumnDesc>& wanted) override;
-    Variant invoke(const QString& method, std::vector<Variant>& args) override;
-
-    long peticiones = 0;     // getRecords calls
-    long llamadas = 0;       // invoke calls
-    QStringList proveedores; // provider of every getRecords call, in order
-    std::vector<Variant> ultimosArgumentos;
-    std::function<Variant(std::vector<Variant>&)> consultar; // replaces the server's answer
-
-private:
-    std::unique_ptr<AppServer> real_;
-};
-
-class FormaPrueba : public FormaLiquidacion {
-public:
-    explicit FormaPrueba(std::unique_ptr<AppServer> servidor);
-    ~FormaPrueba() override;
-
-    RemoteServer& DCOMCnction() override { return servidor; }
-    TClientDataSet& QryGeneral() override { return *general_; }
-    int empresaItemIndex() const override { return 0; }
-    QString empresaCodigo() const override { return QStringLiteral("1"); }
-    int qbeTag() const override { return 0; }
-    void setTotalEmpleados(const QString&) override {}
-    void setAceptaEnabled(bool) override {}
-    bool erroresEnabled() const override { return errores_; }
-    void setErroresEnabled(bool enabled) override { errores_ = enabled; }
-    bool mostrarCuentaBancaria() const override { return cuentaBancaria; }
-    bool gBoMosVaba() const override { return mostrarBase; }
-    QString CodiUsua() const override { return QStringLiteral("ADMIN"); }
-    std::unique_ptr<Progreso> crearProgreso() override;
-
-    ServidorContado servidor;
-    bool cuentaBancaria = false;
-    bool mostrarBase = false;
-
-private:
-    std::unique_ptr<TClientDataSet> general_;
-    bool errores_ = false;
-};
+// The request form of these tests: every request counted, Consultar answerable by the test.
+using FormaPrueba = FormaContada;
 
 // Concept codes of the fixture company (1).
 enum Concepto : int {

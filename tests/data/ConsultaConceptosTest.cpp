@@ -2,6 +2,7 @@
 // returns from both payroll tables on SQLite and PostgreSQL.
 
 #include "tests/data/PruebaModulo.h"
+#include "tests/support/Postgres.h"
 
 #include "platform/core/Exception.h"
 
@@ -260,12 +261,9 @@ TEST_F(ConsultaConceptos, LineasDelRangoEnSqlite) {
 }
 
 TEST_F(ConsultaConceptos, LineasDelRangoEnPostgres) {
+    NM_CON_POSTGRES(pg);
     base = BaseDatos::postgres();
-    if (!base) {
-        if (!qEnvironmentVariable("CI").isEmpty())
-            FAIL() << "NMDULMO_PG_HOST no está definido";
-        GTEST_SKIP() << "Sin servidor PostgreSQL (NMDULMO_PG_HOST)";
-    }
+    ASSERT_TRUE(base);
     base->empresaBase();
     poblar(*base);
     crearModulo();

@@ -3,6 +3,7 @@
 // its interest = severance x days x 12% / 360.
 
 #include "tests/data/CalculosFixture.h"
+#include "tests/support/Postgres.h"
 
 #include "platform/db/TClientDataSet.h"
 #include "server/demo/DemoData.h"
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         QString motivo;
         if (!motorDisponible(GetParam(), motivo)) {
-            if (!qEnvironmentVariableIsEmpty("CI"))
+            if (postgresObligatorio())
                 FAIL() << motivo.toStdString();
             GTEST_SKIP() << motivo.toStdString();
         }

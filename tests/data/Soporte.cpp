@@ -1,4 +1,5 @@
 #include "tests/data/Soporte.h"
+#include "tests/support/Postgres.h"
 
 #include "data/VariablesCorrida.h"
 #include "platform/core/Exception.h"
@@ -77,23 +78,13 @@ BaseDatos::BaseDatos() : conexion_(nuevoNombre()) {
 BaseDatos::BaseDatos(PgTag) : conexion_(nuevoNombre()), postgres_(true) {}
 
 std::unique_ptr<BaseDatos> BaseDatos::postgres() {
-    const QString host = qEnvironmentVariable("NMDULMO_PG_HOST");
-    if (host.isEmpty())
+    const std::optional<EntornoPostgres> pg = postgresDelEntorno();
+    if (!pg)
         return nullptr;
     std::unique_ptr<BaseDatos> base(new BaseDatos(PgTag{}));
-    const int puerto = qEnvironmentVariableIntValue("NMDULMO_PG_PORT");
-    const QString usuario = qEnvironmentVariable("NMDULMO_PG_USER");
-    const QString clave = qEnvironmentVariable("NMDULMO_PG_PASSWORD");
     {
         // A database of its own, so that the test sees only its rows.
-        QSqlDatabase admin =
-            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), base->conexion_ + "_a");
-        admin.setHostName(host);
-        if (puerto > 0)
-            admin.setPort(puerto);
-        admin.setUserName(usuario);
-        admin.setPassword(clave);
-        admin.setDatabaseName(qEnvironmentVariable("NMDULMO_PG_DB"));
+        QSqlDatabase admin = pg->conexionQt(base->conexion_ + "_a");
         if (!admin.open())
             throw EDatabaseError(admin.lastError().text());
         QSqlQuery q(admin);
@@ -102,21 +93,11 @@ std::unique_ptr<BaseDatos> BaseDatos::postgres() {
         admin.close();
     }
     QSqlDatabase::removeDatabase(base->conexion_ + "_a");
-    base->db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), base->conexion_);
-    base->db_.setHostName(host);
-    if (puerto > 0)
-        base->db_.setPort(puerto);
-    base->db_.setUserName(usuario);
-    base->db_.setPassword(clave);
-    base->db_.setDatabaseName(base->conexion_);
+    base->db_ = pg->conexionQt(base->conexion_, base->conexion_);
     if (!base->db_.open())
         throw EDatabaseError(base->db_.lastError().text());
     createSchema(base->db_);
-    base->pg_.protocol = QStringLiteral("PSQL");
-    base->pg_.alias = base->conexion_;
-    base->pg_.server = puerto > 0 ? host + QLatin1Char(':') + QString::number(puerto) : host;
-    base->pg_.user = usuario;
-    base->pg_.password = clave;
+    base->pg_ = pg->parametros(base->conexion_);
     return base;
 }
 
@@ -125,13 +106,8 @@ BaseDatos::~BaseDatos() {
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(conexion_);
     if (postgres_) {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conexion_ + "_b");
-        admin.setHostName(qEnvironmentVariable("NMDULMO_PG_HOST"));
-        if (qEnvironmentVariableIntValue("NMDULMO_PG_PORT") > 0)
-            admin.setPort(qEnvironmentVariableIntValue("NMDULMO_PG_PORT"));
-        admin.setUserName(qEnvironmentVariable("NMDULMO_PG_USER"));
-        admin.setPassword(qEnvironmentVariable("NMDULMO_PG_PASSWORD"));
-        admin.setDatabaseName(qEnvironmentVariable("NMDULMO_PG_DB"));
+        QSqlDatabase admin =
+            postgresDelEntorno().value_or(EntornoPostgres{}).conexionQt(conexion_ + "_b");
         if (admin.open()) {
             QSqlQuery q(admin);
             q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + conexion_ + " WITH (FORCE)");
@@ -232,10 +208,9 @@ void ProgresoGrabador::Siguiente(const QString& pStMensage) {
         cancelado_ = true;
 }
 
-FormaPrueba::FormaPrueba(const ConnectionParams& params) {
-    conexion.setParams(params);
+FormaPrueba::FormaPrueba(const ConnectionParams& params) : FormaConectada(params) {
     general.SetProviderName(QStringLiteral("DtsPQryGeneral"));
-    general.SetRemoteServer(&conexion);
+    tag = 1;
 }
 
 std::unique_ptr<Progreso> FormaPrueba::crearProgreso() {
@@ -246,7 +221,7 @@ std::unique_ptr<Progreso> FormaPrueba::crearProgreso() {
 }
 
 long FormaPrueba::peticiones() {
-    return dynamic_cast<SqlAppServer&>(conexion.appServer()).requestCount();
+    return dynamic_cast<SqlAppServer&>(conexion().appServer()).requestCount();
 }
 
 void reiniciarVariables() {

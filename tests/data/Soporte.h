@@ -7,6 +7,7 @@
 #include "data/Progreso.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
+#include "tests/support/FormaSinVentana.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -76,35 +77,15 @@ private:
     int siguientes_ = 0;
 };
 
-// The request form as the data module sees it, on a real connection to the test's database.
-class FormaPrueba : public FormaLiquidacion {
+// The request form as the data module sees it, on a real connection to the test's database, with
+// a progress window that records its calls.
+class FormaPrueba : public FormaConectada {
 public:
     explicit FormaPrueba(const ConnectionParams& params);
-
-    RemoteServer& DCOMCnction() override { return conexion; }
-    TClientDataSet& QryGeneral() override { return general; }
-    int empresaItemIndex() const override { return itemIndex; }
-    QString empresaCodigo() const override { return codigo; }
-    int qbeTag() const override { return tag; }
-    void setTotalEmpleados(const QString& text) override { totalEmpleados = text; }
-    void setAceptaEnabled(bool enabled) override { acepta = enabled; }
-    bool erroresEnabled() const override { return errores; }
-    void setErroresEnabled(bool enabled) override { errores = enabled; }
-    bool mostrarCuentaBancaria() const override { return false; }
-    bool gBoMosVaba() const override { return false; }
-    QString CodiUsua() const override { return QStringLiteral("ADMIN"); }
     std::unique_ptr<Progreso> crearProgreso() override;
 
     long peticiones(); // statements the application server has run so far
 
-    SDCOMConnection conexion;
-    TClientDataSet general{QStringLiteral("QryGeneral")};
-    int itemIndex = 0;
-    QString codigo = QStringLiteral("1");
-    int tag = 1;
-    QString totalEmpleados;
-    bool acepta = false;
-    bool errores = false;
     QStringList progreso;                           // the progress windows' log
     std::function<void(ProgresoGrabador&)> ajustar; // set-up of each new progress window
 };

@@ -1,3 +1,5 @@
+// The main of the test binaries.
+
 #include "server/SqlAppServer.h"
 
 #include <QApplication>
