@@ -34,14 +34,15 @@ Variant empresaActual() {
     return Variant(static_cast<int32_t>(Application().Tag()));
 }
 
-// The days not worked are the server's to count: one call for every request.
+// The days not worked are the server's to count: one call for every request. Element 7, the
+// company, keeps the count inside it however the employees were listed.
 Variant diasNoTrabajados(TDtmNmDulmo& dm, const Contrato& c, TDateTime fecFin) {
     const TDateTime fecIngr = dm.CdsLocal->FieldByName(QStringLiteral("fec_ingr")).AsDateTime();
     std::vector<Variant> args{
         Variant::fromArray({Variant(static_cast<int32_t>(1)), Variant(gBoRepSimu),
                             Variant(dm.QryEmpleado->CommandText()), Variant(c.codEmpl),
                             Variant(c.nroCont), Variant::fromDate(fecIngr),
-                            Variant::fromDate(fecFin)}),
+                            Variant::fromDate(fecFin), empresaActual()}),
         Variant()};
     const Variant ok =
         dm.Forma().DCOMCnction().appServer().invoke(QStringLiteral("Consultar"), args);

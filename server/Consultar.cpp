@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace nm {
 
@@ -24,17 +25,34 @@ Variant refuse(std::vector<Variant>& args, const QString& message) {
     return answer(args, false, message, Variant::null());
 }
 
-// The company the employee selection is limited to: the module always writes
-// "a.cod_empr = <code>" into it. Only that literal is read; the text itself is never run.
-bool companyOf(const QString& selection, int& company) {
+// The company of a call that does not name it (element 7): the one literal "cod_empr = <code>"
+// of the employee selection. Several different literals, or none (the query by example binds the
+// company as a parameter), leave it unknown. The text itself is never run.
+std::optional<int> companyOfSelection(const QString& selection) {
     static const QRegularExpression re(QStringLiteral("cod_empr\\s*=\\s*(-?\\d+)"),
                                        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(selection);
-    if (!m.hasMatch())
-        return false;
-    bool ok = false;
-    company = m.captured(1).toInt(&ok);
-    return ok;
+    std::optional<int> company;
+    for (auto it = re.globalMatch(selection); it.hasNext();) {
+        bool ok = false;
+        const int code = it.next().captured(1).toInt(&ok);
+        if (!ok || (company && *company != code))
+            return std::nullopt;
+        company = code;
+    }
+    return company;
+}
+
+std::optional<int> companyOf(const Variant& v) {
+    if (!v.isNumeric() || v.type() == VarType::Boolean)
+        return std::nullopt;
+    try {
+        const double d = v.toDouble();
+        if (d != std::floor(d) || d < -32768 || d > 32767)
+            return std::nullopt;
+        return static_cast<int>(d);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 bool dateOf(const Variant& v, TDateTime& out) {
@@ -87,27 +105,38 @@ Variant consultar(AppServer& server, std::vector<Variant>& args) {
     if (!dateOf(in.at(6), fecFin))
         return refuse(args, QStringLiteral("Consultar: la fecha final no es válida"));
 
+    // Absences are counted in one company only: the same employee code and contract number may
+    // exist in another.
+    std::optional<int> company;
+    if (in.arrayCount() > 7) {
+        company = companyOf(in.at(7));
+        if (!company)
+            return refuse(args, QStringLiteral("Consultar: el código de la empresa no es válido"));
+    } else if (in.at(2).isString()) {
+        company = companyOfSelection(in.at(2).toString());
+    }
+    if (!company)
+        return refuse(args, QStringLiteral("Consultar: no se pudo determinar la empresa del "
+                                           "empleado; no se cuentan los días no trabajados"));
+
     // With no end date (or one before the hire date) the span is empty.
     if (fecIngr <= 0 || fecFin < fecIngr)
         return answer(args, true, QString(), Variant(0));
 
-    QString statement =
+    const QString statement =
         QStringLiteral("select fec_inic, fec_fina from nm_ausen"
-                       " where cod_empl = :CODEMPL and nro_cont = :NROCONT"
+                       " where cod_empr = :CODEMPR and cod_empl = :CODEMPL"
+                       " and nro_cont = :NROCONT"
                        " and tip_ause in ('L', 'S')"
-                       " and fec_inic <= :FECFINA and (fec_fina is null or fec_fina >= :FECINGR)");
-    std::vector<BoundParam> params = {
+                       " and fec_inic <= :FECFINA and (fec_fina is null or fec_fina >= :FECINGR)"
+                       " order by fec_inic");
+    const std::vector<BoundParam> params = {
+        {QStringLiteral("CODEMPR"), ftSmallint, Variant(*company)},
         {QStringLiteral("CODEMPL"), ftFloat, Variant(codEmpl)},
         {QStringLiteral("NROCONT"), ftString, Variant(nroCont)},
         {QStringLiteral("FECFINA"), ftDate, Variant::fromDate(fecFin)},
         {QStringLiteral("FECINGR"), ftDate, Variant::fromDate(fecIngr)},
     };
-    int company = 0;
-    if (in.at(2).isString() && companyOf(in.at(2).toString(), company)) {
-        statement += QStringLiteral(" and cod_empr = :CODEMPR");
-        params.push_back({QStringLiteral("CODEMPR"), ftSmallint, Variant(company)});
-    }
-    statement += QStringLiteral(" order by fec_inic");
     const std::vector<ColumnDesc> wanted = {{QStringLiteral("fec_inic"), ftDate, 0},
                                             {QStringLiteral("fec_fina"), ftDate, 0}};
     const DataPacket packet =

@@ -142,7 +142,7 @@ TEST_P(Valores, DiasNoTrabajadosDelServidor) {
 
     ASSERT_EQ(servidor.ultimosArgumentos.size(), 2u);
     const Variant& entrada = servidor.ultimosArgumentos[0];
-    ASSERT_EQ(entrada.arrayCount(), 7);
+    ASSERT_EQ(entrada.arrayCount(), 8);
     EXPECT_EQ(entrada.at(0).type(), VarType::Integer);
     EXPECT_EQ(entrada.at(0).toInt(), 1);
     EXPECT_EQ(entrada.at(1).type(), VarType::Boolean);
@@ -155,6 +155,9 @@ TEST_P(Valores, DiasNoTrabajadosDelServidor) {
     EXPECT_EQ(entrada.at(5).toDate(), fecha("2018-07-16"));
     EXPECT_EQ(entrada.at(6).type(), VarType::Date);
     EXPECT_EQ(entrada.at(6).toDate(), fecha("2019-06-30"));
+    // The company, so that the count never reaches another company's absences.
+    EXPECT_EQ(entrada.at(7).type(), VarType::Integer);
+    EXPECT_EQ(entrada.at(7).toInt(), 1);
 
     servidor.consultar = [](std::vector<Variant>& args) {
         args[1] = Variant::fromArray({Variant(QString()), Variant::null(), Variant::null()});
