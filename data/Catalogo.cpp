@@ -80,7 +80,11 @@ const char* const kSqlSumCesan =
     "cod_empl, nro_cont , sum(val_cesa) AS sum_cesa , sum(val_inte) AS sum_inte , sum(val_pces) "
     "AS sum_pces , sum(val_pint) AS sum_pint from nm_cesan where cod_empr = :CODEMPR3 and "
     "tip_regi = 'C' and fec_desd >= :FECINIC1 and fec_desd <= :FECFINA1 and cod_empl = "
-    ":CODEMPL3 and nro_cont = :NROCONT3 and rmt_cesa <=:RMTCESA3 group by cod_empl, nro_cont";
+    ":CODEMPL3 and nro_cont = :NROCONT3 and rmt_cesa <=:RMTCESA3 group by cod_empl, nro_cont "
+    // The report prints the first row: every database gives the rows in ascending order of all
+    // their columns, empty sums first, as SQLite returns a union.
+    "order by cod_empl, nro_cont, sum_cesa nulls first, sum_inte nulls first, sum_pces nulls "
+    "first, sum_pint nulls first";
 
 } // namespace
 
@@ -282,7 +286,8 @@ void TDtmNmDulmo::crearCatalogo() {
             QStringLiteral("select fec_desd, fec_hast, dia_Trab, dia_notr, sue_basi, sal_vari, "
                            "por_inte, val_inte, val_Cesa from nm_cesan where cod_empr = :pcodempr "
                            "and cod_empl = :pcodempl and nro_cont = :pnrocont and tip_cesa = 'D' "
-                           "and (fec_cesa = :pfecini or fec_cesa = :pfecfin)"),
+                           "and (fec_cesa = :pfecini or fec_cesa = :pfecfin) "
+                           "order by fec_cesa, rmt_cesa"),
             nullptr,
             {{"pcodempr", ftSmallint},
              {"pcodempl", ftFloat},
@@ -311,7 +316,7 @@ void TDtmNmDulmo::crearCatalogo() {
     definir(*QryBasePrim, "DtsPBasePrim",
             QStringLiteral("SELECT BAS_LIQU, COD_CONC FROM NM_PRIMA WHERE COD_EMPR = :CODEMPR AND "
                            "COD_EMPL = :CODEMPL AND NRO_CONT = :NROCONT AND FEC_PAGO = :FECPAGO "
-                           "AND TIP_LPRI = 'D'"),
+                           "AND TIP_LPRI = 'D' ORDER BY RMT_PRIM"),
             nullptr,
             {{"CODEMPR", ftSmallint},
              {"CODEMPL", ftFloat},
@@ -321,9 +326,12 @@ void TDtmNmDulmo::crearCatalogo() {
 
     QryBaseVaca = nuevaConsulta(QStringLiteral("QryBaseVaca"));
     definir(*QryBaseVaca, "DtsPBaseVaca",
-            QStringLiteral("SELECT DISTINCT(ULT_SUEL + PRO_VARI) AS BASE FROM NM_VACAC WHERE "
+            // The distinct bases in the order of the book's records; a DISTINCT select could
+            // not be ordered by a column it does not return.
+            QStringLiteral("SELECT (ULT_SUEL + PRO_VARI) AS BASE FROM NM_VACAC WHERE "
                            "COD_EMPR = :CODEMPR AND COD_EMPL = :CODEMPL AND NRO_CONT = :NROCONT "
-                           "AND FEC_PAGO = :FECPAGO"),
+                           "AND FEC_PAGO = :FECPAGO GROUP BY (ULT_SUEL + PRO_VARI) "
+                           "ORDER BY MIN(RMT_VACA)"),
             nullptr,
             {{"CODEMPR", ftSmallint, ptInput},
              {"CODEMPL", ftFloat, ptInput},
@@ -336,7 +344,8 @@ void TDtmNmDulmo::crearCatalogo() {
         *QryLPrima, "DtsPLPrima",
         QStringLiteral("select fec_desd, fec_hast, dia_labo, bas_liqu from nm_prima where "
                        "cod_empr = :pcodmepr and cod_empl = :pcodempl and nro_cont = "
-                       ":pnrocont and fec_pago >= :pfecIni and tip_lpri = 'D'"),
+                       ":pnrocont and fec_pago >= :pfecIni and tip_lpri = 'D' "
+                       "order by fec_pago, rmt_prim"),
         nullptr, {{"pcodmepr"}, {"pcodempl"}, {"pnrocont"}, {"pfecIni"}},
         {{"fec_desd", kFecha}, {"fec_hast", kFecha}, {"dia_labo", ftFloat}, {"bas_liqu", ftFloat}});
 
@@ -345,7 +354,7 @@ void TDtmNmDulmo::crearCatalogo() {
         *QryLVacac, "DtsPLVacac",
         QStringLiteral("select fec_cau1, fec_cau2, pro_vari, ult_suel from nm_vacac where "
                        "cod_empr = :pcodempr and cod_empl = :pcodempl and nro_cont = "
-                       ":pnrocont and fec_pago >= :pfecini"),
+                       ":pnrocont and fec_pago >= :pfecini order by fec_pago, rmt_vaca"),
         nullptr, {{"pcodempr"}, {"pcodempl"}, {"pnrocont"}, {"pfecini"}},
         {{"fec_cau1", kFecha}, {"fec_cau2", kFecha}, {"pro_vari", ftFloat}, {"ult_suel", ftFloat}});
 
@@ -360,7 +369,8 @@ void TDtmNmDulmo::crearCatalogo() {
     QryCuenBan = nuevaConsulta(QStringLiteral("QryCuenBan"));
     definir(*QryCuenBan, "DtsPCuenBan",
             QStringLiteral("select nro_cuen from nm_cuent where cod_empr = :pcodempr and "
-                           "cod_empl = :pcodempl and nro_cont = :pnrocont and tip_enti = 'BAN'"),
+                           "cod_empl = :pcodempl and nro_cont = :pnrocont and tip_enti = 'BAN' "
+                           "order by nro_cuen"),
             nullptr, {{"pcodempr"}, {"pcodempl"}, {"pnrocont"}}, {{"nro_cuen", ftFixedChar, 20}});
 }
 

@@ -149,7 +149,7 @@ TEST(Catalogo, SentenciaYCommandTextIguales) {
     }
     EXPECT_EQ(dm.QryCuenBan->CommandText().trimmed(),
               "select nro_cuen from nm_cuent where cod_empr = :pcodempr and cod_empl = :pcodempl "
-              "and nro_cont = :pnrocont and tip_enti = 'BAN'");
+              "and nro_cont = :pnrocont and tip_enti = 'BAN' order by nro_cuen");
     EXPECT_TRUE(dm.QryEmpleado->CommandText().startsWith(
         "select a.cod_empr, a.cod_empl, a.nom_empl , a.ape_empl, a.tip_docu , b.nro_cont,"));
     EXPECT_TRUE(dm.QryEmpleado->CommandText().trimmed().endsWith(
@@ -431,6 +431,126 @@ TEST(ListaEmpleadosDemo, ConYSinCondicionDelAnfitrion) {
     EXPECT_EQ(forma.totalEmpleados, "0");
     EXPECT_FALSE(forma.acepta);
     Application().setCommandLine({"nmhost"});
+}
+
+// One contract with rows in the three blocks of the severance totals, two vacation bases, two
+// bonus rows and two bank accounts: each statement whose first row the report prints or uses
+// gives the same rows in the same order on SQLite and PostgreSQL, the order SQLite gives a
+// union (ascending, empty sums first) or a distinct select (the book's order).
+class OrdenTotal : public PruebaModulo {
+protected:
+    void poblar() {
+        base->empleado(5000, "1", "ANA", "ORDEN");
+        const char* const cesan[] = {
+            // rmt, tip_cesa, tip_regi, fec_desd, fec_cesa, val_cesa (null: empty sum), inte,
+            // pces, pint. The first block is the year-end record, the second and third the
+            // consignments of each window; the third has no severance value.
+            "1, 'F', 'T', '2018-01-01', '2019-02-14', 900, 90, 30, 3",
+            "2, 'D', 'C', '2019-01-01', '2019-03-31', 500, 50, 20, 2",
+            "3, 'D', 'C', '2019-05-01', '2019-06-30', null, 70, 10, 1",
+        };
+        for (const char* c : cesan)
+            base->exec(QStringLiteral("INSERT INTO nm_cesan (rmt_cesa, tip_cesa, tip_regi, "
+                                      "fec_desd, fec_cesa, val_cesa, val_inte, val_pces, "
+                                      "val_pint, cod_empr, cod_empl, nro_cont) VALUES (%1, 1, "
+                                      "5000, '1')")
+                           .arg(QLatin1String(c)));
+        for (const char* v : {"1, 3000", "2, 1500", "3, 3000", "4, 2000"})
+            base->exec(QStringLiteral("INSERT INTO nm_vacac (rmt_vaca, ult_suel, pro_vari, "
+                                      "fec_pago, cod_empr, cod_empl, nro_cont) VALUES (%1, 0, "
+                                      "'2019-06-30', 1, 5000, '1')")
+                           .arg(QLatin1String(v)));
+        for (const char* b : {"1, 2000", "2, 1000"})
+            base->exec(QStringLiteral("INSERT INTO nm_prima (rmt_prim, bas_liqu, cod_conc, "
+                                      "tip_lpri, fec_pago, fec_desd, fec_hast, dia_labo, "
+                                      "cod_empr, cod_empl, nro_cont) VALUES (%1, 20, 'D', "
+                                      "'2019-06-30', '2019-01-01', '2019-06-30', 180, 1, 5000, "
+                                      "'1')")
+                           .arg(QLatin1String(b)));
+        for (const char* c : {"'4440001'", "'3330002'"})
+            base->exec(QStringLiteral("INSERT INTO nm_cuent (cod_empr, cod_empl, nro_cont, "
+                                      "tip_enti, nro_cuen, cod_enti) VALUES (1, 5000, '1', 'BAN', "
+                                      "%1, 7)")
+                           .arg(QLatin1String(c)));
+    }
+
+    // Every row of the query, its fields' display texts joined by '|'.
+    static QStringList filas(TClientDataSet& q) {
+        QStringList filas;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                campos << q.Fields()[i].DisplayText();
+            filas << campos.join(QLatin1Char('|'));
+        }
+        return filas;
+    }
+
+    static void abrir(TClientDataSet& q, const std::vector<Variant>& valores) {
+        q.Close();
+        for (size_t i = 0; i < valores.size(); ++i)
+            q.Params()[static_cast<int>(i)].SetValue(valores[i]);
+        q.Open();
+    }
+
+    // The rows of each statement, by query name.
+    std::vector<std::pair<QString, QStringList>> leer() {
+        const Variant empr = Variant::fromSmallInt(1), empl(5000.0), cont(QStringLiteral("1"));
+        auto dia = [](const char* iso) { return Variant::fromDate(fecha(iso)); };
+        std::vector<std::pair<QString, QStringList>> r;
+        auto leerUna = [&](TClientDataSet& q, const std::vector<Variant>& valores) {
+            abrir(q, valores);
+            r.emplace_back(q.Name(), filas(q));
+        };
+        leerUna(*dm->QrySumCesan,
+                {empr, dia("2019-06-30"), empl, cont, Variant(3), empr, dia("2019-01-01"),
+                 dia("2019-03-31"), empl, cont, Variant(3), empr, dia("2019-04-01"),
+                 dia("2019-06-30"), empl, cont, Variant(3)});
+        leerUna(*dm->QryDLCesan, {empr, empl, cont, dia("2019-06-30"), dia("2019-03-31")});
+        leerUna(*dm->QryBaseVaca, {empr, empl, cont, dia("2019-06-30")});
+        leerUna(*dm->QryBasePrim, {empr, empl, cont, dia("2019-06-30")});
+        leerUna(*dm->QryLPrima, {empr, empl, cont, dia("2019-01-01")});
+        leerUna(*dm->QryLVacac, {empr, empl, cont, dia("2019-01-01")});
+        leerUna(*dm->QryCuenBan, {empr, empl, cont});
+        return r;
+    }
+};
+
+TEST_F(OrdenTotal, LasMismasFilasEnElMismoOrdenEnSqliteYPostgres) {
+    poblar();
+    crearModulo();
+    const auto sqlite = leer();
+    const auto primera = [&](const char* nombre) {
+        for (const auto& [q, f] : sqlite)
+            if (q == QLatin1String(nombre))
+                return f.value(0);
+        return QString();
+    };
+    // The first rows SQLite has always given: the empty severance sum, the base first recorded,
+    // the book's first bonus row, the lowest account number.
+    EXPECT_EQ(primera("QrySumCesan"), QStringLiteral("5000||$ 70,00|$ 10,00|$ 1,00"));
+    EXPECT_EQ(primera("QryBaseVaca"), QStringLiteral("3000"));
+    EXPECT_TRUE(primera("QryBasePrim").startsWith(QStringLiteral("2000|")));
+    EXPECT_EQ(primera("QryCuenBan").trimmed(), QStringLiteral("3330002"));
+
+    dm.reset();
+    forma.reset();
+    base = BaseDatos::postgres();
+    if (!base) {
+        if (!qEnvironmentVariable("CI").isEmpty())
+            FAIL() << "NMDULMO_PG_HOST no está definido";
+        GTEST_SKIP() << "Sin servidor PostgreSQL (NMDULMO_PG_HOST)";
+    }
+    base->empresaBase();
+    poblar();
+    crearModulo();
+    const auto postgres = leer();
+    ASSERT_EQ(postgres.size(), sqlite.size());
+    for (size_t i = 0; i < sqlite.size(); ++i) {
+        SCOPED_TRACE(sqlite[i].first.toStdString());
+        EXPECT_EQ(postgres[i].second.join(QLatin1Char('\n')).toStdString(),
+                  sqlite[i].second.join(QLatin1Char('\n')).toStdString());
+    }
 }
 
 } // namespace
