@@ -140,7 +140,8 @@ std::vector<CatalogueQuery> catalogue() {
          "sum(val_inte) AS sum_inte , sum(val_pces) AS sum_pces , sum(val_pint) AS sum_pint from "
          "nm_cesan where cod_empr = :CODEMPR3 and tip_regi = 'C' and fec_desd >= :FECINIC1 and "
          "fec_desd <= :FECFINA1 and cod_empl = :CODEMPL3 and nro_cont = :NROCONT3 and rmt_cesa "
-         "<=:RMTCESA3 group by cod_empl, nro_cont",
+         "<=:RMTCESA3 group by cod_empl, nro_cont order by cod_empl, nro_cont, sum_cesa nulls "
+         "first, sum_inte nulls first, sum_pces nulls first, sum_pint nulls first",
          {p("CODEMPR1", Variant::fromSmallInt(1)), p("FECHAST", pay), p("CODEMPL1", empl),
           p("NROCONT1", cont), p("RMTCESA1", Variant(2)), p("CODEMPR2", Variant::fromSmallInt(1)),
           p("FECINIC", jan), p("FECFINA", pay), p("CODEMPL2", empl), p("NROCONT2", cont),
@@ -152,7 +153,8 @@ std::vector<CatalogueQuery> catalogue() {
         {"DtsPDLCesan",
          "select fec_desd, fec_hast, dia_Trab, dia_notr, sue_basi, sal_vari, por_inte, val_inte, "
          "val_Cesa from nm_cesan where cod_empr = :pcodempr and cod_empl = :pcodempl and nro_cont "
-         "= :pnrocont and tip_cesa = 'D' and (fec_cesa = :pfecini or fec_cesa = :pfecfin)",
+         "= :pnrocont and tip_cesa = 'D' and (fec_cesa = :pfecini or fec_cesa = :pfecfin) order by "
+         "fec_cesa, rmt_cesa",
          {p("pcodempr", Variant(1), ftSmallint), p("pcodempl", empl, ftFloat),
           p("pnrocont", cont, ftString), p("pfecini", pay, ftDateTime),
           p("pfecfin", pay, ftDateTime)},
@@ -169,14 +171,16 @@ std::vector<CatalogueQuery> catalogue() {
          1},
         {"DtsPBasePrim",
          "SELECT BAS_LIQU, COD_CONC FROM NM_PRIMA WHERE COD_EMPR = :CODEMPR AND COD_EMPL = "
-         ":CODEMPL AND NRO_CONT = :NROCONT AND FEC_PAGO = :FECPAGO AND TIP_LPRI = 'D'",
+         ":CODEMPL AND NRO_CONT = :NROCONT AND FEC_PAGO = :FECPAGO AND TIP_LPRI = 'D' ORDER BY "
+         "RMT_PRIM",
          {p("CODEMPR", Variant(1), ftSmallint), p("CODEMPL", empl, ftFloat),
           p("NROCONT", cont, ftString), p("FECPAGO", pay, ftDateTime)},
          {f("BAS_LIQU", ftFloat), f("cod_conc", ftSmallint)},
          1},
         {"DtsPBaseVaca",
-         "SELECT DISTINCT(ULT_SUEL + PRO_VARI) AS BASE FROM NM_VACAC WHERE COD_EMPR = :CODEMPR "
-         "AND COD_EMPL = :CODEMPL AND NRO_CONT = :NROCONT AND FEC_PAGO = :FECPAGO",
+         "SELECT (ULT_SUEL + PRO_VARI) AS BASE FROM NM_VACAC WHERE COD_EMPR = :CODEMPR AND "
+         "COD_EMPL = :CODEMPL AND NRO_CONT = :NROCONT AND FEC_PAGO = :FECPAGO GROUP BY (ULT_SUEL "
+         "+ PRO_VARI) ORDER BY MIN(RMT_VACA)",
          {p("CODEMPR", Variant(1), ftSmallint), p("CODEMPL", empl, ftFloat),
           p("NROCONT", cont, ftString), p("FECPAGO", pay, ftDateTime)},
          {f("BASE", ftFloat)},
@@ -184,14 +188,15 @@ std::vector<CatalogueQuery> catalogue() {
         {"DtsPLPrima",
          "select fec_desd, fec_hast, dia_labo, bas_liqu from nm_prima where cod_empr = :pcodmepr "
          "and cod_empl = :pcodempl and nro_cont = :pnrocont and fec_pago >= :pfecIni and tip_lpri "
-         "= 'D'",
+         "= 'D' order by fec_pago, rmt_prim",
          {p("pcodmepr", Variant(1)), p("pcodempl", empl), p("pnrocont", cont), p("pfecIni", pay)},
          {f("fec_desd", ftDate), f("fec_hast", ftDate), f("dia_labo", ftFloat),
           f("bas_liqu", ftFloat)},
          1},
         {"DtsPLVacac",
          "select fec_cau1, fec_cau2, pro_vari, ult_suel from nm_vacac where cod_empr = :pcodempr "
-         "and cod_empl = :pcodempl and nro_cont = :pnrocont and fec_pago >= :pfecini",
+         "and cod_empl = :pcodempl and nro_cont = :pnrocont and fec_pago >= :pfecini order by "
+         "fec_pago, rmt_vaca",
          {p("pcodempr", Variant(1)), p("pcodempl", empl), p("pnrocont", cont), p("pfecini", pay)},
          {f("fec_cau1", ftDate), f("fec_cau2", ftDate), f("pro_vari", ftFloat),
           f("ult_suel", ftFloat)},
@@ -204,7 +209,7 @@ std::vector<CatalogueQuery> catalogue() {
          1},
         {"DtsPCuenBan",
          "select nro_cuen from nm_cuent where cod_empr = :pcodempr and cod_empl = :pcodempl and "
-         "nro_cont = :pnrocont and tip_enti = 'BAN'",
+         "nro_cont = :pnrocont and tip_enti = 'BAN' order by nro_cuen",
          {p("pcodempr", Variant(1)), p("pcodempl", empl), p("pnrocont", cont)},
          {f("nro_cuen", ftFixedChar, 20)},
          1},
