@@ -10,11 +10,14 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
+#include <cstdio>
+#include <libpq-fe.h>
 #include <unordered_map>
 
 namespace nm {
@@ -26,13 +29,67 @@ constexpr int kMaxPrepared = 64;
 
 std::atomic<int> connectionCounter{0};
 
+// The database's own words, on one line. SQLite reports "not an error" for a misuse the driver
+// found itself, and the PostgreSQL driver appends the SQL state in parentheses, "()" when the
+// server sent none.
 QString errorText(const QSqlError& error) {
     QString text = error.databaseText().trimmed();
+    if (text.compare(QLatin1String("not an error"), Qt::CaseInsensitive) == 0)
+        text.clear();
+    if (text.endsWith(QLatin1String("()")))
+        text.chop(2);
     if (text.isEmpty())
         text = error.driverText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
-    return text;
+    return text.simplified();
+}
+
+// The warnings Qt's drivers print by themselves when a connection is gone: the statements it
+// cannot free on the server, the queries it refuses to run. The server reports the loss itself;
+// while a guard lives they stay off the terminal. Any other message passes on.
+class QuietDrivers {
+public:
+    QuietDrivers() {
+        if (depth_++ == 0)
+            previous_ = qInstallMessageHandler(&QuietDrivers::handle);
+    }
+    ~QuietDrivers() {
+        if (--depth_ == 0)
+            qInstallMessageHandler(previous_);
+    }
+    QuietDrivers(const QuietDrivers&) = delete;
+    QuietDrivers& operator=(const QuietDrivers&) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        static const char* const kNoise[] = {"Unable to free statement",
+                                             "QSqlQuery::exec: database not open",
+                                             "QSqlQuery::prepare: database not open"};
+        if (type == QtWarningMsg)
+            for (const char* noise : kNoise)
+                if (text.startsWith(QLatin1String(noise)))
+                    return;
+        if (previous_)
+            previous_(type, context, text);
+        else
+            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    }
+    static inline int depth_ = 0;
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+// libpq prints the server's notices on stderr ("WARNING: terminating connection ..."); the
+// module has no use for them.
+void ignoreNotice(void*, const char*) {}
+
+PGconn* pgConnection(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the handle's type after libpq's struct.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
 }
 
 struct ColumnType {
@@ -151,6 +208,8 @@ void SqlAppServer::Impl::openDatabase() {
                                  .arg(params.alias.trimmed(), text));
     }
     if (driverName == QLatin1String("POSTGRES")) {
+        if (PGconn* conn = pgConnection(db))
+            PQsetNoticeProcessor(conn, &ignoreNotice, nullptr);
         // Every transaction of the session is read-only: the module never writes.
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
@@ -200,6 +259,7 @@ void SqlAppServer::Impl::loadSqliteColumns() {
 }
 
 void SqlAppServer::Impl::closeDatabase() {
+    const QuietDrivers quiet;
     snapshotOpen = false;
     prepared.clear();
     inTransaction = false;
@@ -214,6 +274,7 @@ QSqlQuery& SqlAppServer::Impl::preparedQuery(const QString& text, const QString&
     if (it != prepared.end())
         return *it->second;
     if (static_cast<int>(prepared.size()) >= kMaxPrepared) {
+        const QuietDrivers quiet;
         prepared.clear();
         shapes.clear();
     }
@@ -226,10 +287,15 @@ QSqlQuery& SqlAppServer::Impl::preparedQuery(const QString& text, const QString&
 
 void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error) {
     const QString text = errorText(error);
-    bool lost = error.type() == QSqlError::ConnectionError;
+    bool lost = error.type() == QSqlError::ConnectionError || !db().isOpen();
     if (!lost && driverName == QLatin1String("POSTGRES")) {
-        QSqlQuery probe(db());
-        lost = !probe.exec(QStringLiteral("select 1"));
+        // libpq may not have noticed yet that the server is gone: a probe tells.
+        const PGconn* conn = pgConnection(db());
+        lost = conn == nullptr || PQstatus(conn) != CONNECTION_OK;
+        if (!lost) {
+            QSqlQuery probe(db());
+            lost = !probe.exec(QStringLiteral("select 1"));
+        }
     } else if (!lost && driverName == QLatin1String("ODBC")) {
         // ODBC drivers tell a lost connection apart only by their own codes. The request's
         // transaction ends first (a failed statement may have aborted it); then a catalogue call,
@@ -241,10 +307,16 @@ void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error) {
                probe.record(QStringLiteral("GN_EMPRE")).isEmpty();
     }
     if (lost) {
-        // The next request connects again.
+        // The statements prepared on the lost session go now; the next request connects again.
         broken = true;
-        throw EDatabaseError(
-            QStringLiteral("Se perdió la conexión con el servidor de base de datos: %1").arg(text));
+        closeDatabase();
+        const QString where =
+            params.server.trimmed().isEmpty()
+                ? params.alias.trimmed()
+                : params.alias.trimmed() + QStringLiteral(" en ") + params.server.trimmed();
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con el servidor de base de "
+                                            "datos (%1): el servidor no responde o se detuvo")
+                                 .arg(where));
     }
     if (provider.isEmpty())
         throw EDatabaseError(QStringLiteral("Error de base de datos: %1").arg(text));
@@ -305,6 +377,11 @@ void SqlAppServer::streamRecords(const QString& provider, const QString& stateme
         scanIt = d->scans.insert(statement, scanStatement(statement));
     }
     const ScannedStatement& scanned = scanIt.value();
+    if (scanned.several)
+        throw EDatabaseError(
+            QStringLiteral("La consulta de %1 contiene más de una sentencia "
+                           "(separadas por \";\"); solo se admite una")
+                .arg(provider.isEmpty() ? QStringLiteral("la aplicación") : provider));
 
     // Values first: a parameter that does not convert fails before anything reaches the server.
     QVariantList values;

@@ -13,8 +13,16 @@ ScannedStatement scanStatement(const QString& statement) {
     out.text.reserve(statement.size());
     const qsizetype n = statement.size();
     qsizetype i = 0;
+    bool ended = false; // a ';' was seen: what follows, other than blanks and comments, is more
     while (i < n) {
         const QChar c = statement[i];
+        const bool comment =
+            i + 1 < n && ((c == QLatin1Char('-') && statement[i + 1] == QLatin1Char('-')) ||
+                          (c == QLatin1Char('/') && statement[i + 1] == QLatin1Char('*')));
+        if (ended && !comment && !c.isSpace() && c != QLatin1Char(';'))
+            out.several = true;
+        if (c == QLatin1Char(';'))
+            ended = true;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             // A doubled quote inside stays inside; an unclosed quote runs to the end.
             qsizetype j = i + 1;

@@ -1,7 +1,8 @@
 #pragma once
 // Turns a statement's ':NAME' markers into positional '?' placeholders, so that every driver
 // binds the same way and a name used twice gets its value at both places. Quoted texts,
-// quoted identifiers, comments and '::' casts are left as they are.
+// quoted identifiers, comments and '::' casts are left as they are. A statement ends at the
+// first ';' outside them: anything but blanks and comments after it is another statement.
 
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,9 @@
 namespace nm {
 
 struct ScannedStatement {
-    QString text;      // the statement with '?' in place of each marker
-    QStringList names; // the marker names, one per '?', in order of appearance
+    QString text;         // the statement with '?' in place of each marker
+    QStringList names;    // the marker names, one per '?', in order of appearance
+    bool several = false; // a ';' outside quotes and comments is followed by another statement
 };
 
 ScannedStatement scanStatement(const QString& statement);

@@ -13,8 +13,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace nm {
 namespace {
@@ -306,6 +308,68 @@ TEST_P(AppServerTest, StreamedRowsAreThePacketsRows) {
         server_->streamRecords(QStringLiteral("DtsPPrueba"), statement, params, {}, stopping),
         EDatabaseError);
     EXPECT_EQ(run(statement, params).rows.size(), 6u);
+}
+
+// Everything written on stderr (Qt's warnings, libpq's notices) while `f` runs.
+template <typename F> std::string stderrOf(F f) {
+    std::fflush(stderr);
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open());
+    const int saved = dup(2);
+    dup2(file.handle(), 2);
+    f();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    file.seek(0);
+    return file.readAll().toStdString();
+}
+
+TEST_P(AppServerTest, AServerGoneMidwayGivesOneSpanishMessageAndNothingOnTheTerminal) {
+    if (server_->driverName() != QLatin1String("POSTGRES"))
+        GTEST_SKIP() << "solo PostgreSQL: libpq y el controlador de Qt";
+    // A few statements prepared on the session, as a run leaves them.
+    for (const char* table : {"gn_empre", "nm_contr", "nm_cesan"})
+        run(QStringLiteral("select count(*) from %1 where cod_empr = :E").arg(table),
+            {{QStringLiteral("E"), ftSmallint, Variant(1)}});
+    const int pid = run(QStringLiteral("select pg_backend_pid()")).rows.at(0).at(0).toInt();
+    SqlAppServer other(params_);
+    other.getRecords(QString(), QStringLiteral("select pg_terminate_backend(:P)"),
+                     {{QStringLiteral("P"), ftInteger, Variant(pid)}}, {});
+    QString message;
+    const std::string printed = stderrOf([&] {
+        try {
+            run(QStringLiteral("select count(*) from gn_empre"));
+        } catch (const EDatabaseError& e) {
+            message = e.message();
+        }
+    });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(message.toStdString(),
+              QStringLiteral("Se perdió la conexión con el servidor de base de datos (%1 en %2): "
+                             "el servidor no responde o se detuvo")
+                  .arg(params_.alias, params_.server)
+                  .toStdString());
+    EXPECT_EQ(run(QStringLiteral("select count(*) as n from gn_empre")).rows.at(0).at(0).toInt(),
+              1);
+}
+
+TEST_P(AppServerTest, SeveralStatementsInOneAreRefusedBeforeReachingTheDatabase) {
+    for (const char* statement :
+         {"select 1 as n; select 2 as n", "select cod_empr from gn_empre where (cod_empr > 0); "
+                                          "delete from gn_empre where (1=1)"}) {
+        SCOPED_TRACE(statement);
+        QString message;
+        try {
+            run(QString::fromUtf8(statement));
+        } catch (const EDatabaseError& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message.toStdString(), "La consulta de DtsPPrueba contiene más de una sentencia "
+                                         "(separadas por \";\"); solo se admite una");
+    }
+    EXPECT_EQ(run(QStringLiteral("select count(*) as n from gn_empre;")).rows.at(0).at(0).toInt(),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "PSQL", "ODBC"),

@@ -33,5 +33,19 @@ TEST(StatementScanner, MarkersBecomePositionsAndTheRestStaysAsItIs) {
     }
 }
 
+TEST(StatementScanner, ASemicolonFollowedByAnotherStatementIsSeen) {
+    const std::pair<const char*, bool> cases[] = {
+        {"select 1", false},
+        {"select 1;", false},
+        {"select 1 ;  \n -- fin\n /* nada */ ;", false},
+        {"select ';' as s, \"a;b\" from t -- ; select 2\n", false},
+        {"select 1; select 2", true},
+        {"select a from t where (a > 0); delete from t where (1=1)", true},
+        {"select 1;/* */select 2", true},
+    };
+    for (const auto& [statement, several] : cases)
+        EXPECT_EQ(scanStatement(QString::fromUtf8(statement)).several, several) << statement;
+}
+
 } // namespace
 } // namespace nm
