@@ -113,7 +113,9 @@ private:
             Variant::fromArray({Variant(static_cast<int32_t>(1)), Variant(gBoRepSimu),
                                 Variant(dm_.QryEmpleado->CommandText()), Variant(c.codEmpl),
                                 Variant(c.nroCont), Variant::fromDate(desde),
-                                Variant::fromDate(hasta)}),
+                                Variant::fromDate(hasta),
+                                // The company keeps the count inside it.
+                                Variant(static_cast<int32_t>(Application().Tag()))}),
             Variant()};
         const Variant ok =
             dm_.Forma().DCOMCnction().appServer().invoke(QStringLiteral("Consultar"), args);

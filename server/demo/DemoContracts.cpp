@@ -218,7 +218,27 @@ void Generator::planRegular(int index) {
             c.absences.push_back({from, std::min(end, from.addDays(rng_.range(0, 9))),
                                   rng_.chance(0.5) ? 'L' : (rng_.chance(0.4) ? 'S' : 'I')});
     }
+    // A real company's books: the regular payroll of the months before the leaving one and one
+    // or two absences a contract. Neither is part of the settlement's figures.
+    c.regularMonths = 3;
+    addSickLeaves(c, index);
     plans_.push_back(c);
+}
+
+void Generator::addSickLeaves(ContractPlan& c, int index) const {
+    // A source of its own, so that every other row stays what the seed made it.
+    Rng rng(static_cast<uint64_t>(seed_) << 32 | static_cast<uint32_t>(index));
+    const int wanted = (c.absences.empty() ? 1 : 0) + (rng.chance(0.5) ? 1 : 0);
+    const QDate from = std::max(c.hire, QDate(2018, 1, 1));
+    const QDate end = c.leave.isValid() ? c.leave : QDate(2019, 12, 31);
+    const int span = static_cast<int>(from.daysTo(end));
+    for (int n = 0; n < wanted && span > 0; ++n) {
+        const QDate start = from.addDays(rng.range(0, span));
+        const bool taken = std::any_of(c.absences.begin(), c.absences.end(),
+                                       [&](const Absence& a) { return a.from == start; });
+        if (!taken)
+            c.absences.push_back({start, std::min(end, start.addDays(rng.range(0, 4))), 'I'});
+    }
 }
 
 void Generator::writeContract(const ContractPlan& c) {

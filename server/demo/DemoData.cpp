@@ -45,7 +45,7 @@ double pesos(double value) {
 }
 
 Generator::Generator(QSqlDatabase db, int contracts, uint32_t seed)
-    : db_(std::move(db)), contracts_(contracts), rng_(seed) {}
+    : db_(std::move(db)), contracts_(contracts), seed_(seed), rng_(seed) {}
 
 Generator::~Generator() = default;
 

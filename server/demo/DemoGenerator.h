@@ -58,6 +58,7 @@ struct ContractPlan {
     QDate cesaDate;      // payment of last year's severance (cod_cesa), when any
     QDate secondPayment; // a second settlement payment of conceptCode 10
     int level2 = 1, payCentre = 1;
+    int regularMonths = 1; // months of regular payroll ('N') written before the leaving month
     std::vector<Absence> absences;
 };
 
@@ -70,6 +71,7 @@ public:
 private:
     void planSpecials();
     void planRegular(int index);
+    void addSickLeaves(ContractPlan& c, int index) const;
     void writeCatalogues();
     void writeEmployees();
     void writeContract(const ContractPlan& c);
@@ -87,6 +89,7 @@ private:
 
     QSqlDatabase db_;
     int contracts_;
+    uint32_t seed_;
     Rng rng_;
     std::vector<Employee> employees_;
     std::vector<ContractPlan> plans_;

@@ -104,10 +104,17 @@ void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const Q
         extras = pesos(c.variable / 30 * lastDays);
         add(5, 0, extras, std::round(extras / (salary / 240 * 1.25)));
     }
-    const QDate previousEnd = QDate(end.year(), end.month(), 1).addDays(-1);
-    if (c.hire < QDate(previousEnd.year(), previousEnd.month(), 1) && state != 'T') {
+    for (int month = 1; month <= c.regularMonths && state != 'T'; ++month) {
+        const QDate previousEnd =
+            QDate(end.year(), end.month(), 1).addMonths(1 - month).addDays(-1);
+        if (c.hire >= QDate(previousEnd.year(), previousEnd.month(), 1))
+            break;
         line(false, 'N', DemoData::kConSueldo, 30, previousEnd, previousEnd, salary, 30, 'A',
              QString());
+        // With the whole regular payroll, the transport aid of those who earn it.
+        if (c.regularMonths > 1 && aid > 0)
+            line(false, 'N', DemoData::kConTransporte, 30, previousEnd, previousEnd, aid, 30, 'A',
+                 QString());
         line(false, 'N', DemoData::kConSalud, 0, previousEnd, previousEnd, salary * 0.04, 0, 'A',
              QString());
         line(false, 'N', DemoData::kConPension, 0, previousEnd, previousEnd, salary * 0.04, 0, 'A',
