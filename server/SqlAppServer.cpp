@@ -6,6 +6,7 @@
 #include "server/StatementScanner.h"
 #include "server/ValueMapping.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -116,6 +117,68 @@ bool sameColumns(const std::vector<ColumnDesc>& a, const std::vector<ColumnDesc>
 
 } // namespace
 
+// With NMDULMO_REGISTRO_SQL set to a file name, every request is appended to it, for the
+// benchmarks that replay a run's statements alone: "T <id> <text in base64>" the first time a
+// text is sent, then "Q <id>" and its values, each "<kind>:<value>" (n null, i integer, d number,
+// s text in base64, t date or date-time in ISO form, b bytes in base64).
+class RequestLog {
+public:
+    RequestLog() {
+        const QString path = qEnvironmentVariable("NMDULMO_REGISTRO_SQL");
+        if (path.isEmpty())
+            return;
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw EDatabaseError(
+                QStringLiteral("No se pudo abrir el registro de consultas \"%1\"").arg(path));
+    }
+    void write(const QString& text, const QVariantList& values) {
+        if (!file_.isOpen())
+            return;
+        auto it = ids_.find(text);
+        if (it == ids_.end()) {
+            it = ids_.insert(text, static_cast<int>(ids_.size()) + 1);
+            file_.write("T " + QByteArray::number(*it) + ' ' + text.toUtf8().toBase64() + '\n');
+        }
+        QByteArray line = "Q " + QByteArray::number(*it);
+        for (const QVariant& v : values) {
+            line += ' ';
+            switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+            case QMetaType::UnknownType:
+                line += "n:";
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::Bool:
+                line += "i:" + QByteArray::number(v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                line += "d:" + QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime:
+                line += "t:" + (v.typeId() == QMetaType::QDate
+                                    ? v.toDate().toString(Qt::ISODate)
+                                    : v.toDateTime().toString(Qt::ISODateWithMs))
+                                   .toLatin1();
+                break;
+            case QMetaType::QByteArray:
+                line += "b:" + v.toByteArray().toBase64();
+                break;
+            default:
+                line += "s:" + v.toString().toUtf8().toBase64();
+            }
+        }
+        file_.write(line + '\n');
+    }
+
+private:
+    QFile file_;
+    QHash<QString, int> ids_;
+};
+
 struct SqlAppServer::Impl {
     ConnectionParams params;
     QString connectionName;
@@ -131,6 +194,7 @@ struct SqlAppServer::Impl {
     QHash<QString, ScannedStatement> scans;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared;
     std::unordered_map<QString, ColumnShape> shapes; // columns of each prepared statement
+    RequestLog log;
 
     QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
 
@@ -422,6 +486,7 @@ void SqlAppServer::streamRecords(const QString& provider, const QString& stateme
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     ++d->requests;
+    d->log.write(scanned.text, values);
     if (!q.exec()) {
         const QSqlError error = q.lastError();
         q.finish();
