@@ -155,6 +155,32 @@ TEST(DemoData, TheSpecialContractsCarryTheirCases) {
     EXPECT_EQ(db.count(QStringLiteral("nm_ausen") + where(DemoData::kAbsences)), 3);
 }
 
+// What decides the cost of a run stands as in a real company's books: one or two absence
+// records for every regular contract, and the regular payroll of the months before leaving.
+TEST(DemoData, RegularContractsHoldARealCompanysAbsencesAndPayroll) {
+    DemoDb db(test::sqliteDemo().alias);
+    const QString regular = QStringLiteral("nro_cont > '%1' and nro_cont not like 'AB%'")
+                                .arg(DemoData::kSpecialContracts, 6, 10, QLatin1Char('0'));
+    const long long contracts = db.count(QStringLiteral("nm_contr where ") + regular);
+    ASSERT_EQ(contracts, DemoData::kDefaultContracts - DemoData::kSpecialContracts);
+    EXPECT_EQ(db.count(QStringLiteral("(select count(*) as n from nm_contr c left join nm_ausen a "
+                                      "on a.cod_empr = c.cod_empr and a.cod_empl = c.cod_empl and "
+                                      "a.nro_cont = c.nro_cont where c.") +
+                       regular +
+                       QStringLiteral(" group by c.cod_empl, c.nro_cont having count(a.fec_inic) "
+                                      "not between 1 and 2)")),
+              0);
+    const double absences =
+        double(db.count(QStringLiteral("nm_ausen where ") + regular)) / double(contracts);
+    EXPECT_GT(absences, 1.3);
+    EXPECT_LT(absences, 1.7);
+    const double lines = double(db.count(QStringLiteral("nm_preno where ") + regular) +
+                                db.count(QStringLiteral("nm_acumu where ") + regular)) /
+                         double(contracts);
+    EXPECT_GT(lines, 15);
+    EXPECT_LT(lines, 25);
+}
+
 TEST(DemoData, AFailedWriteLeavesTheTargetAsItWas) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo.sqlite"));
