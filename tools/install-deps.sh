@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev
     libqt6sql6-odbc unixodbc odbc-postgresql
     libgtest-dev
-    libxlsxwriter-dev libhpdf-dev
+    libxlsxwriter-dev libcairo2-dev libhpdf-dev
     fonts-liberation2 fonts-crosextra-carlito
     postgresql-15
     poppler-utils unzip dpkg-dev

@@ -2,7 +2,8 @@
 // employee block a page) at 1,000 and 10,000 pages: pages per second of the preparation and of
 // each export, peak memory, bytes per page, and the per-page cost ratio of the two sizes. Every
 // step starts from cold caches, after a warm-up run of the whole; an export counts the fastest of
-// three runs.
+// three runs. `--escritores N` sets the PDF writers side by side on N streamed pages instead.
+#include "bench/report/PdfWriters.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "platform/report/MemoryCursor.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace nm;
@@ -238,27 +240,79 @@ double timed(const char* what, int pages, bool quiet, const std::function<void()
     return best / pages;
 }
 
+// The bench report over `pages` employees, one page each.
+struct BenchReport {
+    MemoryCursor company{{"NOM_EMPR", "NIT", "LOGO"}};
+    MemoryCursor employees{{"COD", "NOMBRE", "SUELDO", "INGRESO"}};
+    Lines lines{employees};
+    ReportEngine engine{TemplateLoader::loadXml(benchTemplate())};
+
+    explicit BenchReport(int pages) {
+        QImage logo(160, 96, QImage::Format_RGB32);
+        logo.fill(QColor(30, 80, 160));
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        logo.save(&buf, "PNG");
+        company.addRow({Variant("COMPAÑÍA DE PRUEBAS S.A.S."), Variant("900.123.456-7"),
+                        Variant::fromBlob(png)});
+        for (int i = 0; i < pages; ++i)
+            employees.addRow({Variant(double(1000 + i)),
+                              Variant(QStringLiteral("EMPLEADO %1 PEÑA NÚÑEZ").arg(i)),
+                              Variant(1000000.0 + i),
+                              Variant::fromDate(EncodeDate(2020, 1, 1) + i % 900)});
+        engine.setDataset("E", &company);
+        engine.setDataset("M", &employees);
+        engine.setDataset("L", &lines);
+    }
+};
+
+// The PDF writers side by side on the same pages, each fed while the pages are prepared (none
+// kept): wall and processor time of preparation and writing together, the peak memory above the
+// process's before the run, the file's size.
+void compareWriters(int pages, const QDir& dir) {
+    std::printf("%d páginas preparadas y escritas en PDF (sin guardar las páginas):\n", pages);
+    struct Writer {
+        const char* name;
+        std::function<std::unique_ptr<PageSink>(const QString&)> make;
+    };
+    const Writer writers[] = {
+        {"ninguno", nullptr},
+        {"cairo", [](const QString& p) { return std::make_unique<PdfSink>(p); }},
+        {"libharu", &bench::haruPdfSink},
+        {"QPdfWriter", &bench::qtPdfSink},
+    };
+    for (const Writer& w : writers) {
+        BenchReport data(pages);
+        const QString file = dir.filePath(QStringLiteral("w-%1.pdf").arg(QLatin1String(w.name)));
+        QFile::remove(file);
+        std::unique_ptr<PageSink> sink = w.make ? w.make(file) : nullptr;
+        std::vector<PageSink*> sinks;
+        if (sink)
+            sinks.push_back(sink.get());
+        malloc_trim(0);
+        evictCaches();
+        resetPeak();
+        const long before = statusKb("VmRSS:");
+        const double cpu = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        data.engine.prepare(sinks, false);
+        const double s = t.nsecsElapsed() / 1e9;
+        const double c = cpuSeconds() - cpu;
+        const long peak = peakKb() - before;
+        const double bytes = w.make ? double(QFileInfo(file).size()) : 0.0;
+        std::printf("  %-11s %7.2f s (cpu %6.2f s) %7.0f páginas/s  pico +%5ld MB  %7.0f "
+                    "bytes/página\n",
+                    w.name, s, c, pages / s, peak / 1024, bytes / pages);
+        std::fflush(stdout);
+    }
+}
+
 // quiet: a warm-up run, which prints nothing.
 Run runOnce(int pages, const QDir& dir, bool quiet = false) {
-    QImage logo(160, 96, QImage::Format_RGB32);
-    logo.fill(QColor(30, 80, 160));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    logo.save(&buf, "PNG");
-    MemoryCursor company({"NOM_EMPR", "NIT", "LOGO"});
-    company.addRow(
-        {Variant("COMPAÑÍA DE PRUEBAS S.A.S."), Variant("900.123.456-7"), Variant::fromBlob(png)});
-    MemoryCursor employees({"COD", "NOMBRE", "SUELDO", "INGRESO"});
-    for (int i = 0; i < pages; ++i)
-        employees.addRow(
-            {Variant(double(1000 + i)), Variant(QStringLiteral("EMPLEADO %1 PEÑA NÚÑEZ").arg(i)),
-             Variant(1000000.0 + i), Variant::fromDate(EncodeDate(2020, 1, 1) + i % 900)});
-    Lines lines(employees);
-    ReportEngine engine(TemplateLoader::loadXml(benchTemplate()));
-    engine.setDataset("E", &company);
-    engine.setDataset("M", &employees);
-    engine.setDataset("L", &lines);
+    BenchReport data(pages);
+    ReportEngine& engine = data.engine;
 
     if (!quiet)
         std::printf("%d páginas (exportaciones: la mejor de %d)\n", pages, kRepeats);
@@ -295,6 +349,18 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--escritores") == 0) {
+        // report_bench --escritores PÁGINAS [CARPETA]
+        QTemporaryDir temp;
+        try {
+            compareWriters(atoi(argv[2]),
+                           QDir(argc > 3 ? QString::fromLocal8Bit(argv[3]) : temp.path()));
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     const int large = argc > 1 ? atoi(argv[1]) : 10000;
     // A folder given after the page count keeps the exported files for a look.
     QTemporaryDir temp;

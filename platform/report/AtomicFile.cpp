@@ -6,49 +6,99 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
 namespace nm {
 
-void writeAtomically(const QString& target,
-                     const std::function<void(const QString& tempPath)>& write) {
+AtomicFile::AtomicFile(const QString& target) : target_(target) {
     QFileInfo info(target);
-    QString tempPath;
-    {
-        // Reserve a unique name in the target's folder, so the final rename stays on one device.
-        QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                               QStringLiteral(".XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw Exception(
-                QStringLiteral("No se puede escribir en la carpeta '%1'").arg(info.absolutePath()));
-        tempPath = reserve.fileName();
-    }
-    try {
-        write(tempPath);
-    } catch (...) {
-        QFile::remove(tempPath);
-        throw;
-    }
+    // Reserve a unique name in the target's folder, so the final rename stays on one device.
+    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                           QStringLiteral(".XXXXXX"));
+    reserve.setAutoRemove(false);
+    if (!reserve.open())
+        throw Exception(QStringLiteral("No se puede escribir el archivo '%1' en la carpeta '%2'")
+                            .arg(target, info.absolutePath()));
+    temp_ = reserve.fileName();
+}
+
+void AtomicFile::commit() {
+    if (done_)
+        return;
     // The temporary file is private to its owner; the export gets the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(QFile::encodeName(tempPath).constData(), 0666 & ~mask);
-    if (std::rename(QFile::encodeName(tempPath).constData(),
-                    QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempPath);
-        throw Exception(QStringLiteral("No se puede crear el archivo '%1'").arg(target));
+    ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
+    if (std::rename(QFile::encodeName(temp_).constData(),
+                    QFile::encodeName(QFileInfo(target_).absoluteFilePath()).constData()) != 0) {
+        const int err = errno;
+        discard();
+        throw Exception(QStringLiteral("No se puede crear el archivo '%1': %2")
+                            .arg(target_, fileErrorCause(err)));
     }
+    done_ = true;
+}
+
+void AtomicFile::discard() noexcept {
+    if (done_)
+        return;
+    done_ = true;
+    std::remove(QFile::encodeName(temp_).constData());
+}
+
+void writeAtomically(const QString& target,
+                     const std::function<void(const QString& tempPath)>& write) {
+    AtomicFile file(target);
+    write(file.tempPath()); // on an exception the destructor removes the temporary file
+    file.commit();
 }
 
 void writeAtomically(const QString& target, const QByteArray& bytes) {
     writeAtomically(target, [&](const QString& temp) {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
-            !f.flush())
-            throw Exception(QStringLiteral("No se puede escribir el archivo '%1'").arg(temp));
+        std::FILE* f = std::fopen(QFile::encodeName(temp).constData(), "wb");
+        if (!f)
+            throw Exception(writeErrorMessage(target, errno));
+        const bool written =
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
+        int err = written ? 0 : errno;
+        if (std::fclose(f) != 0 && err == 0)
+            err = errno;
+        if (!written || err)
+            throw Exception(writeErrorMessage(target, err));
     });
+}
+
+QString fileErrorCause(int err) {
+    switch (err) {
+    case ENOSPC:
+        return QStringLiteral("no queda espacio en el disco");
+    case EDQUOT:
+        return QStringLiteral("se agotó la cuota de disco del usuario");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permiso denegado");
+    case EROFS:
+        return QStringLiteral("el disco es de solo lectura");
+    case ENOENT:
+        return QStringLiteral("la carpeta no existe");
+    case EIO:
+        return QStringLiteral("error de entrada/salida del disco");
+    case EFBIG:
+        return QStringLiteral("el archivo es demasiado grande");
+    case ENAMETOOLONG:
+        return QStringLiteral("el nombre es demasiado largo");
+    case 0:
+        return QStringLiteral("error desconocido");
+    default:
+        return QStringLiteral("error del sistema %1").arg(err);
+    }
+}
+
+QString writeErrorMessage(const QString& target, int err) {
+    return QStringLiteral("No se pudo escribir el archivo '%1': %2")
+        .arg(target, fileErrorCause(err));
 }
 
 } // namespace nm

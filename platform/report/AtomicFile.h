@@ -8,10 +8,34 @@
 
 namespace nm {
 
+// A file written in steps (a streamed export): a hidden temporary file beside the target until
+// commit() renames it into place; discard(), or destruction before commit(), removes it.
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString& target); // raises nm::Exception naming the target
+    ~AtomicFile() { discard(); }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    const QString& target() const { return target_; }
+    const QString& tempPath() const { return temp_; }
+    void commit(); // raises nm::Exception naming the target
+    void discard() noexcept;
+
+private:
+    QString target_, temp_;
+    bool done_ = false;
+};
+
 // `write` produces the file at the temporary path it is given; on success the file replaces
 // `target`, on any exception the temporary file is removed and the exception goes on.
 void writeAtomically(const QString& target,
                      const std::function<void(const QString& tempPath)>& write);
 void writeAtomically(const QString& target, const QByteArray& bytes);
+
+// The cause of a failed write or open (an errno value), in Spanish.
+QString fileErrorCause(int errnoValue);
+// "No se pudo escribir el archivo '<target>': <cause>".
+QString writeErrorMessage(const QString& target, int errnoValue);
 
 } // namespace nm

@@ -15,7 +15,11 @@ double PainterRenderer::deviceScale(const QPainter& painter, double zoom) {
 }
 
 void PainterRenderer::drawPage(QPainter& painter, const PreparedReport& report, int index) {
-    const PreparedPage& p = report.pages.at(index);
+    drawPage(painter, report, report.pages.at(index));
+}
+
+void PainterRenderer::drawPage(QPainter& painter, const PreparedReport& report,
+                               const PreparedPage& p) {
     const double dpi = painter.device()->logicalDpiY();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

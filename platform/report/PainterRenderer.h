@@ -15,6 +15,8 @@ class PainterRenderer {
 public:
     // The painter's transform must map points to the device (see pointTransform).
     static void drawPage(QPainter& painter, const PreparedReport& report, int page);
+    // A page given apart from the report's (one that streams while the report is prepared).
+    static void drawPage(QPainter& painter, const PreparedReport& report, const PreparedPage& page);
     // Scale from points to the painter's device at `zoom` (1 = 100 %).
     static double deviceScale(const QPainter& painter, double zoom = 1.0);
     static QImage pageImage(const PreparedReport& report, int page, double dpi);

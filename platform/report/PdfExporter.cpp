@@ -3,161 +3,343 @@
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
 #include "platform/report/ReportFonts.h"
-#include "platform/report/WinAnsi.h"
 
+#include <QDateTime>
 #include <QFile>
-#include <hpdf.h>
+#include <QHash>
+#include <algorithm>
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <vector>
 
 namespace nm {
 namespace {
 
-struct ErrorState {
-    HPDF_STATUS error = HPDF_OK;
-    HPDF_STATUS detail = 0;
-};
-
-void onError(HPDF_STATUS error, HPDF_STATUS detail, void* data) {
-    auto* s = static_cast<ErrorState*>(data);
-    if (s->error == HPDF_OK) {
-        s->error = error;
-        s->detail = detail;
+// One cairo face per TrueType file for the whole process: split exports open thousands of files
+// with the same three or four fonts.
+cairo_font_face_t* fontFace(const QString& file) {
+    static FT_Library library = nullptr;
+    static QHash<QString, cairo_font_face_t*> faces;
+    if (auto it = faces.constFind(file); it != faces.constEnd())
+        return *it;
+    if (!library && FT_Init_FreeType(&library) != 0)
+        throw Exception(QStringLiteral("No se pudo iniciar la lectura de fuentes para el PDF"));
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, QFile::encodeName(file).constData(), 0, &face) != 0)
+        throw Exception(QStringLiteral("No se pudo leer la fuente '%1'").arg(file));
+    cairo_font_face_t* f = cairo_ft_font_face_create_for_ft_face(face, 0);
+    static const cairo_user_data_key_t key{};
+    if (cairo_font_face_status(f) != CAIRO_STATUS_SUCCESS ||
+        cairo_font_face_set_user_data(f, &key, face, [](void* p) {
+            FT_Done_Face(static_cast<FT_Face>(p));
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(f);
+        FT_Done_Face(face);
+        throw Exception(QStringLiteral("No se pudo usar la fuente '%1' en el PDF").arg(file));
     }
+    faces.insert(file, f);
+    return f;
 }
 
-class Doc {
-public:
-    Doc() : pdf_(HPDF_New(onError, &state_)) {
-        if (!pdf_)
-            throw Exception(QStringLiteral("No se pudo iniciar la exportación a PDF"));
-    }
-    ~Doc() { HPDF_Free(pdf_); }
-    HPDF_Doc get() const { return pdf_; }
-    void check(const char* step) const {
-        if (state_.error != HPDF_OK)
-            throw Exception(QStringLiteral("Error al exportar a PDF (%1: 0x%2/%3)")
-                                .arg(QLatin1String(step))
-                                .arg(state_.error, 4, 16, QLatin1Char('0'))
-                                .arg(state_.detail));
-    }
-
-private:
-    ErrorState state_;
-    HPDF_Doc pdf_;
+struct PngReader {
+    const QByteArray& data;
+    qsizetype pos = 0;
 };
 
-float channel(QRgb c, int shift) {
-    return float((c >> shift) & 0xff) / 255.0f;
+cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
+    auto* r = static_cast<PngReader*>(closure);
+    if (r->pos + qsizetype(length) > r->data.size())
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->data.constData() + r->pos, length);
+    r->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+double channel(QRgb c, int shift) {
+    return double((c >> shift) & 0xff) / 255.0;
 }
 
 } // namespace
 
-void PdfExporter::exportTo(const PreparedReport& report, const QString& path,
-                           const PdfOptions& options, const ExportProgress& progress) {
-    Doc doc;
-    HPDF_Doc pdf = doc.get();
-    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
-    HPDF_SetInfoAttr(pdf, HPDF_INFO_AUTHOR, winAnsi(options.author).constData());
-    HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, winAnsi(options.creator).constData());
-    HPDF_SetInfoAttr(pdf, HPDF_INFO_PRODUCER, "VNmDulmo");
-    const QString title = options.title.isEmpty() ? report.name : options.title;
-    if (!title.isEmpty())
-        HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, winAnsi(title).constData());
-    if (!options.subject.isEmpty())
-        HPDF_SetInfoAttr(pdf, HPDF_INFO_SUBJECT, winAnsi(options.subject).constData());
-    doc.check("documento");
+struct PdfSink::Impl {
+    QString path;
+    PdfOptions options;
+    std::unique_ptr<AtomicFile> file;
+    std::FILE* out = nullptr;
+    int writeErrno = 0;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    cairo_font_options_t* fontOptions = nullptr;
+    std::vector<cairo_scaled_font_t*> fonts;
+    std::vector<cairo_surface_t*> images;
+    size_t nextOutline = 0;
+    int pages = 0;
+    bool begun = false;
 
-    // One embedded font per TrueType file, shared by every size.
-    std::vector<HPDF_Font> fonts(report.fonts.size(), nullptr);
-    QHash<QString, HPDF_Font> byFile;
-    auto font = [&](int index) {
+    ~Impl() { release(); }
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* d = static_cast<Impl*>(closure);
+        if (!d->out || d->writeErrno)
+            return CAIRO_STATUS_WRITE_ERROR;
+        if (std::fwrite(data, 1, length, d->out) != length) {
+            d->writeErrno = errno ? errno : EIO;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    [[noreturn]] void fail(const QString& cause) const {
+        throw Exception(QStringLiteral("No se pudo escribir el archivo '%1': %2").arg(path, cause));
+    }
+
+    void check() const {
+        cairo_status_t s = cr ? cairo_status(cr) : CAIRO_STATUS_SUCCESS;
+        if (s == CAIRO_STATUS_SUCCESS && surface)
+            s = cairo_surface_status(surface);
+        if (writeErrno)
+            fail(fileErrorCause(writeErrno));
+        if (s == CAIRO_STATUS_NO_MEMORY)
+            fail(QStringLiteral("no hay memoria suficiente"));
+        if (s != CAIRO_STATUS_SUCCESS)
+            fail(QStringLiteral("error interno del generador de PDF (%1)")
+                     .arg(QString::fromUtf8(cairo_status_to_string(s))));
+    }
+
+    cairo_scaled_font_t* font(const PreparedReport& report, int index) {
+        if (size_t(index) >= fonts.size())
+            fonts.resize(report.fonts.size(), nullptr);
         if (!fonts[index]) {
-            QString file = ReportFonts::fontFile(report.fonts[index]);
-            HPDF_Font f = byFile.value(file, nullptr);
-            if (!f) {
-                const char* name =
-                    HPDF_LoadTTFontFromFile(pdf, QFile::encodeName(file).constData(), HPDF_TRUE);
-                doc.check("fuente");
-                f = HPDF_GetFont(pdf, name, "WinAnsiEncoding");
-                doc.check("fuente");
-                byFile.insert(file, f);
-            }
-            fonts[index] = f;
+            const PreparedFont& pf = report.fonts[index];
+            cairo_matrix_t size, identity;
+            cairo_matrix_init_scale(&size, pf.size, pf.size);
+            cairo_matrix_init_identity(&identity);
+            fonts[index] = cairo_scaled_font_create(fontFace(ReportFonts::fontFile(pf)), &size,
+                                                    &identity, fontOptions);
+            if (cairo_scaled_font_status(fonts[index]) != CAIRO_STATUS_SUCCESS)
+                fail(QStringLiteral("no se pudo usar la fuente %1").arg(pf.family));
         }
         return fonts[index];
-    };
-    std::vector<HPDF_Image> images(report.images.size(), nullptr);
-    auto image = [&](int index) {
+    }
+
+    cairo_surface_t* image(const PreparedReport& report, int index) {
+        if (size_t(index) >= images.size())
+            images.resize(report.images.size(), nullptr);
         if (!images[index]) {
-            const QByteArray& png = report.images[index];
-            images[index] = HPDF_LoadPngImageFromMem(
-                pdf, reinterpret_cast<const HPDF_BYTE*>(png.constData()), HPDF_UINT(png.size()));
-            doc.check("imagen");
+            PngReader reader{report.images[index]};
+            cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &reader);
+            images[index] = s;
+            if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+                fail(QStringLiteral("la imagen %1 del reporte no es un PNG válido").arg(index));
+            // The same picture on every page is written to the file once.
+            const QByteArray id = "nmreport-image-" + QByteArray::number(index);
+            char* copy = static_cast<char*>(std::malloc(size_t(id.size())));
+            std::memcpy(copy, id.constData(), size_t(id.size()));
+            cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID,
+                                        reinterpret_cast<unsigned char*>(copy),
+                                        (unsigned long)id.size(), std::free, copy);
         }
         return images[index];
-    };
-
-    const float H = float(report.pageHeight);
-    for (const PreparedPage& p : report.pages) {
-        HPDF_Page page = HPDF_AddPage(pdf);
-        HPDF_Page_SetWidth(page, HPDF_REAL(report.pageWidth));
-        HPDF_Page_SetHeight(page, HPDF_REAL(report.pageHeight));
-        QRgb fill = 0;
-        bool fillSet = false;
-        auto setFill = [&](QRgb c) {
-            if (!fillSet || c != fill) {
-                HPDF_Page_SetRGBFill(page, channel(c, 16), channel(c, 8), channel(c, 0));
-                fill = c;
-                fillSet = true;
-            }
-        };
-        for (const RectShape& r : p.rects) {
-            setFill(r.fill);
-            HPDF_Page_Rectangle(page, r.x, H - r.y - r.h, r.w, r.h);
-            HPDF_Page_Fill(page);
-        }
-        for (const ImageShape& im : p.images)
-            HPDF_Page_DrawImage(page, image(im.image), im.x, H - im.y - im.h, im.w, im.h);
-        if (!p.texts.empty()) {
-            HPDF_Page_BeginText(page);
-            int current = -1;
-            for (const TextRun& t : p.texts) {
-                if (t.font != current) {
-                    HPDF_Page_SetFontAndSize(page, font(t.font),
-                                             HPDF_REAL(report.fonts[t.font].size));
-                    current = t.font;
-                }
-                setFill(t.color);
-                HPDF_Page_TextOut(page, t.x, H - t.baseline, winAnsi(t.text).constData());
-            }
-            HPDF_Page_EndText(page);
-        }
-        float width = -1;
-        QRgb stroke = 0;
-        bool strokeSet = false;
-        for (const LineShape& l : p.lines) {
-            if (l.width != width) {
-                HPDF_Page_SetLineWidth(page, l.width);
-                width = l.width;
-            }
-            if (!strokeSet || l.color != stroke) {
-                HPDF_Page_SetRGBStroke(page, channel(l.color, 16), channel(l.color, 8),
-                                       channel(l.color, 0));
-                stroke = l.color;
-                strokeSet = true;
-            }
-            HPDF_Page_MoveTo(page, l.x1, H - l.y1);
-            HPDF_Page_LineTo(page, l.x2, H - l.y2);
-            HPDF_Page_Stroke(page);
-        }
-        doc.check("página");
-        if (progress)
-            progress(int(&p - report.pages.data()) + 1, report.pageCount());
     }
-    writeAtomically(path, [&](const QString& temp) {
-        HPDF_SaveToFile(pdf, QFile::encodeName(temp).constData());
-        doc.check("guardar");
-    });
+
+    void release() noexcept {
+        if (cr)
+            cairo_destroy(cr);
+        cr = nullptr;
+        for (auto* f : fonts)
+            if (f)
+                cairo_scaled_font_destroy(f);
+        fonts.clear();
+        for (auto* s : images)
+            if (s)
+                cairo_surface_destroy(s);
+        images.clear();
+        if (surface)
+            cairo_surface_destroy(surface);
+        surface = nullptr;
+        if (fontOptions)
+            cairo_font_options_destroy(fontOptions);
+        fontOptions = nullptr;
+        if (out)
+            std::fclose(out);
+        out = nullptr;
+    }
+};
+
+PdfSink::PdfSink(QString path, PdfOptions options) : d_(std::make_unique<Impl>()) {
+    d_->path = std::move(path);
+    d_->options = std::move(options);
+}
+
+PdfSink::~PdfSink() {
+    abandon();
+}
+
+int PdfSink::pagesWritten() const {
+    return d_->pages;
+}
+
+void PdfSink::begin(const PreparedReport& report) {
+    Impl& d = *d_;
+    d.file = std::make_unique<AtomicFile>(d.path);
+    d.out = std::fopen(QFile::encodeName(d.file->tempPath()).constData(), "wb");
+    if (!d.out)
+        d.fail(fileErrorCause(errno));
+    std::setvbuf(d.out, nullptr, _IOFBF, 1 << 20);
+    d.surface =
+        cairo_pdf_surface_create_for_stream(Impl::write, &d, report.pageWidth, report.pageHeight);
+    d.cr = cairo_create(d.surface);
+    d.check();
+    // Runs were placed from the fonts' design advances: no hinting may move a glyph.
+    d.fontOptions = cairo_font_options_create();
+    cairo_font_options_set_hint_style(d.fontOptions, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(d.fontOptions, CAIRO_HINT_METRICS_OFF);
+    const QString title = d.options.title.isEmpty() ? report.name : d.options.title;
+    auto meta = [&](cairo_pdf_metadata_t key, const QString& value) {
+        if (!value.isEmpty())
+            cairo_pdf_surface_set_metadata(d.surface, key, value.toUtf8().constData());
+    };
+    meta(CAIRO_PDF_METADATA_TITLE, title);
+    meta(CAIRO_PDF_METADATA_AUTHOR, d.options.author);
+    meta(CAIRO_PDF_METADATA_CREATOR, d.options.creator);
+    meta(CAIRO_PDF_METADATA_SUBJECT, d.options.subject);
+    const QDateTime now = QDateTime::currentDateTime();
+    meta(
+        CAIRO_PDF_METADATA_CREATE_DATE,
+        now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).left(19) + [&] {
+            const int off = now.offsetFromUtc() / 60;
+            return QStringLiteral("%1%2:%3")
+                .arg(off < 0 ? u'-' : u'+')
+                .arg(std::abs(off) / 60, 2, 10, QLatin1Char('0'))
+                .arg(std::abs(off) % 60, 2, 10, QLatin1Char('0'));
+        }());
+    // Outline entries of pages before this file's first belong to other files.
+    d.nextOutline =
+        size_t(std::lower_bound(report.outline.begin(), report.outline.end(), d.options.firstPage,
+                                [](const OutlineEntry& e, int page) { return e.page < page; }) -
+               report.outline.begin());
+    d.begun = true;
+    d.check();
+}
+
+void PdfSink::addPage(const PreparedReport& report, const PreparedPage& p, int index) {
+    Impl& d = *d_;
+    cairo_t* cr = d.cr;
+    QRgb source = 0;
+    bool sourceSet = false;
+    auto setSource = [&](QRgb c) {
+        if (!sourceSet || c != source) {
+            cairo_set_source_rgb(cr, channel(c, 16), channel(c, 8), channel(c, 0));
+            source = c;
+            sourceSet = true;
+        }
+    };
+    for (const RectShape& r : p.rects) {
+        setSource(r.fill);
+        cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+        cairo_fill(cr);
+    }
+    for (const ImageShape& im : p.images) {
+        cairo_surface_t* s = d.image(report, im.image);
+        const int iw = cairo_image_surface_get_width(s), ih = cairo_image_surface_get_height(s);
+        if (iw <= 0 || ih <= 0 || im.w <= 0 || im.h <= 0)
+            continue;
+        cairo_save(cr);
+        cairo_translate(cr, im.x, im.y);
+        cairo_scale(cr, im.w / iw, im.h / ih);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        sourceSet = false;
+    }
+    int current = -1;
+    for (const TextRun& t : p.texts) {
+        if (t.text.isEmpty())
+            continue;
+        if (t.font != current) {
+            cairo_set_scaled_font(cr, d.font(report, t.font));
+            current = t.font;
+        }
+        setSource(t.color);
+        cairo_move_to(cr, t.x, t.baseline);
+        cairo_show_text(cr, t.text.toUtf8().constData());
+    }
+    double width = -1;
+    for (const LineShape& l : p.lines) {
+        if (l.width != width) {
+            cairo_set_line_width(cr, l.width);
+            width = l.width;
+        }
+        setSource(l.color);
+        cairo_move_to(cr, l.x1, l.y1);
+        cairo_line_to(cr, l.x2, l.y2);
+        cairo_stroke(cr);
+    }
+    cairo_show_page(cr);
+    ++d.pages;
+    while (d.nextOutline < report.outline.size() && report.outline[d.nextOutline].page <= index) {
+        const OutlineEntry& e = report.outline[d.nextOutline++];
+        const QByteArray link =
+            "page=" + QByteArray::number(std::max(0, e.page - d.options.firstPage) + 1) +
+            " pos=[0 " + QByteArray::number(std::max(0.f, e.y), 'f', 2) + "]";
+        cairo_pdf_surface_add_outline(d.surface, CAIRO_PDF_OUTLINE_ROOT,
+                                      e.text.toUtf8().constData(), link.constData(),
+                                      cairo_pdf_outline_flags_t(0));
+    }
+    d.check();
+}
+
+void PdfSink::finish(const PreparedReport&) {
+    Impl& d = *d_;
+    if (!d.begun)
+        return;
+    cairo_destroy(d.cr);
+    d.cr = nullptr;
+    cairo_surface_finish(d.surface);
+    d.check();
+    cairo_surface_destroy(d.surface);
+    d.surface = nullptr;
+    std::FILE* out = d.out;
+    d.out = nullptr;
+    int err = std::fflush(out) != 0 ? errno : 0;
+    if (std::fclose(out) != 0 && !err)
+        err = errno;
+    if (err)
+        d.fail(fileErrorCause(err));
+    d.file->commit();
+    d.file.reset();
+    d.begun = false;
+}
+
+void PdfSink::abandon() noexcept {
+    Impl& d = *d_;
+    // Closing the file first keeps cairo from writing the rest of the document on its way out.
+    if (d.out) {
+        std::fclose(d.out);
+        d.out = nullptr;
+    }
+    d.release();
+    d.file.reset();
+    d.begun = false;
+}
+
+void PdfExporter::exportTo(const PreparedReport& report, const QString& path,
+                           const PdfOptions& options, const ExportProgress& progress) {
+    PdfSink sink(path, options);
+    sink.begin(report);
+    for (int i = 0; i < report.pageCount(); ++i) {
+        sink.addPage(report, report.pages[size_t(i)], i);
+        if (progress)
+            progress(i + 1, report.pageCount());
+    }
+    sink.finish(report);
 }
 
 } // namespace nm

@@ -1,11 +1,15 @@
 #pragma once
-// PDF export of a prepared report through libharu: the Liberation TrueType files embedded (only
-// the glyphs used), WinAnsi encoding, compressed streams; the file is written atomically.
+// PDF export of a prepared report through cairo's PDF surface, which writes each page to the file
+// as it is added (a document of any length in bounded memory): the Liberation TrueType files
+// embedded (subsets of the glyphs used), an outline entry per outline entry of the report, the
+// document's title, author and creation date; the file is written atomically.
 
 #include "platform/report/ExportProgress.h"
+#include "platform/report/PageSink.h"
 #include "platform/report/PreparedReport.h"
 
 #include <QString>
+#include <memory>
 
 namespace nm {
 
@@ -14,6 +18,25 @@ struct PdfOptions {
     QString creator = QStringLiteral("VNmDulmo");
     QString title; // the report's name when empty
     QString subject;
+    // The report's page that is this file's first (a file of one group of a split export): page
+    // numbers and outline entries count from it.
+    int firstPage = 0;
+};
+
+// Writes the pages it is given into one PDF file.
+class PdfSink final : public PageSink {
+public:
+    explicit PdfSink(QString path, PdfOptions options = {});
+    ~PdfSink() override; // abandons an unfinished file
+    void begin(const PreparedReport& report) override;
+    void addPage(const PreparedReport& report, const PreparedPage& page, int index) override;
+    void finish(const PreparedReport& report) override;
+    void abandon() noexcept override;
+    int pagesWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
 };
 
 class PdfExporter {

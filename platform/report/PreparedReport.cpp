@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
+#include "platform/report/JsonReportWriter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -124,81 +125,98 @@ int PreparedReport::imageIndex(const QByteArray& png) {
     return int(images.size() - 1);
 }
 
-QByteArray PreparedReport::toJson() const {
+QJsonObject preparedHeaderJson(const PreparedReport& report) {
     QJsonObject root;
     root[QStringLiteral("format")] = QStringLiteral("nmreport-prepared");
     root[QStringLiteral("version")] = 1;
-    root[QStringLiteral("name")] = name;
-    root[QStringLiteral("page")] = QJsonObject{{QStringLiteral("width"), r2(pageWidth)},
-                                               {QStringLiteral("height"), r2(pageHeight)},
-                                               {QStringLiteral("landscape"), landscape},
-                                               {QStringLiteral("marginLeft"), r2(marginLeft)},
-                                               {QStringLiteral("marginTop"), r2(marginTop)},
-                                               {QStringLiteral("marginRight"), r2(marginRight)},
-                                               {QStringLiteral("marginBottom"), r2(marginBottom)}};
+    root[QStringLiteral("name")] = report.name;
+    root[QStringLiteral("page")] =
+        QJsonObject{{QStringLiteral("width"), r2(report.pageWidth)},
+                    {QStringLiteral("height"), r2(report.pageHeight)},
+                    {QStringLiteral("landscape"), report.landscape},
+                    {QStringLiteral("marginLeft"), r2(report.marginLeft)},
+                    {QStringLiteral("marginTop"), r2(report.marginTop)},
+                    {QStringLiteral("marginRight"), r2(report.marginRight)},
+                    {QStringLiteral("marginBottom"), r2(report.marginBottom)}};
+    return root;
+}
+
+QJsonObject preparedTablesJson(const PreparedReport& report) {
+    QJsonObject root;
     QJsonArray fs;
-    for (const auto& f : fonts)
+    for (const auto& f : report.fonts)
         fs.append(QJsonObject{{QStringLiteral("family"), f.family},
                               {QStringLiteral("size"), f.size},
                               {QStringLiteral("bold"), f.bold},
                               {QStringLiteral("italic"), f.italic}});
     root[QStringLiteral("fonts")] = fs;
     QJsonArray ims;
-    for (const auto& im : images)
+    for (const auto& im : report.images)
         ims.append(QString::fromLatin1(im.toBase64()));
     root[QStringLiteral("images")] = ims;
     QJsonArray outl;
-    for (const auto& o : outline)
+    for (const auto& o : report.outline)
         outl.append(QJsonObject{{QStringLiteral("text"), o.text},
                                 {QStringLiteral("page"), o.page},
                                 {QStringLiteral("y"), r2(o.y)}});
     root[QStringLiteral("outline")] = outl;
-    QJsonArray ps;
-    for (const auto& p : pages) {
-        QJsonArray objs;
-        for (const auto& o : p.objects) {
-            static const char* kinds[] = {"memo", "picture", "line"};
-            QJsonObject j{{QStringLiteral("kind"), QLatin1String(kinds[o.kind])},
-                          {QStringLiteral("band"), strings[o.band]},
-                          {QStringLiteral("name"), strings[o.name]},
-                          {QStringLiteral("bandKind"), o.bandKind},
-                          {QStringLiteral("record"), o.record},
-                          {QStringLiteral("x"), r2(o.x)},
-                          {QStringLiteral("y"), r2(o.y)},
-                          {QStringLiteral("w"), r2(o.w)},
-                          {QStringLiteral("h"), r2(o.h)}};
-            if (o.kind == PrintedObject::Memo) {
-                j[QStringLiteral("expression")] = strings[o.expression];
-                j[QStringLiteral("rawType")] = Variant::typeName(o.raw.type());
-                j[QStringLiteral("raw")] = rawToJson(o.raw);
-                j[QStringLiteral("text")] = o.text;
-                j[QStringLiteral("font")] = o.font;
-                j[QStringLiteral("align")] = o.hAlign;
-                if (o.format) {
-                    j[QStringLiteral("format")] = o.format;
-                    j[QStringLiteral("formatPattern")] = strings[o.formatPattern];
-                }
+    return root;
+}
+
+QJsonObject preparedPageJson(const PreparedReport& report, const PreparedPage& p) {
+    const QStringList& strings = report.strings;
+    QJsonArray objs;
+    for (const auto& o : p.objects) {
+        static const char* kinds[] = {"memo", "picture", "line"};
+        QJsonObject j{{QStringLiteral("kind"), QLatin1String(kinds[o.kind])},
+                      {QStringLiteral("band"), strings[o.band]},
+                      {QStringLiteral("name"), strings[o.name]},
+                      {QStringLiteral("bandKind"), o.bandKind},
+                      {QStringLiteral("record"), o.record},
+                      {QStringLiteral("x"), r2(o.x)},
+                      {QStringLiteral("y"), r2(o.y)},
+                      {QStringLiteral("w"), r2(o.w)},
+                      {QStringLiteral("h"), r2(o.h)}};
+        if (o.kind == PrintedObject::Memo) {
+            j[QStringLiteral("expression")] = strings[o.expression];
+            j[QStringLiteral("rawType")] = Variant::typeName(o.raw.type());
+            j[QStringLiteral("raw")] = rawToJson(o.raw);
+            j[QStringLiteral("text")] = o.text;
+            j[QStringLiteral("font")] = o.font;
+            j[QStringLiteral("align")] = o.hAlign;
+            if (o.format) {
+                j[QStringLiteral("format")] = o.format;
+                j[QStringLiteral("formatPattern")] = strings[o.formatPattern];
             }
-            objs.append(j);
         }
-        QJsonArray rects, imgs, texts, lines;
-        for (const auto& r : p.rects)
-            rects.append(
-                QJsonArray{r2(r.x), r2(r.y), r2(r.w), r2(r.h), colorText(r.fill), r.object});
-        for (const auto& i : p.images)
-            imgs.append(QJsonArray{r2(i.x), r2(i.y), r2(i.w), r2(i.h), i.image, i.object});
-        for (const auto& t : p.texts)
-            texts.append(QJsonArray{r2(t.x), r2(t.baseline), r2(t.width), t.font,
-                                    colorText(t.color), t.object, t.text});
-        for (const auto& l : p.lines)
-            lines.append(QJsonArray{r2(l.x1), r2(l.y1), r2(l.x2), r2(l.y2), r2(l.width),
-                                    colorText(l.color), l.object});
-        ps.append(QJsonObject{{QStringLiteral("objects"), objs},
-                              {QStringLiteral("rects"), rects},
-                              {QStringLiteral("images"), imgs},
-                              {QStringLiteral("texts"), texts},
-                              {QStringLiteral("lines"), lines}});
+        objs.append(j);
     }
+    QJsonArray rects, imgs, texts, lines;
+    for (const auto& r : p.rects)
+        rects.append(QJsonArray{r2(r.x), r2(r.y), r2(r.w), r2(r.h), colorText(r.fill), r.object});
+    for (const auto& i : p.images)
+        imgs.append(QJsonArray{r2(i.x), r2(i.y), r2(i.w), r2(i.h), i.image, i.object});
+    for (const auto& t : p.texts)
+        texts.append(QJsonArray{r2(t.x), r2(t.baseline), r2(t.width), t.font, colorText(t.color),
+                                t.object, t.text});
+    for (const auto& l : p.lines)
+        lines.append(QJsonArray{r2(l.x1), r2(l.y1), r2(l.x2), r2(l.y2), r2(l.width),
+                                colorText(l.color), l.object});
+    return QJsonObject{{QStringLiteral("objects"), objs},
+                       {QStringLiteral("rects"), rects},
+                       {QStringLiteral("images"), imgs},
+                       {QStringLiteral("texts"), texts},
+                       {QStringLiteral("lines"), lines}};
+}
+
+QByteArray PreparedReport::toJson() const {
+    QJsonObject root = preparedHeaderJson(*this);
+    const QJsonObject tables = preparedTablesJson(*this);
+    for (auto it = tables.begin(); it != tables.end(); ++it)
+        root.insert(it.key(), it.value());
+    QJsonArray ps;
+    for (const auto& p : pages)
+        ps.append(preparedPageJson(*this, p));
     root[QStringLiteral("pages")] = ps;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -315,7 +333,11 @@ PreparedReport PreparedReport::fromJson(const QByteArray& json) {
 }
 
 void PreparedReport::save(const QString& path) const {
-    writeAtomically(path, toJson());
+    JsonReportSink sink(path);
+    sink.begin(*this);
+    for (int i = 0; i < pageCount(); ++i)
+        sink.addPage(*this, pages[size_t(i)], i);
+    sink.finish(*this);
 }
 
 PreparedReport PreparedReport::load(const QString& path) {

@@ -8,7 +8,10 @@
 
 namespace nm {
 
-Preparer::Preparer(ReportEngine& engine) : engine_(engine), t_(engine.template_) {
+Preparer::Preparer(ReportEngine& engine, std::vector<PageSink*> sinks, bool keepPages,
+                   ReportEngine::PageProgress progress)
+    : engine_(engine), t_(engine.template_), sinks_(std::move(sinks)), keepPages_(keepPages),
+      progress_(std::move(progress)) {
     t_.validate();
     const int n = int(t_.bands.size());
     state_.resize(n);
@@ -86,17 +89,52 @@ PreparedReport Preparer::run() {
     out_.intern(QString());
     ReportFonts::ensureRegistered();
 
-    runEvent(p.onBeforePrint, -1);
-    startPage();
-    for (int b = 0; b < int(t_.bands.size()); ++b)
-        if (t_.bands[b].kind == BandKind::MasterData)
-            runDataBand(b);
-    if (summary_ >= 0) {
-        currentRecord_ = -1;
-        printBand(summary_);
+    try {
+        for (PageSink* s : sinks_)
+            s->begin(out_);
+        runEvent(p.onBeforePrint, -1);
+        startPage();
+        for (int b = 0; b < int(t_.bands.size()); ++b)
+            if (t_.bands[b].kind == BandKind::MasterData)
+                runDataBand(b);
+        if (summary_ >= 0) {
+            currentRecord_ = -1;
+            printBand(summary_);
+        }
+        finishPage();
+        // A sink that fails to finish leaves the ones after it unfinished: they are abandoned.
+        while (!sinks_.empty()) {
+            PageSink* s = sinks_.front();
+            sinks_.erase(sinks_.begin());
+            try {
+                s->finish(out_);
+            } catch (...) {
+                s->abandon();
+                throw;
+            }
+        }
+    } catch (...) {
+        abandonSinks();
+        throw;
     }
-    finishPage();
     return std::move(out_);
+}
+
+void Preparer::abandonSinks() noexcept {
+    for (PageSink* s : sinks_)
+        s->abandon();
+    sinks_.clear();
+}
+
+// The page is final: every sink gets it, then it is kept or dropped.
+void Preparer::emitPage() {
+    for (PageSink* s : sinks_)
+        s->addPage(out_, current_, page_);
+    if (keepPages_)
+        out_.pages.push_back(std::move(current_));
+    current_ = PreparedPage();
+    if (progress_ && !progress_(out_, page_ + 1))
+        throw ReportCancelled(QStringLiteral("Reporte cancelado por el usuario"));
 }
 
 // ---- walk ---------------------------------------------------------------------------------
@@ -212,8 +250,7 @@ void Preparer::printChildren(int band) {
 // ---- pages --------------------------------------------------------------------------------
 
 void Preparer::startPage() {
-    out_.pages.emplace_back();
-    page_ = int(out_.pages.size()) - 1;
+    ++page_;
     bodyTop_ = float(t_.page.marginTop);
     bodyBottom_ = float(t_.page.height - t_.page.marginBottom);
     if (pageFooter_ >= 0)
@@ -243,8 +280,10 @@ void Preparer::startPage() {
 }
 
 void Preparer::finishPage() {
-    if (pageFooter_ < 0)
+    if (pageFooter_ < 0) {
+        emitPage();
         return;
+    }
     const int savedBand = currentBand_, savedRecord = currentRecord_;
     currentBand_ = pageFooter_;
     currentRecord_ = -1;
@@ -259,6 +298,7 @@ void Preparer::finishPage() {
     inPageBand_ = false;
     currentBand_ = savedBand;
     currentRecord_ = savedRecord;
+    emitPage();
 }
 
 void Preparer::place(int band, BandImage& image) {
@@ -310,7 +350,7 @@ void Preparer::place(int band, BandImage& image) {
 
 // Copies the part [from, to) of a band image onto the current page, `offset` added to its y.
 void Preparer::append(const BandImage& img, float offset, float from, float to, bool last) {
-    PreparedPage& page = out_.pages[page_];
+    PreparedPage& page = current_;
     const bool whole = from <= 0 && last;
     const float dx = float(t_.page.marginLeft); // bands start at the left margin
     std::vector<int> map(img.items.objects.size(), -1);

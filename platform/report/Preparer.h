@@ -15,7 +15,8 @@ namespace nm {
 
 class Preparer final : public ExprContext, public ReportScript {
 public:
-    explicit Preparer(ReportEngine& engine);
+    Preparer(ReportEngine& engine, std::vector<PageSink*> sinks, bool keepPages,
+             ReportEngine::PageProgress progress);
     PreparedReport run();
 
     // ExprContext
@@ -57,6 +58,8 @@ private:
     // Pages
     void startPage();
     void finishPage();
+    void emitPage();
+    void abandonSinks() noexcept;
     void place(int band, BandImage& image);
     void append(const BandImage& image, float offset, float from, float to, bool last);
 
@@ -86,6 +89,10 @@ private:
     std::vector<std::pair<int, int>> imageSizes_;
     TextMeasurer measurer_;
     PreparedReport out_;
+    PreparedPage current_;
+    std::vector<PageSink*> sinks_;
+    bool keepPages_ = true;
+    ReportEngine::PageProgress progress_;
     int page_ = -1;
     float curY_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
     bool pageHasContent_ = false, pendingBreak_ = false, inPageBand_ = false;

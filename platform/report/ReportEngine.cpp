@@ -22,7 +22,13 @@ void ReportEngine::bindEvent(const QString& eventName, ScriptHandler handler) {
 }
 
 PreparedReport ReportEngine::prepare() {
-    Preparer p(*this);
+    Preparer p(*this, {}, true, {});
+    return p.run();
+}
+
+PreparedReport ReportEngine::prepare(const std::vector<PageSink*>& sinks, bool keepPages,
+                                     const PageProgress& progress) {
+    Preparer p(*this, sinks, keepPages, progress);
     return p.run();
 }
 

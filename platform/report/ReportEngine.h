@@ -3,8 +3,10 @@
 // for names that are not fields, and C++ script handlers bound by event name. prepare() walks the
 // data and gives the pages; renderers and the preview take it from there.
 
+#include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/report/PageSink.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportCursor.h"
 #include "platform/report/ReportScript.h"
@@ -14,14 +16,24 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace nm {
+
+// A preparation stopped by its progress callback; the sinks were abandoned.
+class ReportCancelled : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class ReportEngine {
 public:
     // Sets `value` and returns true for a name it answers; returns false to leave it unanswered.
     using ValueCallback = std::function<bool(const QString& name, Variant& value)>;
     using ScriptHandler = std::function<void(ReportScript&)>;
+    // After each finished page, with the pages prepared so far (report.outline tells how many
+    // groups); returning false cancels the preparation (ReportCancelled is raised).
+    using PageProgress = std::function<bool(const PreparedReport& report, int pages)>;
 
     ReportEngine() = default;
     explicit ReportEngine(ReportTemplate tpl) : template_(std::move(tpl)) {}
@@ -40,6 +52,11 @@ public:
 
     // Runs the walk; a failure of the data, the callback or a handler raises and no pages result.
     PreparedReport prepare();
+    // The same walk, handing every page to each sink as soon as it is finished. The pages stay in
+    // the result only with keepPages; its tables (fonts, strings, images, outline) always do. A
+    // failure of the walk or of a sink abandons every sink and raises.
+    PreparedReport prepare(const std::vector<PageSink*>& sinks, bool keepPages,
+                           const PageProgress& progress = {});
 
 private:
     friend class Preparer;

@@ -1,0 +1,81 @@
+#include "platform/report/JsonReportWriter.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/AtomicFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <cerrno>
+#include <cstdio>
+
+namespace nm {
+
+struct JsonReportSink::Impl {
+    QString path;
+    std::unique_ptr<AtomicFile> file;
+    std::FILE* out = nullptr;
+    int pages = 0;
+
+    void write(const QByteArray& bytes) {
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()))
+            throw Exception(writeErrorMessage(path, errno ? errno : EIO));
+    }
+    void close() noexcept {
+        if (out)
+            std::fclose(out);
+        out = nullptr;
+    }
+};
+
+JsonReportSink::JsonReportSink(QString path) : d_(std::make_unique<Impl>()) {
+    d_->path = std::move(path);
+}
+
+JsonReportSink::~JsonReportSink() {
+    abandon();
+}
+
+void JsonReportSink::begin(const PreparedReport& report) {
+    Impl& d = *d_;
+    d.file = std::make_unique<AtomicFile>(d.path);
+    d.out = std::fopen(QFile::encodeName(d.file->tempPath()).constData(), "wb");
+    if (!d.out)
+        throw Exception(writeErrorMessage(d.path, errno));
+    std::setvbuf(d.out, nullptr, _IOFBF, 1 << 20);
+    QByteArray head = QJsonDocument(preparedHeaderJson(report)).toJson(QJsonDocument::Compact);
+    head.chop(1); // the closing brace: the pages follow
+    d.write(head + ",\"pages\":[");
+    d.pages = 0;
+}
+
+void JsonReportSink::addPage(const PreparedReport& report, const PreparedPage& page, int) {
+    Impl& d = *d_;
+    QByteArray line = QJsonDocument(preparedPageJson(report, page)).toJson(QJsonDocument::Compact);
+    line.prepend(d.pages++ ? ",\n" : "\n");
+    d.write(line);
+}
+
+void JsonReportSink::finish(const PreparedReport& report) {
+    Impl& d = *d_;
+    if (!d.file)
+        return;
+    QByteArray tail = QJsonDocument(preparedTablesJson(report)).toJson(QJsonDocument::Compact);
+    tail[0] = ','; // the opening brace: the tables go on the header's object
+    d.write("\n]" + tail + '\n');
+    std::FILE* out = d.out;
+    d.out = nullptr;
+    int err = std::fflush(out) != 0 ? errno : 0;
+    if (std::fclose(out) != 0 && !err)
+        err = errno;
+    if (err)
+        throw Exception(writeErrorMessage(d.path, err));
+    d.file->commit();
+    d.file.reset();
+}
+
+void JsonReportSink::abandon() noexcept {
+    d_->close();
+    d_->file.reset();
+}
+
+} // namespace nm
