@@ -5,6 +5,7 @@
 #include "data/DNmDulmo.h"
 #include "data/VariablesCorrida.h"
 #include "forms/UNmDulmo.h"
+#include "forms/Uprogres.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/db/TClientDataSet.h"
@@ -14,10 +15,12 @@
 #include "reports/ReportesNmDulmo.h"
 #include "util/AbrirQuery.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <limits>
+#include <optional>
 
 namespace nm {
 
@@ -60,8 +63,50 @@ void TFrmNmDulmo::BitBtnProceso() {
     datos_.CdsLocal->Close();
     datos_.CdsLocal->Open();
     datos_.CdsLocal->First();
-    PreparedReport liquidacion = Reportes().prepararLiquidacion();
-    mostrarReporte(liquidacion, QStringLiteral("frxReport3"));
+    if (alPrepararLiquidacion) {
+        const SalidasReporte salidas = alPrepararLiquidacion();
+        PreparedReport liquidacion =
+            Reportes().prepararLiquidacion(salidas.salidas, false, salidas.progreso);
+        mostrarReporte(liquidacion, QStringLiteral("frxReport3"));
+        return;
+    }
+
+    // The preview needs every page; the progress window counts them while they are prepared.
+    std::unique_ptr<Progreso> progreso = crearProgreso();
+    const int contratos = datos_.CdsLocal->RecordCount();
+    progreso->Inicializar(contratos);
+    auto* ventana = dynamic_cast<TFrmProgress*>(progreso.get());
+    if (ventana)
+        ventana->Titulo(QStringLiteral("Preparando el reporte ..."));
+    struct Espera {
+        Espera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~Espera() { QApplication::restoreOverrideCursor(); }
+    };
+    std::optional<PreparedReport> liquidacion;
+    size_t grupos = 0;
+    try {
+        Espera espera;
+        liquidacion = Reportes().prepararLiquidacion(
+            {}, true, [&](const PreparedReport& report, int paginas) {
+                const QString texto = QStringLiteral("Páginas preparadas: %1").arg(paginas);
+                // One step of the bar per contract begun; the page count on every page.
+                if (grupos == report.outline.size() && ventana)
+                    ventana->Estado(texto);
+                while (grupos < report.outline.size()) {
+                    ++grupos;
+                    progreso->Siguiente(texto);
+                }
+                return !progreso->gBoCancel();
+            });
+    } catch (const ReportCancelled&) {
+        progreso->Finalizar();
+        return;
+    } catch (...) {
+        progreso->Finalizar();
+        throw;
+    }
+    progreso->Finalizar();
+    mostrarReporte(*liquidacion, QStringLiteral("frxReport3"));
 }
 
 void TFrmNmDulmo::prepararCorrida() {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -20,6 +21,7 @@ class QMenu;
 
 namespace nm {
 
+class PageSink;
 class PreparedReport;
 class ReportesNmDulmo;
 class TDtmNmDulmo;
@@ -113,6 +115,14 @@ public:
     std::function<void(PreparedReport& report, const QString& nombre)> alMostrarReporte;
     // The working set's progress: the progress window when empty; the command line writes lines.
     std::function<std::unique_ptr<Progreso>()> alCrearProgreso;
+    // Where the settlement's pages go while they are prepared, each dropped once handed over
+    // (the command line's exports), and the preparation's progress (false cancels it); when empty
+    // the pages are collected for the preview and the progress window shows them.
+    struct SalidasReporte {
+        std::vector<PageSink*> salidas;
+        std::function<bool(const PreparedReport& report, int paginas)> progreso;
+    };
+    std::function<SalidasReporte()> alPrepararLiquidacion;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -63,6 +63,28 @@ PreparedReport ReportesNmDulmo::prepararLiquidacion() {
     return frxReport3_.prepare();
 }
 
+PreparedReport ReportesNmDulmo::prepararLiquidacion(const std::vector<PageSink*>& salidas,
+                                                    bool conservarPaginas,
+                                                    const ReportEngine::PageProgress& progreso) {
+    return frxReport3_.prepare(salidas, conservarPaginas, progreso);
+}
+
+QString ReportesNmDulmo::archivoContrato(const PreparedReport& report, const PreparedPage& page) {
+    QString empleado, contrato;
+    for (const PrintedObject& o : page.objects) {
+        if (o.kind != PrintedObject::Memo)
+            continue;
+        const QString& expresion = report.str(o.expression);
+        if (expresion.compare(u"[QryEmpleado.\"cod_empl\"]", Qt::CaseInsensitive) == 0)
+            empleado = o.text.trimmed();
+        else if (expresion.compare(u"[QryEmpleado.\"nro_cont\"]", Qt::CaseInsensitive) == 0)
+            contrato = o.text.trimmed();
+    }
+    if (empleado.isEmpty() || contrato.isEmpty())
+        return QString();
+    return empleado + QLatin1Char('-') + contrato;
+}
+
 PreparedReport ReportesNmDulmo::prepararErrores() {
     return frxRptError_.prepare();
 }

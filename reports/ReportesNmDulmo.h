@@ -32,6 +32,13 @@ public:
     // Walks CdsLocal from its first record (it must be open). A failure of the data, the value
     // callback or a step raises, and nothing is prepared.
     PreparedReport prepararLiquidacion();
+    // The same walk, every page handed to the sinks as soon as it is prepared; the pages are kept
+    // in the result only with conservarPaginas. `progreso` may cancel (ReportCancelled).
+    PreparedReport prepararLiquidacion(const std::vector<PageSink*>& salidas, bool conservarPaginas,
+                                       const ReportEngine::PageProgress& progreso);
+    // The file name of a contract's own PDF, "<cod_empl>-<nro_cont>", from the first page of its
+    // group in the settlement; empty when the page does not show them.
+    static QString archivoContrato(const PreparedReport& report, const PreparedPage& page);
     // Lists CdsErrores as it stands.
     PreparedReport prepararErrores();
 

@@ -301,6 +301,10 @@ std::vector<OptionSpec> reportOptionSpecs() {
         {{QStringLiteral("formatos")},
          QStringLiteral("pdf,xlsx,rtf,json"),
          QStringLiteral("los formatos que se escriben (pdf por omisión)")},
+        {{QStringLiteral("separar")},
+         QStringLiteral("CARPETA"),
+         QStringLiteral(
+             "escribe además un PDF por contrato (<cod_empl>-<nro_cont>.pdf) en CARPETA")},
         {{QStringLiteral("silencioso")},
          {},
          QStringLiteral("sin progreso; solo errores y el resultado")},
@@ -367,6 +371,7 @@ ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
     o.out = salidaRequerida ? required(args, QStringLiteral("salida"))
                             : args.value(QStringLiteral("salida"));
     o.parametros = args.value(QStringLiteral("parametros"));
+    o.separar = args.value(QStringLiteral("separar"));
 
     if (args.isSet(QStringLiteral("formatos"))) {
         o.formatos.clear();

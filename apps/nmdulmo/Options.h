@@ -77,6 +77,7 @@ struct ReportOptions {
     QString db, protocol = QStringLiteral("SQLITE"), server, user;
     QString empresa, desde, hasta, condicion, reliquidacion, out;
     QString parametros; // the host's extra parameters (MOTOR=... picks the ODBC dialect)
+    QString separar;    // one PDF per contract in this folder, when given
     std::vector<CondicionQbe> qbe;
     bool simulacion = false, sinValorBase = false, sinCuenta = false;
     bool auditoria = false, silencioso = false, estadisticas = false;

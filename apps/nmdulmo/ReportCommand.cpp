@@ -14,7 +14,10 @@
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
+#include "platform/report/CollectingSink.h"
+#include "platform/report/JsonReportWriter.h"
 #include "platform/report/PdfExporter.h"
+#include "platform/report/PdfSplitSink.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportCursor.h"
 #include "platform/report/ReportEngine.h"
@@ -161,10 +164,95 @@ std::unique_ptr<ReportCursor> conectarProgresoPreparacion(TFrmNmDulmo& forma,
     return std::make_unique<ContratosPreparados>(engine, maestro, *contratos, progress);
 }
 
+// A sink whose finish waits for the command: pages may follow the settlement's (the legal
+// cross-check's appendix) before the files are put in place.
+class Retenida final : public PageSink {
+public:
+    explicit Retenida(PageSink& destino) : destino_(destino) {}
+    void begin(const PreparedReport& r) override { destino_.begin(r); }
+    void addPage(const PreparedReport& r, const PreparedPage& p, int i) override {
+        destino_.addPage(r, p, i);
+    }
+    void finish(const PreparedReport&) override {}
+    void abandon() noexcept override { destino_.abandon(); }
+
+private:
+    PageSink& destino_;
+};
+
+// The settlement's exports, each written as the pages are prepared.
+struct SalidasLiquidacion {
+    std::vector<std::unique_ptr<PageSink>> sinks;
+    std::vector<std::unique_ptr<Retenida>> retenidas;
+    QStringList rutas;
+    PdfSplitSink* separados = nullptr;
+
+    explicit SalidasLiquidacion(const ReportOptions& o) {
+        for (const QString& f : o.formatos) {
+            const QString ruta = QDir(o.out).filePath(QStringLiteral("liquidacion.") + f);
+            if (f == u"pdf")
+                sinks.push_back(std::make_unique<PdfSink>(ruta));
+            else if (f == u"json")
+                sinks.push_back(std::make_unique<JsonReportSink>(ruta));
+            else if (f == u"xlsx")
+                sinks.push_back(std::make_unique<CollectingSink>(
+                    [ruta](const PreparedReport& r) { XlsxExporter::exportTo(r, ruta); }));
+            else
+                sinks.push_back(std::make_unique<CollectingSink>(
+                    [ruta](const PreparedReport& r) { RtfExporter::exportTo(r, ruta); }));
+            rutas << ruta;
+        }
+        if (!o.separar.isEmpty()) {
+            auto split =
+                std::make_unique<PdfSplitSink>(o.separar, &ReportesNmDulmo::archivoContrato);
+            separados = split.get();
+            sinks.push_back(std::move(split));
+        }
+        for (const auto& s : sinks)
+            retenidas.push_back(std::make_unique<Retenida>(*s));
+    }
+    std::vector<PageSink*> punteros() const {
+        std::vector<PageSink*> p;
+        for (const auto& s : retenidas)
+            p.push_back(s.get());
+        return p;
+    }
+    // Pages after the settlement's, from another report: into every export but the one file
+    // per contract.
+    void agregar(PreparedReport& report, const PreparedReport& otro, int& paginas) {
+        for (OutlineEntry e : otro.outline) {
+            e.page += paginas;
+            report.outline.push_back(e);
+        }
+        for (const PreparedPage& pagina : otro.pages) {
+            const PreparedPage p = trasladarPagina(report, otro, pagina);
+            for (const auto& s : sinks)
+                if (s.get() != separados)
+                    s->addPage(report, p, paginas);
+            ++paginas;
+        }
+    }
+    void terminar(const PreparedReport& report) {
+        try {
+            for (const auto& s : sinks)
+                s->finish(report);
+        } catch (...) {
+            abandonar();
+            throw;
+        }
+    }
+    void abandonar() noexcept {
+        for (const auto& s : sinks)
+            s->abandon();
+    }
+};
+
 // Arguments that cannot run are refused before any database work: the options (usage errors),
 // the output folder, and a SQLite file that is not there (opening it would create it empty).
 void comprobarAntesDeEmpezar(const ReportOptions& o) {
     checkOutputFolder(o.out);
+    if (!o.separar.isEmpty())
+        checkOutputFolder(o.separar);
     if (o.protocol == u"SQLITE") {
         const QFileInfo info(o.db);
         if (!info.exists())
@@ -242,33 +330,57 @@ int runReport(const Arguments& args) {
     const std::unique_ptr<ReportCursor> contratosPreparados =
         conectarProgresoPreparacion(forma, progress);
     QStringList archivosErrores;
+    // The settlement's pages go to every export while they are prepared.
+    int paginas = 0;
+    SalidasLiquidacion salidas(o);
+    forma.alPrepararLiquidacion = [&] {
+        return TFrmNmDulmo::SalidasReporte{salidas.punteros(),
+                                           [&paginas](const PreparedReport&, int n) {
+                                               paginas = n;
+                                               return true;
+                                           }};
+    };
+    const QLocale colombia(QLocale::Spanish, QLocale::Colombia);
+    auto paginasTexto = [&](int n) {
+        return colombia.toString(n) +
+               (n == 1 ? QStringLiteral(" página") : QStringLiteral(" páginas"));
+    };
     forma.alMostrarReporte = [&](PreparedReport& report, const QString& nombre) {
-        const bool liquidacion = nombre == u"frxReport3";
-        progress.end(
-            QLocale(QLocale::Spanish, QLocale::Colombia).toString(report.pageCount()) +
-            (report.pageCount() == 1 ? QStringLiteral(" página") : QStringLiteral(" páginas")));
-        if (liquidacion && o.auditoria) {
-            progress.begin(QStringLiteral("Verificación legal"));
-            const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
-            ApendiceAuditoria apendice(datos);
-            agregarPaginas(report, apendice.preparar(auditoria));
-            progress.end();
-            progress.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
-                                           "diferencias mayores a un peso")
-                                .arg(auditoria.cifras)
-                                .arg(auditoria.diferencias.size()));
-        }
-        if (liquidacion) {
-            stats.contracts = datos.CdsLocal->RecordCount();
-            stats.pages = report.pageCount();
-        } else {
+        if (nombre != u"frxReport3") {
+            progress.end(paginasTexto(report.pageCount()));
             stats.errorPages = report.pageCount();
+            archivosErrores =
+                exportar(report, o.out, QStringLiteral("errores"), o.formatos, progress);
+            return;
         }
-        const QStringList escritos = exportar(
-            report, o.out, liquidacion ? QStringLiteral("liquidacion") : QStringLiteral("errores"),
-            o.formatos, progress);
-        if (!liquidacion)
-            archivosErrores = escritos;
+        progress.end(paginasTexto(paginas));
+        try {
+            if (o.auditoria) {
+                progress.begin(QStringLiteral("Verificación legal"));
+                const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
+                ApendiceAuditoria apendice(datos);
+                salidas.agregar(report, apendice.preparar(auditoria), paginas);
+                progress.end();
+                progress.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
+                                               "diferencias mayores a un peso")
+                                    .arg(auditoria.cifras)
+                                    .arg(auditoria.diferencias.size()));
+            }
+        } catch (...) {
+            salidas.abandonar();
+            throw;
+        }
+        progress.begin(QStringLiteral("Cierre de los archivos"));
+        salidas.terminar(report);
+        progress.end();
+        for (const QString& ruta : salidas.rutas)
+            progress.note(QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
+        if (salidas.separados)
+            progress.note(
+                QStringLiteral("%1 archivos PDF por contrato en %2")
+                    .arg(colombia.toString(salidas.separados->filesWritten()), o.separar));
+        stats.contracts = datos.CdsLocal->RecordCount();
+        stats.pages = paginas;
     };
     progress.begin(QStringLiteral("Conceptos"));
     forma.BitBtnProceso();
