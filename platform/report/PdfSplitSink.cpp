@@ -31,12 +31,10 @@ void PdfSplitSink::addPage(const PreparedReport& report, const PreparedPage& pag
             ++files_;
         }
         QString base = name_(report, page).trimmed();
-        // Only the name's safe characters: no separator may lead out of the folder.
+        // Only letters, digits, '-' and '_': no separator or dot may lead out of the folder.
         for (QChar& c : base)
-            if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'_' && c != u'.')
+            if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'_')
                 c = u'_';
-        if (base.startsWith(u'.'))
-            base[0] = u'_';
         if (base.isEmpty())
             base = QStringLiteral("pagina-%1").arg(index + 1);
         // Two groups with the same name (a contract listed twice) keep both files.

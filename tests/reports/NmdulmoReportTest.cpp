@@ -1,6 +1,7 @@
 // nmdulmo report end to end: a demo database, the command, the files it leaves, and the text of
 // the PDF as pdftotext reads it.
 
+#include "platform/report/PreparedReport.h"
 #include "server/demo/DemoData.h"
 
 #include <QDir>
@@ -257,6 +258,76 @@ TEST(NmdulmoVerificar, ListsTheFindingsAndWritesThemAsTheErrorReport) {
     EXPECT_EQ(vacia.codigo, 1);
     EXPECT_TRUE(vacia.err.contains(QStringLiteral("No hay empleados listados para verificar")))
         << vacia.err.toStdString();
+}
+
+// One PDF per contract in the same pass, named by its codes; the whole PDF's outline lists the
+// contracts; the streamed JSON holds every page.
+TEST(NmdulmoReport, SeparateWritesOnePdfPerContract) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftohtml")).isEmpty())
+        GTEST_SKIP() << "pdftohtml (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("demo.sqlite"));
+    nm::DemoData::generate(db, 20);
+    const QString out = dir.filePath(QStringLiteral("salida"));
+    const QString uno = dir.filePath(QStringLiteral("contratos"));
+    const Salida s = nmdulmo(
+        {QStringLiteral("report"), QStringLiteral("--db"), db, QStringLiteral("--empresa"),
+         QStringLiteral("1"), QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
+         QStringLiteral("--hasta"), QStringLiteral("31/12/2019"), QStringLiteral("--qbe"),
+         QStringLiteral("cod_empl|>|0"), QStringLiteral("--out"), out, QStringLiteral("--formatos"),
+         QStringLiteral("pdf,json"), QStringLiteral("--separar"), uno});
+    ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QDir(out).filePath(QStringLiteral("liquidacion.pdf"))});
+    info.waitForFinished(60000);
+    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                           .match(QString::fromUtf8(info.readAllStandardOutput()));
+    ASSERT_TRUE(pages.hasMatch());
+    const int paginas = pages.captured(1).toInt();
+
+    const QStringList archivos = QDir(uno).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_GT(archivos.size(), 10) << archivos.join(u' ').toStdString();
+    for (const QString& a : archivos)
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d+-[A-Za-z0-9_-]+\\.pdf$")).match(a).hasMatch())
+            << a.toStdString();
+
+    // Outline of the whole file: one entry per contract; each contract's file holds its name.
+    QProcess p;
+    p.start(QStringLiteral("pdftohtml"),
+            {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-q"),
+             QStringLiteral("-stdout"), QDir(out).filePath(QStringLiteral("liquidacion.pdf"))});
+    p.waitForFinished(60000);
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    QStringList nombres;
+    for (auto it = QRegularExpression(QStringLiteral("<item page=\"\\d+\">([^<]+)</item>"))
+                       .globalMatch(xml);
+         it.hasNext();)
+        nombres << it.next().captured(1).simplified();
+    EXPECT_EQ(nombres.size(), archivos.size()) << xml.left(600).toStdString();
+    int paginasSeparadas = 0;
+    QStringList nombresSeparados;
+    for (const QString& a : archivos) {
+        const QString texto = textoPdf(QDir(uno).filePath(a)).simplified();
+        paginasSeparadas += int(textoPdf(QDir(uno).filePath(a)).count(u'\f'));
+        const QString codigo = a.section(u'-', 0, 0);
+        EXPECT_TRUE(texto.contains(codigo)) << a.toStdString();
+        for (const QString& n : nombres)
+            if (texto.contains(n))
+                nombresSeparados << n;
+    }
+    EXPECT_EQ(paginasSeparadas, paginas);
+    // Two employees of the demo share a name.
+    nombresSeparados.removeDuplicates();
+    nombresSeparados.sort();
+    nombres.removeDuplicates();
+    nombres.sort();
+    EXPECT_EQ(nombresSeparados.join(u'|').toStdString(), nombres.join(u'|').toStdString());
+
+    const nm::PreparedReport json =
+        nm::PreparedReport::load(QDir(out).filePath(QStringLiteral("liquidacion.json")));
+    EXPECT_EQ(json.pageCount(), paginas);
+    EXPECT_EQ(int(json.outline.size()), archivos.size());
 }
 
 #endif

@@ -1,0 +1,225 @@
+// Pages streamed to sinks while the report is prepared: the same pages as a collected run, the
+// PDF and JSON files they make, the outline and metadata read back, very long documents, failing
+// writes, cancelling, one file per group.
+#include "SampleReport.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/report/JsonReportWriter.h"
+#include "platform/report/PdfExporter.h"
+#include "platform/report/PdfSplitSink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using namespace nm;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The outline's titles of a PDF, in order, as pdftohtml reads them.
+QStringList outlineOf(const QString& pdf) {
+    QXmlStreamReader x(run(QStringLiteral("pdftohtml"),
+                           {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-q"),
+                            QStringLiteral("-stdout"), pdf}));
+    QStringList titles;
+    while (!x.atEnd())
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"item")
+            titles << x.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    return titles;
+}
+
+// Records what it is given.
+class Recorder : public PageSink {
+public:
+    void begin(const PreparedReport&) override { ++begun; }
+    void addPage(const PreparedReport& r, const PreparedPage& p, int index) override {
+        indexes.push_back(index);
+        pages.push_back(preparedPageJson(r, p));
+    }
+    void finish(const PreparedReport&) override { ++finished; }
+    void abandon() noexcept override { ++abandoned; }
+    int begun = 0, finished = 0, abandoned = 0;
+    std::vector<int> indexes;
+    std::vector<QJsonObject> pages;
+};
+
+class Stream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetFormatSettings();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+    test::SampleReport sample;
+};
+
+TEST_F(Stream, SinksGetThePagesOfACollectedRunAndNothingIsKept) {
+    const PreparedReport whole = sample.engine.prepare();
+    Recorder rec;
+    std::vector<int> progress;
+    const PreparedReport streamed =
+        sample.engine.prepare({&rec}, false, [&](const PreparedReport&, int pages) {
+            progress.push_back(pages);
+            return true;
+        });
+    EXPECT_EQ(streamed.pageCount(), 0);
+    EXPECT_EQ(streamed.outline.size(), whole.outline.size());
+    EXPECT_EQ(rec.begun, 1);
+    EXPECT_EQ(rec.finished, 1);
+    EXPECT_EQ(rec.abandoned, 0);
+    EXPECT_EQ(rec.indexes, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_EQ(rec.pages.size(), whole.pages.size());
+    for (size_t i = 0; i < rec.pages.size(); ++i)
+        EXPECT_EQ(rec.pages[i], preparedPageJson(whole, whole.pages[i])) << "page " << i;
+}
+
+TEST_F(Stream, CancellingStopsThePreparationAndLeavesNoFile) {
+    PdfSink pdf(path("r.pdf"));
+    JsonReportSink json(path("r.json"));
+    Recorder rec;
+    int calls = 0;
+    EXPECT_THROW(sample.engine.prepare({&pdf, &json, &rec}, false,
+                                       [&](const PreparedReport&, int pages) {
+                                           ++calls;
+                                           return pages < 2;
+                                       }),
+                 ReportCancelled);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(rec.indexes.size(), 2u);
+    EXPECT_EQ(rec.finished, 0);
+    EXPECT_EQ(rec.abandoned, 1);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Stream, StreamedJsonLoadsAsTheCollectedReport) {
+    const PreparedReport whole = sample.engine.prepare();
+    JsonReportSink json(path("r.json"));
+    sample.engine.prepare({&json}, false);
+    const PreparedReport back = PreparedReport::load(path("r.json"));
+    EXPECT_EQ(back.pageCount(), 4);
+    EXPECT_TRUE(back.toJson() == PreparedReport::fromJson(whole.toJson()).toJson());
+    // Saving goes through the same writer.
+    whole.save(path("s.json"));
+    EXPECT_TRUE(PreparedReport::load(path("s.json")).toJson() == back.toJson());
+}
+
+TEST_F(Stream, PdfHasAnOutlineEntryPerGroupTitleAuthorAndDate) {
+    PdfSink pdf(path("r.pdf"));
+    const PreparedReport r = sample.engine.prepare({&pdf}, false);
+    QStringList expected;
+    for (const OutlineEntry& e : r.outline)
+        expected << e.text;
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(outlineOf(path("r.pdf")), expected);
+    const QString info = run(QStringLiteral("pdfinfo"), {path("r.pdf")});
+    EXPECT_TRUE(
+        info.contains(QRegularExpression("Title:\\s+" + QRegularExpression::escape(r.name))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Author:\\s+VNmDulmo")));
+    EXPECT_TRUE(info.contains(QRegularExpression("CreationDate:\\s+\\S.*" +
+                                                 QString::number(QDate::currentDate().year()))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+4")));
+}
+
+// A page tree of one level holds at most 32,767 pages in some writers.
+TEST_F(Stream, PdfOfMoreThan32767Pages) {
+    PreparedReport r;
+    r.name = QStringLiteral("largo");
+    r.pageWidth = 612;
+    r.pageHeight = 792;
+    r.fonts.push_back({QStringLiteral("Liberation Sans"), 8, false, false});
+    constexpr int kPages = 33000;
+    PdfSink pdf(path("largo.pdf"));
+    pdf.begin(r);
+    for (int i = 0; i < kPages; ++i) {
+        PreparedPage p;
+        p.texts.push_back({72, 72, 30, 0, 0xff000000, -1, QString::number(i + 1)});
+        pdf.addPage(r, p, i);
+    }
+    pdf.finish(r);
+    const QString info = run(QStringLiteral("pdfinfo"), {path("largo.pdf")});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+33000"))) << info.toStdString();
+    const QString last = run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-f"), QStringLiteral("33000"), QStringLiteral("-l"),
+                              QStringLiteral("33000"), path("largo.pdf"), QStringLiteral("-")});
+    EXPECT_EQ(last.trimmed(), QStringLiteral("33000"));
+}
+
+// A write that fails midway (here the file-size limit, as a full disk would) is the module's
+// message naming the final file and the cause; no file and no temporary one stay.
+TEST_F(Stream, FailedWritesNameTheFileAndTheCause) {
+    const PreparedReport whole = sample.engine.prepare();
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 2000;
+    const std::pair<const char*, std::function<void(const QString&)>> casos[] = {
+        {"r.pdf", [&](const QString& p) { PdfExporter::exportTo(whole, p); }},
+        {"r.json", [&](const QString& p) { whole.save(p); }},
+    };
+    for (const auto& [nombre, escribir] : casos) {
+        const QString ruta = path(nombre);
+        QString mensaje;
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            escribir(ruta);
+        } catch (const Exception& e) {
+            mensaje = e.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(mensaje, QStringLiteral("No se pudo escribir el archivo '%1': el archivo es "
+                                          "demasiado grande")
+                               .arg(ruta))
+            << nombre;
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << nombre;
+    }
+    std::signal(SIGXFSZ, previous);
+}
+
+TEST_F(Stream, SplitWritesOneFilePerGroupWithItsOwnOutline) {
+    PdfSink whole(path("todo.pdf"));
+    // A separator in the name stays inside the folder.
+    PdfSplitSink split(dir.filePath(QStringLiteral("uno")),
+                       [&](const PreparedReport& r, const PreparedPage&) {
+                           return QStringLiteral("../g%1/x").arg(r.outline.size());
+                       });
+    QDir().mkpath(dir.filePath(QStringLiteral("uno")));
+    const PreparedReport r = sample.engine.prepare({&whole, &split}, false);
+    EXPECT_EQ(split.filesWritten(), int(r.outline.size()));
+    QStringList files =
+        QDir(dir.filePath(QStringLiteral("uno"))).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.size(), int(r.outline.size())) << files.join(u' ').toStdString();
+    int pages = 0;
+    for (size_t i = 0; i < r.outline.size(); ++i) {
+        const OutlineEntry& e = r.outline[i];
+        const QString file = dir.filePath(QStringLiteral("uno/___g%1_x.pdf").arg(i + 1));
+        ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+        EXPECT_EQ(outlineOf(file), QStringList{e.text});
+        const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(e.text)) << e.text.toStdString();
+        pages += int(text.count(u'\f'));
+    }
+    EXPECT_EQ(pages, 4);
+}
+
+} // namespace
