@@ -270,7 +270,7 @@ struct BenchReport {
 // The PDF writers side by side on the same pages, each fed while the pages are prepared (none
 // kept): wall and processor time of preparation and writing together, the peak memory above the
 // process's before the run, the file's size.
-void compareWriters(int pages, const QDir& dir) {
+void compareWriters(int pages, const QDir& dir, const QString& only) {
     std::printf("%d páginas preparadas y escritas en PDF (sin guardar las páginas):\n", pages);
     struct Writer {
         const char* name;
@@ -283,6 +283,8 @@ void compareWriters(int pages, const QDir& dir) {
         {"QPdfWriter", &bench::qtPdfSink},
     };
     for (const Writer& w : writers) {
+        if (!only.isEmpty() && only != QLatin1String(w.name))
+            continue;
         BenchReport data(pages);
         const QString file = dir.filePath(QStringLiteral("w-%1.pdf").arg(QLatin1String(w.name)));
         QFile::remove(file);
@@ -350,11 +352,11 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--escritores") == 0) {
-        // report_bench --escritores PÁGINAS [CARPETA]
+        // report_bench --escritores PÁGINAS [ESCRITOR]: one writer alone, for a profile.
         QTemporaryDir temp;
         try {
-            compareWriters(atoi(argv[2]),
-                           QDir(argc > 3 ? QString::fromLocal8Bit(argv[3]) : temp.path()));
+            compareWriters(atoi(argv[2]), QDir(temp.path()),
+                           argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
         } catch (const Exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

@@ -62,6 +62,35 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
     return CAIRO_STATUS_SUCCESS;
 }
 
+// A picture without transparency as an RGB surface: cairo then need not look at its alpha
+// channel again on every page that shows it.
+cairo_surface_t* opaqueCopy(cairo_surface_t* s) {
+    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32)
+        return s;
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x)
+            if ((row[x] >> 24) != 0xff)
+                return s;
+    }
+    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(rgb);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    if (cairo_surface_status(rgb) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(rgb);
+        return s;
+    }
+    cairo_surface_destroy(s);
+    return rgb;
+}
+
 double channel(QRgb c, int shift) {
     return double((c >> shift) & 0xff) / 255.0;
 }
@@ -138,6 +167,7 @@ struct PdfSink::Impl {
             images[index] = s;
             if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
                 fail(QStringLiteral("la imagen %1 del reporte no es un PNG válido").arg(index));
+            images[index] = s = opaqueCopy(s);
             // The same picture on every page is written to the file once.
             const QByteArray id = "nmreport-image-" + QByteArray::number(index);
             char* copy = static_cast<char*>(std::malloc(size_t(id.size())));
