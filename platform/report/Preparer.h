@@ -8,6 +8,7 @@
 #include "platform/report/TextMeasurer.h"
 
 #include <QHash>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -83,6 +84,13 @@ private:
     std::vector<std::vector<int>> countsAtOpen_;
     int pageHeader_ = -1, pageFooter_ = -1, summary_ = -1;
     QHash<QString, TextTemplate> texts_;
+    // A memo's template text compiled, its font and its strings interned: fixed per view.
+    struct MemoFixed {
+        TextTemplate text;
+        PreparedFont font;
+        int fontIndex, band, name, expression, formatPattern;
+    };
+    std::vector<std::vector<std::unique_ptr<MemoFixed>>> memoFixed_; // [band][view]
     QHash<QString, Expression> expressions_;
     QHash<QString, Variant> scriptVars_;
     QHash<QByteArray, int> pictures_;

@@ -49,7 +49,27 @@ void Preparer::layoutMemo(int band, int view, BandImage& img, float& bottom) {
     const ViewDef& v = t_.bands[band].views[view];
     const auto& override = state_[band].text[view];
     const QString& source = override ? *override : v.text;
-    const TextTemplate& tt = compiled(source);
+    // What only the template decides is worked out once per view; a text set by a script step
+    // takes the long way.
+    const MemoFixed* fixed = nullptr;
+    if (!override) {
+        if (memoFixed_.size() <= size_t(band))
+            memoFixed_.resize(t_.bands.size());
+        auto& views = memoFixed_[band];
+        if (views.size() <= size_t(view))
+            views.resize(t_.bands[band].views.size());
+        auto& slot = views[view];
+        if (!slot) {
+            PreparedFont font{ReportFonts::resolveFamily(v.font.family), v.font.size, v.font.bold,
+                              v.font.italic};
+            slot = std::make_unique<MemoFixed>(
+                MemoFixed{TextTemplate::compile(source), font, out_.fontIndex(font),
+                          out_.intern(t_.bands[band].name), out_.intern(v.name),
+                          out_.intern(source), out_.intern(v.format.pattern)});
+        }
+        fixed = slot.get();
+    }
+    const TextTemplate& tt = fixed ? fixed->text : compiled(source);
     img.usesPage = img.usesPage || tt.usesPage();
 
     QString text;
@@ -71,9 +91,10 @@ void Preparer::layoutMemo(int band, int view, BandImage& img, float& bottom) {
     if (tt.parts().size() != 1 || !tt.parts().front().expr)
         raw = Variant(text);
 
-    PreparedFont font{ReportFonts::resolveFamily(v.font.family), v.font.size, v.font.bold,
-                      v.font.italic};
-    const int fontIndex = out_.fontIndex(font);
+    const PreparedFont font = fixed ? fixed->font
+                                    : PreparedFont{ReportFonts::resolveFamily(v.font.family),
+                                                   v.font.size, v.font.bold, v.font.italic};
+    const int fontIndex = fixed ? fixed->fontIndex : out_.fontIndex(font);
     const float innerW = float(v.w) - 2 * kGapX;
     const MeasuredText& m = measurer_.measure(text, font, innerW, v.wordWrap);
     const float needed = m.height() + 2 * kGapY;
@@ -83,15 +104,15 @@ void Preparer::layoutMemo(int band, int view, BandImage& img, float& bottom) {
     const int object = int(img.items.objects.size());
     PrintedObject o;
     o.kind = PrintedObject::Memo;
-    o.band = out_.intern(t_.bands[band].name);
-    o.name = out_.intern(v.name);
-    o.expression = out_.intern(source);
+    o.band = fixed ? fixed->band : out_.intern(t_.bands[band].name);
+    o.name = fixed ? fixed->name : out_.intern(v.name);
+    o.expression = fixed ? fixed->expression : out_.intern(source);
     o.record = currentRecord_;
     o.bandKind = uint8_t(t_.bands[band].kind);
     o.font = fontIndex;
     o.hAlign = uint8_t(v.hAlign);
     o.format = uint8_t(v.format.kind);
-    o.formatPattern = out_.intern(v.format.pattern);
+    o.formatPattern = fixed ? fixed->formatPattern : out_.intern(v.format.pattern);
     o.x = x;
     o.y = y;
     o.w = w;
