@@ -440,17 +440,26 @@ ReportCursor* Preparer::cursor(const QString& link) const {
     return c;
 }
 
-Variant Preparer::field(const QString& link, const QString& name) {
+// The cursor of `link`, once its field `name` is known to exist: a field checked once in a
+// preparation is not looked up twice for every record that prints it.
+ReportCursor* Preparer::checkedField(const QString& link, const QString& name) {
+    FieldKey key{link, name};
+    auto it = checkedFields_.constFind(key);
+    if (it != checkedFields_.constEnd())
+        return *it;
     ReportCursor* c = cursor(link);
     if (!c->hasField(name))
         throw Exception(QStringLiteral("El campo '%1' no existe en '%2'").arg(name, link));
-    return c->fieldValue(name);
+    checkedFields_.insert(std::move(key), c);
+    return c;
+}
+
+Variant Preparer::field(const QString& link, const QString& name) {
+    return checkedField(link, name)->fieldValue(name);
 }
 
 QString Preparer::fieldText(const QString& link, const QString& name) {
-    ReportCursor* c = cursor(link);
-    if (!c->hasField(name))
-        throw Exception(QStringLiteral("El campo '%1' no existe en '%2'").arg(name, link));
+    ReportCursor* c = checkedField(link, name);
     return c->eof() ? QString() : c->fieldText(name);
 }
 

@@ -71,6 +71,7 @@ private:
     void layoutLine(int band, int view, BandImage& img);
     const TextTemplate& compiled(const QString& text);
     ReportCursor* cursor(const QString& link) const;
+    ReportCursor* checkedField(const QString& link, const QString& name);
     int pictureImage(const QByteArray& blob);
 
     ReportEngine& engine_;
@@ -84,6 +85,8 @@ private:
     std::vector<std::vector<int>> countsAtOpen_;
     int pageHeader_ = -1, pageFooter_ = -1, summary_ = -1;
     QHash<QString, TextTemplate> texts_;
+    using FieldKey = std::pair<QString, QString>; // link, field name
+    QHash<FieldKey, ReportCursor*> checkedFields_;
     // A memo's template text compiled, its font and its strings interned: fixed per view.
     struct MemoFixed {
         TextTemplate text;
