@@ -22,6 +22,7 @@
 #include "platform/report/ReportCursor.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/RtfExporter.h"
+#include "platform/report/ThreadedSink.h"
 #include "platform/report/XlsxExporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
@@ -181,9 +182,12 @@ private:
 };
 
 // The settlement's exports, each written as the pages are prepared.
+// Each export on a thread of its own while the pages are prepared.
 struct SalidasLiquidacion {
-    std::vector<std::unique_ptr<PageSink>> sinks;
+    std::vector<std::unique_ptr<PageSink>> archivos;
+    std::vector<std::unique_ptr<PageSink>> sinks; // the files' threads
     std::vector<std::unique_ptr<Retenida>> retenidas;
+    PageSink* hiloSeparados = nullptr;
     QStringList rutas;
     PdfSplitSink* separados = nullptr;
 
@@ -191,14 +195,14 @@ struct SalidasLiquidacion {
         for (const QString& f : o.formatos) {
             const QString ruta = QDir(o.out).filePath(QStringLiteral("liquidacion.") + f);
             if (f == u"pdf")
-                sinks.push_back(std::make_unique<PdfSink>(ruta));
+                archivos.push_back(std::make_unique<PdfSink>(ruta));
             else if (f == u"json")
-                sinks.push_back(std::make_unique<JsonReportSink>(ruta));
+                archivos.push_back(std::make_unique<JsonReportSink>(ruta));
             else if (f == u"xlsx")
-                sinks.push_back(std::make_unique<CollectingSink>(
+                archivos.push_back(std::make_unique<CollectingSink>(
                     [ruta](const PreparedReport& r) { XlsxExporter::exportTo(r, ruta); }));
             else
-                sinks.push_back(std::make_unique<CollectingSink>(
+                archivos.push_back(std::make_unique<CollectingSink>(
                     [ruta](const PreparedReport& r) { RtfExporter::exportTo(r, ruta); }));
             rutas << ruta;
         }
@@ -206,10 +210,14 @@ struct SalidasLiquidacion {
             auto split =
                 std::make_unique<PdfSplitSink>(o.separar, &ReportesNmDulmo::archivoContrato);
             separados = split.get();
-            sinks.push_back(std::move(split));
+            archivos.push_back(std::move(split));
         }
-        for (const auto& s : sinks)
-            retenidas.push_back(std::make_unique<Retenida>(*s));
+        for (const auto& a : archivos) {
+            sinks.push_back(std::make_unique<ThreadedSink>(*a));
+            if (a.get() == separados)
+                hiloSeparados = sinks.back().get();
+            retenidas.push_back(std::make_unique<Retenida>(*sinks.back()));
+        }
     }
     std::vector<PageSink*> punteros() const {
         std::vector<PageSink*> p;
@@ -227,7 +235,7 @@ struct SalidasLiquidacion {
         for (const PreparedPage& pagina : otro.pages) {
             const PreparedPage p = trasladarPagina(report, otro, pagina);
             for (const auto& s : sinks)
-                if (s.get() != separados)
+                if (s.get() != hiloSeparados)
                     s->addPage(report, p, paginas);
             ++paginas;
         }

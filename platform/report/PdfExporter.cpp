@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <mutex>
 #include <vector>
 
 namespace nm {
@@ -25,6 +26,8 @@ namespace {
 // One cairo face per TrueType file for the whole process: split exports open thousands of files
 // with the same three or four fonts.
 cairo_font_face_t* fontFace(const QString& file) {
+    static std::mutex mutex; // PDF files may be written on threads of their own
+    std::lock_guard lock(mutex);
     static FT_Library library = nullptr;
     static QHash<QString, cairo_font_face_t*> faces;
     if (auto it = faces.constFind(file); it != faces.constEnd())

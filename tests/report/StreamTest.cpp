@@ -8,6 +8,7 @@
 #include "platform/report/JsonReportWriter.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PdfSplitSink.h"
+#include "platform/report/ThreadedSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,9 +35,9 @@ QString run(const QString& program, const QStringList& args) {
 
 // The outline's titles of a PDF, in order, as pdftohtml reads them.
 QStringList outlineOf(const QString& pdf) {
-    QXmlStreamReader x(run(QStringLiteral("pdftohtml"),
-                           {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-q"),
-                            QStringLiteral("-stdout"), pdf}));
+    QXmlStreamReader x(
+        run(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"),
+                                          QStringLiteral("-q"), QStringLiteral("-stdout"), pdf}));
     QStringList titles;
     while (!x.atEnd())
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"item")
@@ -49,12 +50,14 @@ class Recorder : public PageSink {
 public:
     void begin(const PreparedReport&) override { ++begun; }
     void addPage(const PreparedReport& r, const PreparedPage& p, int index) override {
+        if (index == failAt)
+            throw Exception(QStringLiteral("falla en la página %1").arg(index));
         indexes.push_back(index);
         pages.push_back(preparedPageJson(r, p));
     }
     void finish(const PreparedReport&) override { ++finished; }
     void abandon() noexcept override { ++abandoned; }
-    int begun = 0, finished = 0, abandoned = 0;
+    int begun = 0, finished = 0, abandoned = 0, failAt = -1;
     std::vector<int> indexes;
     std::vector<QJsonObject> pages;
 };
@@ -89,6 +92,34 @@ TEST_F(Stream, SinksGetThePagesOfACollectedRunAndNothingIsKept) {
     ASSERT_EQ(rec.pages.size(), whole.pages.size());
     for (size_t i = 0; i < rec.pages.size(); ++i)
         EXPECT_EQ(rec.pages[i], preparedPageJson(whole, whole.pages[i])) << "page " << i;
+}
+
+// On a thread of its own a sink gets the same pages, with the report's tables as they stood; its
+// failure stops the preparation with its own message.
+TEST_F(Stream, AThreadedSinkGetsTheSamePagesAndReportsItsFailure) {
+    const PreparedReport whole = sample.engine.prepare();
+    Recorder rec;
+    ThreadedSink threaded(rec, 1);
+    sample.engine.prepare({&threaded}, false);
+    EXPECT_EQ(rec.finished, 1);
+    ASSERT_EQ(rec.pages.size(), whole.pages.size());
+    for (size_t i = 0; i < rec.pages.size(); ++i)
+        EXPECT_EQ(rec.pages[i], preparedPageJson(whole, whole.pages[i])) << "page " << i;
+
+    Recorder failing;
+    failing.failAt = 1;
+    ThreadedSink threadedFailing(failing, 1);
+    JsonReportSink json(path("r.json"));
+    ThreadedSink threadedJson(json);
+    try {
+        sample.engine.prepare({&threadedJson, &threadedFailing}, false);
+        ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("falla en la página 1"));
+    }
+    EXPECT_EQ(failing.finished, 0);
+    EXPECT_EQ(failing.abandoned, 1);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(Stream, CancellingStopsThePreparationAndLeavesNoFile) {
