@@ -15,6 +15,7 @@ struct JsonReportSink::Impl {
     std::unique_ptr<AtomicFile> file;
     std::FILE* out = nullptr;
     int pages = 0;
+    QByteArray line; // one page's text, its buffer kept from page to page
 
     void write(const QByteArray& bytes) {
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()))
@@ -50,9 +51,10 @@ void JsonReportSink::begin(const PreparedReport& report) {
 
 void JsonReportSink::addPage(const PreparedReport& report, const PreparedPage& page, int) {
     Impl& d = *d_;
-    QByteArray line = QJsonDocument(preparedPageJson(report, page)).toJson(QJsonDocument::Compact);
-    line.prepend(d.pages++ ? ",\n" : "\n");
-    d.write(line);
+    d.line.clear();
+    d.line.append(d.pages++ ? ",\n" : "\n");
+    appendPreparedPageJson(d.line, report, page);
+    d.write(d.line);
 }
 
 void JsonReportSink::finish(const PreparedReport& report) {

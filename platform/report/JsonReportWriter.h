@@ -15,6 +15,9 @@ namespace nm {
 QJsonObject preparedHeaderJson(const PreparedReport& report); // format, version, name, page
 QJsonObject preparedTablesJson(const PreparedReport& report); // fonts, images, outline
 QJsonObject preparedPageJson(const PreparedReport& report, const PreparedPage& page);
+// The same page as compact JSON text appended to `out`, without building the object.
+void appendPreparedPageJson(QByteArray& out, const PreparedReport& report,
+                            const PreparedPage& page);
 
 class JsonReportSink final : public PageSink {
 public:

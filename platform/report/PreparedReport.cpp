@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <cmath>
 
 namespace nm {
@@ -161,6 +162,209 @@ QJsonObject preparedTablesJson(const PreparedReport& report) {
                                 {QStringLiteral("y"), r2(o.y)}});
     root[QStringLiteral("outline")] = outl;
     return root;
+}
+
+namespace {
+
+// The compact JSON text of a page, written straight into bytes: the streamed file's pages are
+// too many to build each as a QJsonObject first. It reads back as preparedPageJson() does.
+class PageWriter {
+public:
+    explicit PageWriter(QByteArray& out) : out_(out) {}
+    void raw(const char* s) { out_.append(s); }
+    void key(const char* name) {
+        out_.append('"');
+        out_.append(name);
+        out_.append("\":");
+    }
+    void number(double v) {
+        if (std::isfinite(v))
+            out_.append(QByteArray::number(v, 'g', QLocale::FloatingPointShortest));
+        else
+            out_.append("null");
+    }
+    void integer(qint64 v) { out_.append(QByteArray::number(v)); }
+    void string(const QString& s) {
+        out_.append('"');
+        const QByteArray u = s.toUtf8();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < u.size(); ++i) {
+            const unsigned char c = uchar(u[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            out_.append(u.constData() + from, i - from);
+            from = i + 1;
+            switch (c) {
+            case '"':
+                out_.append("\\\"");
+                break;
+            case '\\':
+                out_.append("\\\\");
+                break;
+            case '\n':
+                out_.append("\\n");
+                break;
+            case '\r':
+                out_.append("\\r");
+                break;
+            case '\t':
+                out_.append("\\t");
+                break;
+            default:
+                out_.append(QByteArray("\\u00") + QByteArray::number(c, 16).rightJustified(2, '0'));
+            }
+        }
+        out_.append(u.constData() + from, u.size() - from);
+        out_.append('"');
+    }
+    void value(const QJsonValue& v) {
+        switch (v.type()) {
+        case QJsonValue::Bool:
+            raw(v.toBool() ? "true" : "false");
+            break;
+        case QJsonValue::Double:
+            number(v.toDouble());
+            break;
+        case QJsonValue::String:
+            string(v.toString());
+            break;
+        default:
+            raw("null");
+        }
+    }
+
+private:
+    QByteArray& out_;
+};
+
+} // namespace
+
+void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const PreparedPage& p) {
+    static const char* kinds[] = {"memo", "picture", "line"};
+    const QStringList& strings = report.strings;
+    PageWriter w(out);
+    w.raw("{\"objects\":[");
+    bool first = true;
+    for (const auto& o : p.objects) {
+        w.raw(first ? "{" : ",{");
+        first = false;
+        w.key("kind");
+        w.string(QLatin1String(kinds[o.kind]));
+        w.raw(",");
+        w.key("band");
+        w.string(strings[o.band]);
+        w.raw(",");
+        w.key("name");
+        w.string(strings[o.name]);
+        w.raw(",");
+        w.key("bandKind");
+        w.integer(o.bandKind);
+        w.raw(",");
+        w.key("record");
+        w.integer(o.record);
+        w.raw(",");
+        w.key("x");
+        w.number(r2(o.x));
+        w.raw(",");
+        w.key("y");
+        w.number(r2(o.y));
+        w.raw(",");
+        w.key("w");
+        w.number(r2(o.w));
+        w.raw(",");
+        w.key("h");
+        w.number(r2(o.h));
+        if (o.kind == PrintedObject::Memo) {
+            w.raw(",");
+            w.key("expression");
+            w.string(strings[o.expression]);
+            w.raw(",");
+            w.key("rawType");
+            w.string(Variant::typeName(o.raw.type()));
+            w.raw(",");
+            w.key("raw");
+            w.value(rawToJson(o.raw));
+            w.raw(",");
+            w.key("text");
+            w.string(o.text);
+            w.raw(",");
+            w.key("font");
+            w.integer(o.font);
+            w.raw(",");
+            w.key("align");
+            w.integer(o.hAlign);
+            if (o.format) {
+                w.raw(",");
+                w.key("format");
+                w.integer(o.format);
+                w.raw(",");
+                w.key("formatPattern");
+                w.string(strings[o.formatPattern]);
+            }
+        }
+        w.raw("}");
+    }
+    w.raw("],\"rects\":[");
+    first = true;
+    for (const auto& r : p.rects) {
+        w.raw(first ? "[" : ",[");
+        first = false;
+        for (double v : {r2(r.x), r2(r.y), r2(r.w), r2(r.h)}) {
+            w.number(v);
+            w.raw(",");
+        }
+        w.string(colorText(r.fill));
+        w.raw(",");
+        w.integer(r.object);
+        w.raw("]");
+    }
+    w.raw("],\"images\":[");
+    first = true;
+    for (const auto& i : p.images) {
+        w.raw(first ? "[" : ",[");
+        first = false;
+        for (double v : {r2(i.x), r2(i.y), r2(i.w), r2(i.h)}) {
+            w.number(v);
+            w.raw(",");
+        }
+        w.integer(i.image);
+        w.raw(",");
+        w.integer(i.object);
+        w.raw("]");
+    }
+    w.raw("],\"texts\":[");
+    first = true;
+    for (const auto& t : p.texts) {
+        w.raw(first ? "[" : ",[");
+        first = false;
+        for (double v : {r2(t.x), r2(t.baseline), r2(t.width)}) {
+            w.number(v);
+            w.raw(",");
+        }
+        w.integer(t.font);
+        w.raw(",");
+        w.string(colorText(t.color));
+        w.raw(",");
+        w.integer(t.object);
+        w.raw(",");
+        w.string(t.text);
+        w.raw("]");
+    }
+    w.raw("],\"lines\":[");
+    first = true;
+    for (const auto& l : p.lines) {
+        w.raw(first ? "[" : ",[");
+        first = false;
+        for (double v : {r2(l.x1), r2(l.y1), r2(l.x2), r2(l.y2), r2(l.width)}) {
+            w.number(v);
+            w.raw(",");
+        }
+        w.string(colorText(l.color));
+        w.raw(",");
+        w.integer(l.object);
+        w.raw("]");
+    }
+    w.raw("]}");
 }
 
 QJsonObject preparedPageJson(const PreparedReport& report, const PreparedPage& p) {

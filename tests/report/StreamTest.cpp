@@ -152,6 +152,45 @@ TEST_F(Stream, StreamedJsonLoadsAsTheCollectedReport) {
     EXPECT_TRUE(PreparedReport::load(path("s.json")).toJson() == back.toJson());
 }
 
+// The page text written straight into bytes parses as the page's QJsonObject, for texts that need
+// escaping and for every kind of raw value.
+TEST(StreamJson, APageWrittenAsTextParsesAsItsObject) {
+    PreparedReport r;
+    r.fonts.push_back({QStringLiteral("Liberation Sans"), 8, false, false});
+    const int name = r.intern(QStringLiteral("Memo \"1\" \\ x"));
+    PreparedPage p;
+    const Variant raws[] = {Variant(),
+                            Variant::null(),
+                            Variant(true),
+                            Variant(QStringLiteral("a\"b\\c\nd\te\x01 ñ €")),
+                            Variant::fromInt64(9007199254740993LL),
+                            Variant::fromDate(45000.25),
+                            Variant::fromCurrency(1234.5678),
+                            Variant::fromBlob(QByteArray("\0\xff", 2)),
+                            Variant(int32_t(-7)),
+                            Variant(0.1 + 0.2)};
+    for (const Variant& v : raws) {
+        PrintedObject o;
+        o.name = o.band = o.expression = name;
+        o.raw = v;
+        o.text = v.isEmptyOrNull() ? QStringLiteral("\r\n\x1f") : VarToStr(v);
+        o.x = 1.005f;
+        o.format = 1;
+        p.objects.push_back(o);
+    }
+    p.texts.push_back({1.25f, 2.5f, 3, 0, 0xff102030, 0, QStringLiteral("\"x\"\n")});
+    p.rects.push_back({0, 0, 1e30f, 2, 0xffffffff, 1});
+    p.images.push_back({1, 2, 3, 4, 0, -1});
+    p.lines.push_back({1, 2, 3, 4, 0.5f, 0xff000000, 2});
+    QByteArray text;
+    appendPreparedPageJson(text, r, p);
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    ASSERT_EQ(err.error, QJsonParseError::NoError)
+        << err.errorString().toStdString() << text.constData();
+    EXPECT_EQ(doc.object(), preparedPageJson(r, p)) << text.constData();
+}
+
 TEST_F(Stream, PdfHasAnOutlineEntryPerGroupTitleAuthorAndDate) {
     PdfSink pdf(path("r.pdf"));
     const PreparedReport r = sample.engine.prepare({&pdf}, false);
