@@ -12,10 +12,10 @@
 #include "platform/db/TField.h"
 #include "platform/report/preview/PreviewDialog.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BusyCursor.h"
 #include "reports/ReportesNmDulmo.h"
 #include "util/AbrirQuery.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,14 +78,10 @@ void TFrmNmDulmo::BitBtnProceso() {
     auto* ventana = dynamic_cast<TFrmProgress*>(progreso.get());
     if (ventana)
         ventana->Titulo(QStringLiteral("Preparando el reporte ..."));
-    struct Espera {
-        Espera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~Espera() { QApplication::restoreOverrideCursor(); }
-    };
     std::optional<PreparedReport> liquidacion;
     size_t grupos = 0;
     try {
-        Espera espera;
+        const BusyCursor espera;
         liquidacion = Reportes().prepararLiquidacion(
             {}, true, [&](const PreparedReport& report, int paginas) {
                 const QString texto = QStringLiteral("Páginas preparadas: %1").arg(paginas);

@@ -190,6 +190,7 @@ struct SalidasLiquidacion {
     PageSink* hiloSeparados = nullptr;
     QStringList rutas;
     PdfSplitSink* separados = nullptr;
+    QString carpetaSeparados;
 
     explicit SalidasLiquidacion(const ReportOptions& o) {
         for (const QString& f : o.formatos) {
@@ -210,6 +211,7 @@ struct SalidasLiquidacion {
             auto split =
                 std::make_unique<PdfSplitSink>(o.separar, &ReportesNmDulmo::archivoContrato);
             separados = split.get();
+            carpetaSeparados = o.separar;
             archivos.push_back(std::move(split));
         }
         for (const auto& a : archivos) {
@@ -240,10 +242,23 @@ struct SalidasLiquidacion {
             ++paginas;
         }
     }
-    void terminar(const PreparedReport& report) {
+    // Puts every file in place, one phase each: the pages were written while they were
+    // prepared, what is left is the file's end (and, for a collected export, all of it).
+    void terminar(const PreparedReport& report, RunProgress& progress) {
         try {
-            for (const auto& s : sinks)
-                s->finish(report);
+            for (size_t i = 0; i < sinks.size(); ++i) {
+                const bool separado = sinks[i].get() == hiloSeparados;
+                const QString ruta = separado ? QString() : rutas[qsizetype(i)];
+                progress.begin(separado ? QStringLiteral("PDF por contrato")
+                                        : QFileInfo(ruta).fileName());
+                sinks[i]->finish(report);
+                progress.end(separado ? QStringLiteral("%1 archivos en %2")
+                                            .arg(QLocale(QLocale::Spanish, QLocale::Colombia)
+                                                     .toString(separados->filesWritten()),
+                                                 carpetaSeparados)
+                                      : QStringLiteral("%1, %2").arg(
+                                            ruta, sizeText(QFileInfo(ruta).size())));
+            }
         } catch (...) {
             abandonar();
             throw;
@@ -378,15 +393,7 @@ int runReport(const Arguments& args) {
             salidas.abandonar();
             throw;
         }
-        progress.begin(QStringLiteral("Cierre de los archivos"));
-        salidas.terminar(report);
-        progress.end();
-        for (const QString& ruta : salidas.rutas)
-            progress.note(QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
-        if (salidas.separados)
-            progress.note(
-                QStringLiteral("%1 archivos PDF por contrato en %2")
-                    .arg(colombia.toString(salidas.separados->filesWritten()), o.separar));
+        salidas.terminar(report, progress);
         stats.contracts = datos.CdsLocal->RecordCount();
         stats.pages = paginas;
     };

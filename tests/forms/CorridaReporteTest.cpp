@@ -32,7 +32,7 @@ public:
         visto_.mensajes << mensaje;
         visto_.cursorEspera =
             visto_.cursorEspera || (QApplication::overrideCursor() &&
-                                    QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+                                    QApplication::overrideCursor()->shape() == Qt::BusyCursor);
     }
     bool gBoCancel() const override {
         return cancelarEn_ > 0 &&
