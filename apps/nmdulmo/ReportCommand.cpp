@@ -14,7 +14,6 @@
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
-#include "platform/report/CollectingSink.h"
 #include "platform/report/JsonReportWriter.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PdfSplitSink.h"
@@ -200,11 +199,9 @@ struct SalidasLiquidacion {
             else if (f == u"json")
                 archivos.push_back(std::make_unique<JsonReportSink>(ruta));
             else if (f == u"xlsx")
-                archivos.push_back(std::make_unique<CollectingSink>(
-                    [ruta](const PreparedReport& r) { XlsxExporter::exportTo(r, ruta); }));
+                archivos.push_back(std::make_unique<XlsxExporter>(ruta));
             else
-                archivos.push_back(std::make_unique<CollectingSink>(
-                    [ruta](const PreparedReport& r) { RtfExporter::exportTo(r, ruta); }));
+                archivos.push_back(std::make_unique<RtfExporter>(ruta));
             rutas << ruta;
         }
         if (!o.separar.isEmpty()) {
