@@ -66,6 +66,9 @@ PreparedReport ReportesNmDulmo::prepararLiquidacion() {
 PreparedReport ReportesNmDulmo::prepararLiquidacion(const std::vector<PageSink*>& salidas,
                                                     bool conservarPaginas,
                                                     const ReportEngine::PageProgress& progreso) {
+    std::optional<ReadSnapshot> lectura;
+    if (datos_.tieneForma())
+        lectura.emplace(datos_.Forma().DCOMCnction().appServer());
     return frxReport3_.prepare(salidas, conservarPaginas, progreso);
 }
 
