@@ -40,7 +40,8 @@ public:
     void Finalizar() override {}
 };
 
-// Times the loop between Inicializar and Finalizar of the progress it wraps.
+// Times the first loop between Inicializar and Finalizar of the progresses it wraps: the run
+// shows one for the working set and then one for the preparation.
 class Cronometro : public Progreso {
 public:
     Cronometro(std::unique_ptr<Progreso> p, double& segundos) : p_(std::move(p)), s_(segundos) {}
@@ -52,7 +53,9 @@ public:
     bool gBoCancel() const override { return p_->gBoCancel(); }
     void Finalizar() override {
         p_->Finalizar();
-        s_ = t_.nsecsElapsed() / 1e9;
+        // The working set's loop comes first; the preparation's, which follows, is not its.
+        if (s_ == 0)
+            s_ = t_.nsecsElapsed() / 1e9;
     }
 
 private:
@@ -86,6 +89,7 @@ Medida correr(const QString& db, bool ventana) {
     forma.EdtFecFinal->setText(QStringLiteral("31/12/2019"));
 
     Medida m;
+    // The form shows the same window for the working set and for the preparation.
     forma.alCrearProgreso = [&]() -> std::unique_ptr<Progreso> {
         std::unique_ptr<Progreso> p;
         if (ventana)
