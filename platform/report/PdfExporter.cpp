@@ -243,16 +243,14 @@ void PdfSink::begin(const PreparedReport& report) {
     meta(CAIRO_PDF_METADATA_AUTHOR, d.options.author);
     meta(CAIRO_PDF_METADATA_CREATOR, d.options.creator);
     meta(CAIRO_PDF_METADATA_SUBJECT, d.options.subject);
+    // cairo takes ISO 8601 with the offset: 2026-12-24T09:30:00-05:00.
     const QDateTime now = QDateTime::currentDateTime();
-    meta(
-        CAIRO_PDF_METADATA_CREATE_DATE,
-        now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).left(19) + [&] {
-            const int off = now.offsetFromUtc() / 60;
-            return QStringLiteral("%1%2:%3")
-                .arg(off < 0 ? u'-' : u'+')
-                .arg(std::abs(off) / 60, 2, 10, QLatin1Char('0'))
-                .arg(std::abs(off) % 60, 2, 10, QLatin1Char('0'));
-        }());
+    const int off = now.offsetFromUtc() / 60;
+    meta(CAIRO_PDF_METADATA_CREATE_DATE, now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) +
+                                             QStringLiteral("%1%2:%3")
+                                                 .arg(QLatin1Char(off < 0 ? '-' : '+'))
+                                                 .arg(std::abs(off) / 60, 2, 10, QLatin1Char('0'))
+                                                 .arg(std::abs(off) % 60, 2, 10, QLatin1Char('0')));
     // Outline entries of pages before this file's first belong to other files.
     d.nextOutline =
         size_t(std::lower_bound(report.outline.begin(), report.outline.end(), d.options.firstPage,

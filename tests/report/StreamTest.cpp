@@ -10,6 +10,7 @@
 #include "platform/report/PdfSplitSink.h"
 #include "platform/report/ThreadedSink.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -204,9 +205,16 @@ TEST_F(Stream, PdfHasAnOutlineEntryPerGroupTitleAuthorAndDate) {
         info.contains(QRegularExpression("Title:\\s+" + QRegularExpression::escape(r.name))))
         << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Author:\\s+VNmDulmo")));
-    EXPECT_TRUE(info.contains(QRegularExpression("CreationDate:\\s+\\S.*" +
-                                                 QString::number(QDate::currentDate().year()))))
-        << info.toStdString();
+    // Today's date and time as the PDF states it (a wrong offset text once gave another day).
+    const QString iso =
+        run(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), path("r.pdf")});
+    const QRegularExpressionMatch date =
+        QRegularExpression(QStringLiteral("CreationDate:\\s+(\\S+)")).match(iso);
+    ASSERT_TRUE(date.hasMatch()) << iso.toStdString();
+    const QDateTime created = QDateTime::fromString(date.captured(1), Qt::ISODate);
+    ASSERT_TRUE(created.isValid()) << date.captured(1).toStdString();
+    EXPECT_LT(std::abs(created.secsTo(QDateTime::currentDateTime())), 600)
+        << date.captured(1).toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+4")));
 }
 
