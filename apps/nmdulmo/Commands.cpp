@@ -26,7 +26,8 @@ const std::vector<Command>& commands() {
          "       [--condicion \"SQL ...\" | --qbe campo|operador|valor ...] [--simulacion]\n"
          "       [--reliquidacion N] [--sin-valor-base] [--sin-cuenta] [--auditoria]\n"
          "       [--parametros \"MOTOR=...\"]\n"
-         "       [--formatos pdf,xlsx,rtf,json] [--silencioso] [--estadisticas]\n"
+         "       [--formatos pdf,xlsx,rtf,json] [--separar CARPETA]\n"
+         "       [--silencioso] [--estadisticas]\n"
          "       [opciones de conexión]",
          "liquida los contratos elegidos y escribe el reporte (y el de errores) en CARPETA",
          reportOptionSpecs(), runReport},
