@@ -11,7 +11,7 @@ namespace nm {
 namespace {
 // Enough distinct texts for a large report's labels and amounts; past it the cache starts over
 // instead of growing with the report.
-constexpr int kCacheLimit = 200000;
+constexpr int kCacheLimit = 20000;
 // Qt rounds advances at small pixel sizes; measured this many times larger, the advances are the
 // font's own design widths, the ones the PDF uses.
 constexpr float kScale = 64.0f;
