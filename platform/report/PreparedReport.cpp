@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace nm {
@@ -107,6 +108,30 @@ int PreparedReport::intern(const QString& s) {
     strings << s;
     stringIndex_.insert(s, strings.size() - 1);
     return strings.size() - 1;
+}
+
+int PreparedReport::internPageString(const QString& s) {
+    auto it = pageStringIndex_.find(s);
+    if (it != pageStringIndex_.end() && *it >= pageStringsShared)
+        return kPageStringBase + *it;
+    const int number = pageStringsEnd();
+    pageStrings << s;
+    if (it != pageStringIndex_.end())
+        *it = number;
+    else
+        pageStringIndex_.insert(s, number);
+    return kPageStringBase + number;
+}
+
+void PreparedReport::dropPageStringsBefore(int number) {
+    const int drop = std::clamp(number - pageStringsFirst, 0, int(pageStrings.size()));
+    for (int i = 0; i < drop; ++i) {
+        auto it = pageStringIndex_.find(pageStrings[i]);
+        if (it != pageStringIndex_.end() && *it < number)
+            pageStringIndex_.erase(it);
+    }
+    pageStrings.remove(0, drop);
+    pageStringsFirst += drop;
 }
 
 int PreparedReport::fontIndex(const PreparedFont& f) {
@@ -241,7 +266,6 @@ private:
 
 void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const PreparedPage& p) {
     static const char* kinds[] = {"memo", "picture", "line"};
-    const QStringList& strings = report.strings;
     PageWriter w(out);
     w.raw("{\"objects\":[");
     bool first = true;
@@ -252,10 +276,10 @@ void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const
         w.string(QLatin1String(kinds[o.kind]));
         w.raw(",");
         w.key("band");
-        w.string(strings[o.band]);
+        w.string(report.str(o.band));
         w.raw(",");
         w.key("name");
-        w.string(strings[o.name]);
+        w.string(report.str(o.name));
         w.raw(",");
         w.key("bandKind");
         w.integer(o.bandKind);
@@ -277,7 +301,7 @@ void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const
         if (o.kind == PrintedObject::Memo) {
             w.raw(",");
             w.key("expression");
-            w.string(strings[o.expression]);
+            w.string(report.str(o.expression));
             w.raw(",");
             w.key("rawType");
             w.string(Variant::typeName(o.raw.type()));
@@ -299,7 +323,7 @@ void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const
                 w.integer(o.format);
                 w.raw(",");
                 w.key("formatPattern");
-                w.string(strings[o.formatPattern]);
+                w.string(report.str(o.formatPattern));
             }
         }
         w.raw("}");
@@ -368,13 +392,12 @@ void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const
 }
 
 QJsonObject preparedPageJson(const PreparedReport& report, const PreparedPage& p) {
-    const QStringList& strings = report.strings;
     QJsonArray objs;
     for (const auto& o : p.objects) {
         static const char* kinds[] = {"memo", "picture", "line"};
         QJsonObject j{{QStringLiteral("kind"), QLatin1String(kinds[o.kind])},
-                      {QStringLiteral("band"), strings[o.band]},
-                      {QStringLiteral("name"), strings[o.name]},
+                      {QStringLiteral("band"), report.str(o.band)},
+                      {QStringLiteral("name"), report.str(o.name)},
                       {QStringLiteral("bandKind"), o.bandKind},
                       {QStringLiteral("record"), o.record},
                       {QStringLiteral("x"), r2(o.x)},
@@ -382,7 +405,7 @@ QJsonObject preparedPageJson(const PreparedReport& report, const PreparedPage& p
                       {QStringLiteral("w"), r2(o.w)},
                       {QStringLiteral("h"), r2(o.h)}};
         if (o.kind == PrintedObject::Memo) {
-            j[QStringLiteral("expression")] = strings[o.expression];
+            j[QStringLiteral("expression")] = report.str(o.expression);
             j[QStringLiteral("rawType")] = Variant::typeName(o.raw.type());
             j[QStringLiteral("raw")] = rawToJson(o.raw);
             j[QStringLiteral("text")] = o.text;
@@ -390,7 +413,7 @@ QJsonObject preparedPageJson(const PreparedReport& report, const PreparedPage& p
             j[QStringLiteral("align")] = o.hAlign;
             if (o.format) {
                 j[QStringLiteral("format")] = o.format;
-                j[QStringLiteral("formatPattern")] = strings[o.formatPattern];
+                j[QStringLiteral("formatPattern")] = report.str(o.formatPattern);
             }
         }
         objs.append(j);

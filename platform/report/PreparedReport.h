@@ -87,11 +87,28 @@ public:
     std::vector<PreparedPage> pages;
     std::vector<OutlineEntry> outline;
 
+    // Texts that only the pages being prepared print (texts set by script steps) when the pages
+    // stream and are not kept: numbered from kPageStringBase on, so that the oldest can go while
+    // the run goes on instead of piling up with the report. pageStringsFirst is the number of
+    // the first one still held.
+    static constexpr int kPageStringBase = 1 << 30;
+    QStringList pageStrings;
+    int pageStringsFirst = 0;
+    // A page string numbered below this is not handed out again (the text gets a new number),
+    // so that what a page refers to is never older than the page before it.
+    int pageStringsShared = 0;
+
     int pageCount() const { return int(pages.size()); }
     int intern(const QString& s);
+    int internPageString(const QString& s);
+    int pageStringsEnd() const { return pageStringsFirst + int(pageStrings.size()); }
+    void dropPageStringsBefore(int number); // lets the page strings numbered below it go
     int fontIndex(const PreparedFont& f);
     int imageIndex(const QByteArray& png); // the same picture on many pages is stored once
-    const QString& str(int index) const { return strings[index]; }
+    const QString& str(int index) const {
+        return index >= kPageStringBase ? pageStrings[index - kPageStringBase - pageStringsFirst]
+                                        : strings[index];
+    }
 
     QByteArray toJson() const;
     static PreparedReport fromJson(const QByteArray& json); // raises nm::Exception
@@ -103,6 +120,7 @@ public:
 
 private:
     QHash<QString, int> stringIndex_;
+    QHash<QString, int> pageStringIndex_; // text -> number
     QHash<QByteArray, int> imageIndex_;
 };
 

@@ -130,8 +130,14 @@ void Preparer::abandonSinks() noexcept {
 void Preparer::emitPage() {
     for (PageSink* s : sinks_)
         s->addPage(out_, current_, page_);
-    if (keepPages_)
+    if (keepPages_) {
         out_.pages.push_back(std::move(current_));
+    } else {
+        out_.dropPageStringsBefore(pageStringMarks_[0]);
+        pageStringMarks_[0] = pageStringMarks_[1];
+        pageStringMarks_[1] = out_.pageStringsEnd();
+        out_.pageStringsShared = out_.pageStringsEnd();
+    }
     current_ = PreparedPage();
     if (progress_ && !progress_(out_, page_ + 1))
         throw ReportCancelled(QStringLiteral("Reporte cancelado por el usuario"));

@@ -103,6 +103,10 @@ private:
     PreparedPage current_;
     std::vector<PageSink*> sinks_;
     bool keepPages_ = true;
+    // Where the page strings stood at the last two pages emitted. A page refers only to strings
+    // numbered since the page before it (PreparedReport::pageStringsShared), and a band laid out
+    // before a page break prints on the next page: strings go once two more pages are out.
+    int pageStringMarks_[2] = {0, 0};
     ReportEngine::PageProgress progress_;
     int page_ = -1;
     float curY_ = 0, bodyTop_ = 0, bodyBottom_ = 0;

@@ -12,12 +12,18 @@ namespace nm {
 namespace {
 // Inner gaps of a memo: 2 and 1 pixels of a 96 dpi screen, as the platform's memos keep them.
 constexpr float kGapX = 1.5f, kGapY = 0.75f;
+constexpr int kCompiledTexts = 4096;
 } // namespace
 
 const TextTemplate& Preparer::compiled(const QString& text) {
     auto it = texts_.constFind(text);
-    if (it == texts_.constEnd())
+    if (it == texts_.constEnd()) {
+        // Texts set by script steps differ from contract to contract: the cache starts over
+        // rather than grow with the report.
+        if (texts_.size() >= kCompiledTexts)
+            texts_.clear();
         it = texts_.insert(text, TextTemplate::compile(text));
+    }
     return *it;
 }
 
@@ -106,7 +112,11 @@ void Preparer::layoutMemo(int band, int view, BandImage& img, float& bottom) {
     o.kind = PrintedObject::Memo;
     o.band = fixed ? fixed->band : out_.intern(t_.bands[band].name);
     o.name = fixed ? fixed->name : out_.intern(v.name);
-    o.expression = fixed ? fixed->expression : out_.intern(source);
+    // A text set by a script step is seldom printed twice: kept with the report only when the
+    // report keeps its pages.
+    o.expression = fixed        ? fixed->expression
+                   : keepPages_ ? out_.intern(source)
+                                : out_.internPageString(source);
     o.record = currentRecord_;
     o.bandKind = uint8_t(t_.bands[band].kind);
     o.font = fontIndex;

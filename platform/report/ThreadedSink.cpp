@@ -1,5 +1,7 @@
 #include "platform/report/ThreadedSink.h"
 
+#include <algorithm>
+
 namespace nm {
 
 ThreadedSink::ThreadedSink(PageSink& sink, size_t queuedPages)
@@ -13,6 +15,10 @@ void ThreadedSink::takeNewEntries(const PreparedReport& report, Item& item) {
     item.fonts.assign(report.fonts.begin() + qsizetype(fonts_), report.fonts.end());
     item.images.assign(report.images.begin() + qsizetype(images_), report.images.end());
     item.strings = report.strings.mid(strings_);
+    item.pageStringsFrom = std::max(pageStrings_, report.pageStringsFirst);
+    item.pageStrings = report.pageStrings.mid(item.pageStringsFrom - report.pageStringsFirst);
+    item.pageStringsFirst = report.pageStringsFirst;
+    pageStrings_ = report.pageStringsEnd();
     item.outline.assign(report.outline.begin() + qsizetype(outline_), report.outline.end());
     fonts_ = report.fonts.size();
     images_ = report.images.size();
@@ -26,6 +32,11 @@ void ThreadedSink::apply(PreparedReport& copy, Item& item) {
     for (auto& i : item.images)
         copy.images.push_back(std::move(i));
     copy.strings += item.strings;
+    // The copy lets go of page strings as the report did when the page was handed over.
+    copy.dropPageStringsBefore(item.pageStringsFirst);
+    if (copy.pageStrings.isEmpty())
+        copy.pageStringsFirst = item.pageStringsFrom;
+    copy.pageStrings += item.pageStrings;
     for (auto& o : item.outline)
         copy.outline.push_back(std::move(o));
 }
@@ -43,6 +54,7 @@ void ThreadedSink::begin(const PreparedReport& report) {
     copy_.landscape = report.landscape;
     fonts_ = images_ = outline_ = 0;
     strings_ = 0;
+    pageStrings_ = 0;
     Item first;
     takeNewEntries(report, first);
     apply(copy_, first);

@@ -33,6 +33,9 @@ private:
         std::vector<PreparedFont> fonts;
         std::vector<QByteArray> images;
         QStringList strings;
+        QStringList pageStrings; // numbered from pageStringsFrom on
+        int pageStringsFrom = 0;
+        int pageStringsFirst = 0; // the first the report still held
         std::vector<OutlineEntry> outline;
     };
     void takeNewEntries(const PreparedReport& report, Item& item);
@@ -46,6 +49,7 @@ private:
     PreparedReport copy_; // only the worker touches it while it runs
     size_t fonts_ = 0, images_ = 0, outline_ = 0;
     qsizetype strings_ = 0;
+    int pageStrings_ = 0; // page strings taken so far
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -95,6 +95,45 @@ TEST_F(Stream, SinksGetThePagesOfACollectedRunAndNothingIsKept) {
         EXPECT_EQ(rec.pages[i], preparedPageJson(whole, whole.pages[i])) << "page " << i;
 }
 
+// Texts set by script steps (each contract's totals) are let go as the pages stream, on the
+// preparation's side and on a threaded sink's, and the pages stay those of a collected run.
+TEST_F(Stream, TextsSetByScriptStepsDoNotPileUpWhilePagesStream) {
+    for (int i = 0; i < 400; ++i) {
+        sample.employees.addRow({Variant(2000.0 + i), Variant(QStringLiteral("EMPLEADO %1").arg(i)),
+                                 Variant("I"), Variant::fromDate(EncodeDate(2021, 5, 1)),
+                                 Variant::null(), Variant(1000000.0 + 17 * i),
+                                 Variant(int32_t(700)), Variant::null(), Variant::null(),
+                                 Variant(0.0)});
+        sample.allLines.addRow({Variant(2000.0 + i), Variant(int32_t(1)), Variant("SUELDO BÁSICO"),
+                                Variant(30.0), Variant("I"), Variant(1000000.0 + 17 * i)});
+    }
+    const PreparedReport whole = sample.engine.prepare();
+    ASSERT_GT(whole.pageCount(), 400);
+
+    // Tracks the most page strings a report held while its pages went by.
+    class Watcher : public Recorder {
+    public:
+        void addPage(const PreparedReport& r, const PreparedPage& p, int index) override {
+            Recorder::addPage(r, p, index);
+            most = std::max(most, int(r.pageStrings.size()));
+        }
+        int most = 0;
+    };
+    Watcher direct, behind;
+    ThreadedSink threaded(behind, 8);
+    const PreparedReport streamed = sample.engine.prepare({&direct, &threaded}, false);
+    EXPECT_LT(streamed.strings.size(), whole.strings.size() / 4);
+    EXPECT_LT(direct.most, 60);
+    EXPECT_LT(behind.most, 60);
+    ASSERT_EQ(direct.pages.size(), whole.pages.size());
+    ASSERT_EQ(behind.pages.size(), whole.pages.size());
+    for (size_t i = 0; i < whole.pages.size(); ++i) {
+        const QJsonObject expected = preparedPageJson(whole, whole.pages[i]);
+        EXPECT_EQ(direct.pages[i], expected) << "page " << i;
+        EXPECT_EQ(behind.pages[i], expected) << "page " << i;
+    }
+}
+
 // On a thread of its own a sink gets the same pages, with the report's tables as they stood; its
 // failure stops the preparation with its own message.
 TEST_F(Stream, AThreadedSinkGetsTheSamePagesAndReportsItsFailure) {
