@@ -269,7 +269,7 @@ QString BaseDatos::driver() const {
 Corrida::Corrida(BaseDatos& db)
     : forma_(std::make_unique<FormaPrueba>(db.servidor())),
       dm_(std::make_unique<TDtmNmDulmo>(forma_.get())) {
-    gStDriverBD = db.driver();
+    dm_->Corrida.gStDriverBD = db.driver();
 }
 
 Corrida::~Corrida() = default;
@@ -278,20 +278,20 @@ void Corrida::ejecutar(const QString& fecInicial, const QString& fecFinal, bool 
                        const QString& condicion) {
     TDtmNmDulmo& dm = *dm_;
     Application().setTag(1);
-    gChTipCesa = QLatin1Char('D');
-    gStTipNomi = QStringLiteral("'D'");
-    gBoRepSimu = simulacion;
-    gDtFecInicial = fecha(fecInicial.toLatin1().constData());
-    gDtFecFinal = fecha(fecFinal.toLatin1().constData());
-    gDtFecIniPeri = 0;
-    gDtFecFinPeri = 0;
+    dm.Corrida.gChTipCesa = QLatin1Char('D');
+    dm.Corrida.gStTipNomi = QStringLiteral("'D'");
+    dm.Corrida.gBoRepSimu = simulacion;
+    dm.Corrida.gDtFecInicial = fecha(fecInicial.toLatin1().constData());
+    dm.Corrida.gDtFecFinal = fecha(fecFinal.toLatin1().constData());
+    dm.Corrida.gDtFecIniPeri = 0;
+    dm.Corrida.gDtFecFinPeri = 0;
     dm.gSmNroReli = -1;
     AbrirQuery(*dm.QryNmParco, {Variant(1)});
 
-    if (gStSqlEmpleado.isEmpty())
-        gStSqlEmpleado = dm.QryEmpleado->CommandText();
+    if (dm.Corrida.gStSqlEmpleado.isEmpty())
+        dm.Corrida.gStSqlEmpleado = dm.QryEmpleado->CommandText();
     dm.QryEmpleado->Close();
-    QString sql = gStSqlEmpleado + QStringLiteral(" and a.cod_empr = 1");
+    QString sql = dm.Corrida.gStSqlEmpleado + QStringLiteral(" and a.cod_empr = 1");
     if (!condicion.isEmpty())
         sql += QStringLiteral(" and ") + condicion;
     dm.QryEmpleado->SQL().setText(sql);
@@ -303,14 +303,14 @@ void Corrida::ejecutar(const QString& fecInicial, const QString& fecFinal, bool 
         throw Exception(QStringLiteral("Fixture: el contrato seleccionado no está en la lista"));
 
     // The run's own steps, with the grid on its first listed contract.
-    if (gBoRepSimu)
+    if (dm.Corrida.gBoRepSimu)
         AbrirQuery(*dm.QryFecReti,
                    {Variant(1), Variant(dm.QryEmpleado->FieldByName("cod_empl").AsFloat()),
                     Variant(dm.QryEmpleado->FieldByName("nro_cont").AsString())});
     AbrirQuery(*dm.QryEmpresa, {Variant(1)});
     dm.CalcularFechasPeriodo(
-        static_cast<int16_t>(dm.QryEmpleado->FieldByName("cod_pare").AsInteger()), gDtFecIniPeri,
-        gDtFecFinPeri);
+        static_cast<int16_t>(dm.QryEmpleado->FieldByName("cod_pare").AsInteger()),
+        dm.Corrida.gDtFecIniPeri, dm.Corrida.gDtFecFinPeri);
     dm.ReconsultarQryPreno();
     dm.CopiarEmpleadosTemporal();
     dm.CdsLocal->Close();

@@ -1,7 +1,6 @@
 #include "tests/data/Soporte.h"
 #include "tests/support/Postgres.h"
 
-#include "data/VariablesCorrida.h"
 #include "platform/core/Exception.h"
 #include "server/Schema.h"
 #include "server/SqlAppServer.h"
@@ -224,14 +223,10 @@ long FormaPrueba::peticiones() {
     return dynamic_cast<SqlAppServer&>(conexion().appServer()).requestCount();
 }
 
-void reiniciarVariables() {
-    gDtFecInicial = gDtFecFinal = gDtFecIniPeri = gDtFecFinPeri = 0;
-    gBoParamSql = false;
-    gStDriverBD.clear();
-    gBoRepSimu = false;
-    gChTipCesa = QLatin1Char('D');
-    gStTipNomi = QStringLiteral("'D'");
-    gStSqlEmpleado.clear();
+void reiniciarVariables(VariablesCorrida& corrida) {
+    corrida = VariablesCorrida();
+    corrida.gChTipCesa = QLatin1Char('D');
+    corrida.gStTipNomi = QStringLiteral("'D'");
 }
 
 } // namespace nm::prueba

@@ -5,6 +5,7 @@
 
 #include "data/FormaLiquidacion.h"
 #include "data/Progreso.h"
+#include "data/VariablesCorrida.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "tests/support/FormaSinVentana.h"
@@ -90,7 +91,8 @@ public:
     std::function<void(ProgresoGrabador&)> ajustar; // set-up of each new progress window
 };
 
-// Puts the run variables back to their state at load.
-void reiniciarVariables();
+// Puts the run variables back to their state at load, with the settlement type and payroll types
+// of a run.
+void reiniciarVariables(VariablesCorrida& corrida);
 
 } // namespace nm::prueba

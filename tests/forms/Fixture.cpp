@@ -1,6 +1,5 @@
 #include "tests/forms/Fixture.h"
 
-#include "data/VariablesCorrida.h"
 #include "platform/ui/Application.h"
 #include "server/demo/DemoData.h"
 #include "suite/TVnFecha.h"
@@ -41,9 +40,6 @@ void FormaDemo::SetUp() {
         return std::optional<QDate>();
     });
     limpiarSesion();
-    limpiarVariablesCorrida();
-    gBoRepSimu = false;
-    gBoParamSql = false;
     gStProtocolo = QStringLiteral("SQLITE");
     gStAliasCnx = rutaDemo();
     gStParUsu = QStringLiteral("ADMIN");

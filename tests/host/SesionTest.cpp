@@ -71,6 +71,10 @@ TEST_F(Sesion, StartFillsTheGlobalsAndCreatesDataModuleThenForm) {
     EXPECT_EQ(Application().Tag(), 1); // the session's company was chosen at creation
     EXPECT_EQ(formaSesion()->DCOMCnction().ServerName, QStringLiteral("VNmDulmo.VNmDulmoDmr"));
     EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
+    // What a run leaves in the run variables, for the unload to take away.
+    datosSesion()->Corrida.gStTipNomi = QStringLiteral("'D'");
+    datosSesion()->Corrida.gDtFecIniPeri = 43000;
+    datosSesion()->Corrida.gBoRepSimu = true;
 
     TerminarSesion();
     EXPECT_EQ(formaSesion(), nullptr);
@@ -78,9 +82,17 @@ TEST_F(Sesion, StartFillsTheGlobalsAndCreatesDataModuleThenForm) {
     EXPECT_EQ(FrmNmDulmo, nullptr);
     EXPECT_EQ(DtmNmDulmo, nullptr);
     EXPECT_TRUE(gStParPas.isEmpty());
-    EXPECT_TRUE(gStSqlEmpleado.isEmpty());
-    EXPECT_TRUE(gStDriverBD.isEmpty());
     TerminarSesion(); // a second unload does nothing
+
+    // The run variables went with the data module: the next session starts from the load state,
+    // with only what its form's creation and company choice set.
+    IniciarSesion(77, argumentos(QString(), QStringLiteral("5.1.0")));
+    const VariablesCorrida& corrida = datosSesion()->Corrida;
+    EXPECT_TRUE(corrida.gStTipNomi.isEmpty());
+    EXPECT_EQ(corrida.gDtFecIniPeri, 0);
+    EXPECT_FALSE(corrida.gBoRepSimu);
+    EXPECT_TRUE(corrida.gStSqlEmpleado.startsWith(QStringLiteral("select a.cod_empr, a.cod_empl")));
+    EXPECT_EQ(corrida.gStDriverBD, QStringLiteral("SQLITE"));
 }
 
 TEST_F(Sesion, BlankExtrasAreNotParsedAndAVersionWithoutDateLeavesItEmpty) {

@@ -3,7 +3,6 @@
 // hides.
 
 #include "data/DNmDulmo.h"
-#include "data/VariablesCorrida.h"
 #include "forms/UNmDulmo.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
@@ -96,9 +95,6 @@ protected:
     void SetUp() override {
         Application().setMessageSink(&sink);
         limpiarSesion();
-        limpiarVariablesCorrida();
-        gBoRepSimu = false;
-        gBoParamSql = false;
         gStProtocolo = QStringLiteral("SQLITE");
         gStAliasCnx = rutaDemo();
         gStParUsu = QStringLiteral("ADMIN");
