@@ -347,11 +347,8 @@ std::vector<QString> Corrida::errores() const {
 
 void PruebaMotor::SetUp() {
     QString motivo;
-    if (!motorDisponible(GetParam(), motivo)) {
-        if (postgresObligatorio())
-            FAIL() << motivo.toStdString();
-        GTEST_SKIP() << motivo.toStdString();
-    }
+    if (!motorDisponible(GetParam(), motivo))
+        NM_FALTA_SERVIDOR(motivo);
     db = std::make_unique<BaseDatos>(GetParam());
 }
 

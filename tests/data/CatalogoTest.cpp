@@ -2,6 +2,7 @@
 // texts and calculated names.
 
 #include "tests/data/PruebaModulo.h"
+#include "tests/support/Postgres.h"
 
 #include "platform/core/Exception.h"
 #include "server/demo/DemoData.h"
@@ -536,11 +537,8 @@ TEST_F(OrdenTotal, LasMismasFilasEnElMismoOrdenEnSqliteYPostgres) {
     dm.reset();
     forma.reset();
     base = BaseDatos::postgres();
-    if (!base) {
-        if (!qEnvironmentVariable("CI").isEmpty())
-            FAIL() << "NMDULMO_PG_HOST no está definido";
-        GTEST_SKIP() << "Sin servidor PostgreSQL (NMDULMO_PG_HOST)";
-    }
+    if (!base)
+        NM_FALTA_SERVIDOR(sinPostgres());
     base->empresaBase();
     poblar();
     crearModulo();

@@ -16,11 +16,8 @@ class DemoValores : public PruebaMotor {
 protected:
     void SetUp() override {
         QString motivo;
-        if (!motorDisponible(GetParam(), motivo)) {
-            if (postgresObligatorio())
-                FAIL() << motivo.toStdString();
-            GTEST_SKIP() << motivo.toStdString();
-        }
+        if (!motorDisponible(GetParam(), motivo))
+            NM_FALTA_SERVIDOR(motivo);
         db = std::make_unique<BaseDatos>(GetParam(), 60);
         corrida = std::make_unique<Corrida>(*db);
         corrida->forma().cuentaBancaria = true;

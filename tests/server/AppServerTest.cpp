@@ -376,14 +376,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {
-    const auto pg = test::postgresDemo();
-    if (!pg) {
-        if (test::postgresRequired())
-            FAIL() << "NMDULMO_PG_HOST no está definido (ejecute tools/pg.sh start)";
-        GTEST_SKIP() << "sin servidor PostgreSQL (NMDULMO_PG_HOST)";
-    }
+    NM_CON_POSTGRES(pg);
     SqlAppServer lite(test::sqliteDemo());
-    SqlAppServer postgres(*pg);
+    SqlAppServer postgres(pg.parametros());
     const QString statement = QStringLiteral(
         "select cod_empl, nro_cont, tip_cesa, fec_cesa, fec_desd, val_cesa, val_inte, act_hora "
         "from "
