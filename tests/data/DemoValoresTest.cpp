@@ -18,7 +18,7 @@ protected:
         QString motivo;
         if (!motorDisponible(GetParam(), motivo))
             NM_FALTA_SERVIDOR(motivo);
-        db = std::make_unique<BaseDatos>(GetParam(), 60);
+        db = std::make_unique<EmpresaCalculos>(GetParam(), 60);
         corrida = std::make_unique<Corrida>(*db);
         corrida->forma().cuentaBancaria = true;
         corrida->ejecutar("2019-01-01", "2019-12-31");

@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
 #include "suite/Ugnproce.h"
+#include "tests/support/DemoFixture.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
@@ -14,10 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
-
-namespace nm::prueba {
-extern QString gRutaDemo;
-}
 
 using namespace nm;
 
@@ -32,7 +29,7 @@ protected:
     }
     ArgumentosSesion argumentos(const QString& extra, const QString& version) {
         return {QStringLiteral("SQLITE"),
-                prueba::gRutaDemo,
+                prueba::rutaDemo(),
                 QStringLiteral("servidor"),
                 QStringLiteral("ADMIN"),
                 QStringLiteral("secreto"),
@@ -53,7 +50,7 @@ TEST_F(Sesion, StartFillsTheGlobalsAndCreatesDataModuleThenForm) {
     EXPECT_EQ(FrmNmDulmo, formaSesion());
     EXPECT_EQ(gHandleTareas, 77);
     EXPECT_EQ(gStProtocolo, QStringLiteral("SQLITE"));
-    EXPECT_EQ(gStAliasCnx, prueba::gRutaDemo);
+    EXPECT_EQ(gStAliasCnx, prueba::rutaDemo());
     EXPECT_EQ(gStParSrv, QStringLiteral("servidor"));
     EXPECT_EQ(gStParUsu, QStringLiteral("ADMIN"));
     EXPECT_EQ(gStParPas, QStringLiteral("secreto"));
@@ -107,7 +104,7 @@ TEST_F(Sesion, BlankExtrasAreNotParsedAndAVersionWithoutDateLeavesItEmpty) {
 
 TEST_F(Sesion, AStartThatFailsLeavesNothingAlive) {
     ArgumentosSesion malos = argumentos(QString(), QString());
-    malos.alias = prueba::gRutaDemo + QStringLiteral(".no-existe");
+    malos.alias = prueba::rutaDemo() + QStringLiteral(".no-existe");
     try {
         IniciarSesion(1, malos);
         ADD_FAILURE() << "the session started";

@@ -91,9 +91,3 @@ TEST(SDCOMConnection, AFailedLoginNeverShowsThePassword) {
 
 } // namespace
 } // namespace nm
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
