@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 TEST(ConnectionParams, ProtocolHostAndPort) {
@@ -90,4 +90,4 @@ TEST(SDCOMConnection, AFailedLoginNeverShowsThePassword) {
 }
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

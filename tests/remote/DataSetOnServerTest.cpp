@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 class DataSetOnServer : public ::testing::Test {
@@ -80,4 +80,4 @@ TEST_F(DataSetOnServer, TheConceptStatementTakesEachDateOnce) {
 }
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

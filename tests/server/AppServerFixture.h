@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace nm {
+namespace nm::test {
 
 class AppServerTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (QLatin1String(GetParam()) == QLatin1String("SQLITE")) {
-            params_ = test::sqliteDemo();
+            params_ = sqliteDemo();
         } else if (QLatin1String(GetParam()) == QLatin1String("ODBC")) {
             NM_CON_ODBC(odbc);
             params_ = odbc;
@@ -69,4 +69,4 @@ protected:
     std::unique_ptr<SqlAppServer> server_;
 };
 
-} // namespace nm
+} // namespace nm::test

@@ -18,7 +18,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 TEST_P(AppServerTest, ANameUsedTwiceGetsItsValueAtBothPlaces) {
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "
 
 TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {
     NM_CON_POSTGRES(pg);
-    SqlAppServer lite(test::sqliteDemo());
+    SqlAppServer lite(sqliteDemo());
     SqlAppServer postgres(pg.parametros());
     const QString statement = QStringLiteral(
         "select cod_empl, nro_cont, tip_cesa, fec_cesa, fec_desd, val_cesa, val_inte, act_hora "
@@ -404,8 +404,8 @@ TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {
 TEST(AppServerSnapshot, TheReadLockLastsFromTheOutermostBeginToItsEnd) {
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("copia.sqlite"));
-    ASSERT_TRUE(QFile::copy(test::sqliteDemo().alias, copy));
-    ConnectionParams params = test::sqliteDemo();
+    ASSERT_TRUE(QFile::copy(sqliteDemo().alias, copy));
+    ConnectionParams params = sqliteDemo();
     params.alias = copy;
     SqlAppServer server(params);
     const QString count = QStringLiteral("select count(*) as n from nm_mdeja");
@@ -479,4 +479,4 @@ TEST(AppServerConnect, AServerThatIsDownIsAnErrorThatHidesThePassword) {
 }
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

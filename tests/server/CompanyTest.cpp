@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 // kAbsences holds 8 days of leave and suspension in company 1 and 20 days of leave in company 2.
@@ -227,4 +227,4 @@ TEST_F(TwoCompanies, TheSettlementPrintsOnlyItsCompanysDaysNotWorked) {
 #endif
 
 } // namespace
-} // namespace nm
+} // namespace nm::test
