@@ -6,6 +6,7 @@
 #include "data/VariablesCorrida.h"
 #include "forms/UNmDulmo.h"
 #include "forms/Uprogres.h"
+#include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/db/TClientDataSet.h"
@@ -13,7 +14,6 @@
 #include "platform/report/preview/PreviewDialog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
-#include "reports/ReportesNmDulmo.h"
 #include "util/AbrirQuery.h"
 
 #include <QCheckBox>
