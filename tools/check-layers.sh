@@ -19,13 +19,12 @@ declare -A may=(
     [util]="platform/core platform/db"
     [server]="platform/core platform/db platform/remote util"
     [demo]="platform/core platform/db platform/remote util server"
-    [server/demo]="platform/core platform/db platform/remote util server"
     [suite]="platform/core platform/db platform/remote platform/ui platform/win util"
     [data]="platform/core platform/db platform/remote platform/ui util suite"
     [liquidacion]="platform/core platform/db platform/report platform/ui util suite data"
     [forms]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util suite data liquidacion"
-    [host]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util server demo server/demo suite data liquidacion forms"
-    [apps]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util server demo server/demo suite data liquidacion forms host"
+    [host]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util server demo suite data liquidacion forms"
+    [apps]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util server demo suite data liquidacion forms host"
 )
 
 # The layer a path belongs to: the longest layer folder it starts with.

@@ -7,11 +7,11 @@
 #include "data/DNmDulmo.h"
 #include "data/FormaLiquidacion.h"
 #include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/core/TDateTime.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/ui/Application.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 #include "tests/support/FormaSinVentana.h"
 #include "util/AbrirQuery.h"
 

@@ -6,13 +6,13 @@
 #include "data/DNmDulmo.h"
 #include "data/FormaLiquidacion.h"
 #include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/ui/Application.h"
 #include "server/SqlAppServer.h"
 #include "server/StatementScanner.h"
 #include "server/ValueMapping.h"
-#include "server/demo/DemoData.h"
 #include "tests/support/FormaSinVentana.h"
 
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 #include "tests/support/Postgres.h"
 
 #include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "server/Schema.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 #include "util/AbrirQuery.h"
 
 #include <QCoreApplication>

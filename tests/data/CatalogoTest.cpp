@@ -4,8 +4,8 @@
 #include "tests/data/PruebaModulo.h"
 #include "tests/support/Postgres.h"
 
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
-#include "server/demo/DemoData.h"
 
 #include <QTemporaryDir>
 

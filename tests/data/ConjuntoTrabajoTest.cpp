@@ -3,9 +3,9 @@
 
 #include "tests/data/PruebaModulo.h"
 
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
-#include "server/demo/DemoData.h"
 
 #include <QTemporaryDir>
 #include <map>

@@ -5,8 +5,8 @@
 #include "tests/data/CalculosFixture.h"
 #include "tests/support/Postgres.h"
 
+#include "demo/DemoData.h"
 #include "platform/db/TClientDataSet.h"
-#include "server/demo/DemoData.h"
 #include "util/UtilVelnar.h"
 
 namespace nm::prueba {

@@ -1,7 +1,7 @@
 #include "tests/forms/Fixture.h"
 
+#include "demo/DemoData.h"
 #include "platform/ui/Application.h"
-#include "server/demo/DemoData.h"
 #include "suite/TVnFecha.h"
 #include "suite/Ugnproce.h"
 #include "tests/support/DemoFixture.h"

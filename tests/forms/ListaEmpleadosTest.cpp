@@ -1,7 +1,7 @@
 #include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/ui/Application.h"
-#include "server/demo/DemoData.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVelnarDBgrid.h"
 #include "tests/forms/Fixture.h"

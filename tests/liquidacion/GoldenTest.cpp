@@ -4,7 +4,7 @@
 // lines that differ. After a deliberate change, regenerate the files with
 // NM_ACTUALIZAR_REFERENCIAS=1 and review the difference in the commit.
 
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // nmdulmo report end to end: a demo database, the command, the files it leaves, and the text of
 // the PDF as pdftotext reads it.
 
+#include "demo/DemoData.h"
 #include "platform/report/PreparedReport.h"
-#include "server/demo/DemoData.h"
 #include "tests/support/Postgres.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The connection stand-in: parameters, the factory the server layer installs, connecting on
 // first use, and failures that name no password.
 
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,10 +3,10 @@
 // source when tools/pg.sh started one (skipped otherwise, failed when CI is set).
 
 #include "Backends.h"
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 #include "tests/support/Postgres.h"
 
 #include <gtest/gtest.h>

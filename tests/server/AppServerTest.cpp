@@ -2,10 +2,10 @@
 // values that do not convert, and the days-not-worked method.
 
 #include "AppServerFixture.h"
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 
 #include <QDir>
 #include <QFile>

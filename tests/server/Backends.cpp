@@ -1,6 +1,6 @@
 #include "Backends.h"
 
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QCoreApplication>
 #include <QDir>

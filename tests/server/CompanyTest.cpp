@@ -1,11 +1,11 @@
 // Two companies that share an employee code and contract number, each with its own absences:
 // the days not worked of one never include the other's, however the employees were listed.
 
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "server/Schema.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The demo database: the same data for the same seed, the books following the legal formulas,
 // the special contracts the report relies on, and a target left alone when writing fails.
 
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 #include "Backends.h"
 #include "platform/core/Exception.h"
 
