@@ -110,7 +110,7 @@ private:
         if (desde <= 0 || hasta < desde)
             return 0;
         std::vector<Variant> args{
-            Variant::fromArray({Variant(static_cast<int32_t>(1)), Variant(gBoRepSimu),
+            Variant::fromArray({Variant(static_cast<int32_t>(1)), Variant(dm_.Corrida.gBoRepSimu),
                                 Variant(dm_.QryEmpleado->CommandText()), Variant(c.codEmpl),
                                 Variant(c.nroCont), Variant::fromDate(desde),
                                 Variant::fromDate(hasta),

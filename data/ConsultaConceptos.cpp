@@ -27,7 +27,8 @@ void TDtmNmDulmo::ReconsultarQryPreno() {
 
     // The conversion is asked for with the driver's exact name; the ordering below ignores case.
     QString prefijo, sufijo;
-    if (gStDriverBD == QLatin1String("MSSQL") || gStDriverBD == QLatin1String("SYBASE")) {
+    if (Corrida.gStDriverBD == QLatin1String("MSSQL") ||
+        Corrida.gStDriverBD == QLatin1String("SYBASE")) {
         prefijo = QStringLiteral("convert(Float, ");
         sufijo = QStringLiteral(")");
     }
@@ -42,10 +43,10 @@ void TDtmNmDulmo::ReconsultarQryPreno() {
         sql.add(QStringLiteral("where a.cod_empr = b.cod_empr"));
         sql.add(QStringLiteral("  and a.cod_conc = b.cod_conc"));
         sql.add(QStringLiteral("  and a.cod_empr = ") + empresa);
-        sql.add(QStringLiteral("  and a.tip_nomi in (") + gStTipNomi + QStringLiteral(")"));
+        sql.add(QStringLiteral("  and a.tip_nomi in (") + Corrida.gStTipNomi + QStringLiteral(")"));
         sql.add(QStringLiteral("  and a.fec_acum >= :FECINIC"));
         sql.add(QStringLiteral("  and a.fec_acum <= :FECFINA"));
-        if (gBoRepSimu)
+        if (Corrida.gBoRepSimu)
             sql.add(QStringLiteral(" and a.act_esta = 'T'"));
         else
             sql.add(QStringLiteral(" and a.act_esta not in('T')"));
@@ -80,7 +81,7 @@ void TDtmNmDulmo::ReconsultarQryPreno() {
 
     // SQLite refuses the plain cod_conc in a compound statement (both tables of each branch have
     // that column), so it gets the qualified name, as MSSQL and SYBASE do: the same column.
-    const QString driver = gStDriverBD.toUpper();
+    const QString driver = Corrida.gStDriverBD.toUpper();
     if (driver == QLatin1String("MSSQL") || driver == QLatin1String("SYBASE") ||
         driver == QLatin1String("SQLITE"))
         sql.add(QStringLiteral(" ORDER BY cod_empl, nro_cont, tip_conc DESC, a.cod_conc"));
@@ -88,8 +89,8 @@ void TDtmNmDulmo::ReconsultarQryPreno() {
         sql.add(QStringLiteral(" ORDER BY cod_empl, nro_cont, tip_conc DESC, cod_conc"));
 
     // Each name stands once per branch; the server gives its value to both places.
-    QryPrenoIngYEgr->ParamByName(QStringLiteral("FECINIC")).SetAsDateTime(gDtFecInicial);
-    QryPrenoIngYEgr->ParamByName(QStringLiteral("FECFINA")).SetAsDateTime(gDtFecFinal);
+    QryPrenoIngYEgr->ParamByName(QStringLiteral("FECINIC")).SetAsDateTime(Corrida.gDtFecInicial);
+    QryPrenoIngYEgr->ParamByName(QStringLiteral("FECFINA")).SetAsDateTime(Corrida.gDtFecFinal);
     QryPrenoIngYEgr->Open();
 
     TStringList& liq = QryRegLiqu->SQL();

@@ -10,6 +10,7 @@
 // which points every remote query at the form's DCOMCnction. A data module built with the form at
 // hand may take it in the constructor instead. Nothing reaches the server before the binding.
 
+#include "data/VariablesCorrida.h"
 #include "platform/core/TDateTime.h"
 #include "platform/core/Variant.h"
 
@@ -71,6 +72,8 @@ public:
     TClientDataSet* CdsLocal;
     TClientDataSet* CdsErrores;
 
+    // The run's inputs, set by the request form and the run, kept from one run to the next.
+    VariablesCorrida Corrida;
     // Re-settlement number of the run; -1 for a normal settlement.
     int16_t gSmNroReli = -1;
 
@@ -91,7 +94,7 @@ public:
     // Rebuilds and opens the concept query of the run's date range and rebuilds QryRegLiqu's
     // statement (left closed). Raises when the company has no severance nor interest concept.
     void ReconsultarQryPreno();
-    // The payroll period of group pSmCodPare that contains gDtFecInicial; the two dates are
+    // The payroll period of group pSmCodPare that contains Corrida.gDtFecInicial; the two dates are
     // written only when a period is found.
     void CalcularFechasPeriodo(int16_t pSmCodPare, TDateTime& pDtFecInic, TDateTime& pDtFecFina);
     // Highest severance record number of the contract; 0 without records.

@@ -27,7 +27,7 @@ QString mensajeSinLibro(int32_t concepto, TDateTime fecha) {
 } // namespace
 
 TDateTime fechaRetiroContrato(TDtmNmDulmo& dm, double pExCodEmpl, const QString& pStNroCont) {
-    if (gBoRepSimu) {
+    if (dm.Corrida.gBoRepSimu) {
         AbrirQuery(*dm.QryFecReti, {Variant(static_cast<int32_t>(Application().Tag())),
                                     Variant(pExCodEmpl), Variant(pStNroCont)});
         return dm.QryFecReti->FieldByName(QStringLiteral("fec_acum")).AsDateTime();
@@ -89,9 +89,10 @@ Variant TDtmNmDulmo::detalleCesantias(double pExCodEmpl, const QString& pStNroCo
         QrySumCesan->ParamByName(QStringLiteral("NROCONT") + sufijo).SetAsString(pStNroCont);
         QrySumCesan->ParamByName(QStringLiteral("RMTCESA") + sufijo).SetAsInteger(rmtCesa);
     }
-    QrySumCesan->ParamByName(QStringLiteral("FECHAST")).SetAsDate(gDtFecFinPeri);
-    QrySumCesan->ParamByName(QStringLiteral("FECINIC")).SetAsDate(primeroDeEnero(gDtFecInicial));
-    QrySumCesan->ParamByName(QStringLiteral("FECFINA")).SetAsDate(gDtFecInicial);
+    QrySumCesan->ParamByName(QStringLiteral("FECHAST")).SetAsDate(Corrida.gDtFecFinPeri);
+    QrySumCesan->ParamByName(QStringLiteral("FECINIC"))
+        .SetAsDate(primeroDeEnero(Corrida.gDtFecInicial));
+    QrySumCesan->ParamByName(QStringLiteral("FECFINA")).SetAsDate(Corrida.gDtFecInicial);
     QrySumCesan->ParamByName(QStringLiteral("FECINIC1")).SetAsDate(primeroDeEnero(fecRetiro));
     QrySumCesan->ParamByName(QStringLiteral("FECFINA1")).SetAsDate(fecRetiro);
     QrySumCesan->Open();
@@ -100,7 +101,7 @@ Variant TDtmNmDulmo::detalleCesantias(double pExCodEmpl, const QString& pStNroCo
     QryRegLiqu->ParamByName(QStringLiteral("codempr")).SetAsSmallInt(static_cast<int16_t>(empresa));
     QryRegLiqu->ParamByName(QStringLiteral("codempl")).SetAsFloat(pExCodEmpl);
     QryRegLiqu->ParamByName(QStringLiteral("nrocont")).SetValue(Variant(pStNroCont));
-    QryRegLiqu->ParamByName(QStringLiteral("feccesa")).SetAsDate(gDtFecInicial);
+    QryRegLiqu->ParamByName(QStringLiteral("feccesa")).SetAsDate(Corrida.gDtFecInicial);
     QryRegLiqu->Open();
     return resultado;
 }

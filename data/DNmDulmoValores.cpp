@@ -39,7 +39,7 @@ Variant empresaActual() {
 Variant diasNoTrabajados(TDtmNmDulmo& dm, const Contrato& c, TDateTime fecFin) {
     const TDateTime fecIngr = dm.CdsLocal->FieldByName(QStringLiteral("fec_ingr")).AsDateTime();
     std::vector<Variant> args{
-        Variant::fromArray({Variant(static_cast<int32_t>(1)), Variant(gBoRepSimu),
+        Variant::fromArray({Variant(static_cast<int32_t>(1)), Variant(dm.Corrida.gBoRepSimu),
                             Variant(dm.QryEmpleado->CommandText()), Variant(c.codEmpl),
                             Variant(c.nroCont), Variant::fromDate(fecIngr),
                             Variant::fromDate(fecFin), empresaActual()}),

@@ -14,10 +14,10 @@ namespace nm {
 void TDtmNmDulmo::pAbrirQuery() {
     FormaLiquidacion& forma = Forma();
     TStringList& sql = QryEmpleado->SQL();
-    if (gBoParamSql) {
+    if (Corrida.gBoParamSql) {
         // Only the first company chosen after start-up uses the host's condition. The host's
         // text is its own SQL and closes the parenthesis opened here.
-        gBoParamSql = false;
+        Corrida.gBoParamSql = false;
         QString condicion = Application().ParamStr(4);
         if (condicion.contains(QStringLiteral("SQL")))
             condicion.remove(0, 3);

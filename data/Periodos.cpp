@@ -20,8 +20,8 @@ void TDtmNmDulmo::CalcularFechasPeriodo(int16_t pSmCodPare, TDateTime& pDtFecIni
         QString::number(Application().Tag()) + QStringLiteral("  AND COD_PARE = ") +
         QString::number(pSmCodPare) + QStringLiteral("  AND FEC_DESD <= :FECDESD") +
         QStringLiteral("  AND FEC_HAST >= :FECHAST"));
-    general.ParamByName(QStringLiteral("FECDESD")).SetAsDate(gDtFecInicial);
-    general.ParamByName(QStringLiteral("FECHAST")).SetAsDate(gDtFecInicial);
+    general.ParamByName(QStringLiteral("FECDESD")).SetAsDate(Corrida.gDtFecInicial);
+    general.ParamByName(QStringLiteral("FECHAST")).SetAsDate(Corrida.gDtFecInicial);
     general.Open();
     // No ordering: with several matching periods the first row the server returns wins.
     if (general.RecordCount() > 0) {

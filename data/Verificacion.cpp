@@ -170,16 +170,16 @@ private:
 
     // A simulation takes its end date from the simulation lines, not from the contract.
     void retiro(const TClientDataSet& e) {
-        if (gBoRepSimu)
+        if (dm_.Corrida.gBoRepSimu)
             return;
         const TField& campo = e.FieldByName(QStringLiteral("fec_deja"));
         const TDateTime fecha = campo.IsNull() ? 0 : campo.AsDateTime();
-        const QString rango =
-            DateToStr(gDtFecInicial) + QStringLiteral(" - ") + DateToStr(gDtFecFinal);
+        const QString rango = DateToStr(dm_.Corrida.gDtFecInicial) + QStringLiteral(" - ") +
+                              DateToStr(dm_.Corrida.gDtFecFinal);
         if (fecha == 0)
             agregar(ClaseHallazgo::RetiroFueraDeRango,
                     QStringLiteral("No tiene fecha de retiro (rango %1)").arg(rango));
-        else if (fecha < gDtFecInicial || fecha > gDtFecFinal)
+        else if (fecha < dm_.Corrida.gDtFecInicial || fecha > dm_.Corrida.gDtFecFinal)
             agregar(ClaseHallazgo::RetiroFueraDeRango,
                     QStringLiteral("La fecha de retiro %1 está fuera del rango %2")
                         .arg(DateToStr(fecha), rango));
@@ -191,8 +191,8 @@ private:
             .SetAsSmallInt(static_cast<int16_t>(empresa_));
         ausencias_.ParamByName(QStringLiteral("CODEMPL")).SetAsFloat(codEmpl_);
         ausencias_.ParamByName(QStringLiteral("NROCONT")).SetAsString(nroCont_);
-        ausencias_.ParamByName(QStringLiteral("FECFINA")).SetAsDate(gDtFecFinal);
-        ausencias_.ParamByName(QStringLiteral("FECINIC")).SetAsDate(gDtFecInicial);
+        ausencias_.ParamByName(QStringLiteral("FECFINA")).SetAsDate(dm_.Corrida.gDtFecFinal);
+        ausencias_.ParamByName(QStringLiteral("FECINIC")).SetAsDate(dm_.Corrida.gDtFecInicial);
         ausencias_.Open();
         const TField& inicio = ausencias_.FieldByName(QStringLiteral("fec_inic"));
         const TField& fin = ausencias_.FieldByName(QStringLiteral("fec_fina"));

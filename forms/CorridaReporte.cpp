@@ -6,6 +6,7 @@
 #include "data/VariablesCorrida.h"
 #include "forms/UNmDulmo.h"
 #include "forms/Uprogres.h"
+#include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/db/TClientDataSet.h"
@@ -13,7 +14,6 @@
 #include "platform/report/preview/PreviewDialog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
-#include "reports/ReportesNmDulmo.h"
 #include "util/AbrirQuery.h"
 
 #include <QCheckBox>
@@ -110,19 +110,20 @@ void TFrmNmDulmo::prepararCorrida() {
     TClientDataSet& empleado = *datos_.QryEmpleado;
 
     FgBoMosVaba = ChBxMosVaba->isChecked();
-    gDtFecInicial = StrToDate(EdtFecCesan->text());
-    gDtFecFinal = StrToDate(EdtFecFinal->text());
+    datos_.Corrida.gDtFecInicial = StrToDate(EdtFecCesan->text());
+    datos_.Corrida.gDtFecFinal = StrToDate(EdtFecFinal->text());
 
-    gStTipNomi = QLatin1Char('\'') + QString(gChTipCesa) + QLatin1Char('\'');
+    datos_.Corrida.gStTipNomi =
+        QLatin1Char('\'') + QString(datos_.Corrida.gChTipCesa) + QLatin1Char('\'');
 
-    if (gBoRepSimu)
+    if (datos_.Corrida.gBoRepSimu)
         AbrirQuery(*datos_.QryFecReti,
                    {empresa, Variant(empleado.FieldByName(QStringLiteral("cod_empl")).AsFloat()),
                     Variant(empleado.FieldByName(QStringLiteral("nro_cont")).AsString())});
     AbrirQuery(*datos_.QryEmpresa, {empresa});
     datos_.CalcularFechasPeriodo(
         static_cast<int16_t>(empleado.FieldByName(QStringLiteral("cod_pare")).AsInteger()),
-        gDtFecIniPeri, gDtFecFinPeri);
+        datos_.Corrida.gDtFecIniPeri, datos_.Corrida.gDtFecFinPeri);
 
     const QString reliquidacion = EdtNroReli->text().trimmed();
     if (reliquidacion.isEmpty()) {

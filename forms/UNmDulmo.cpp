@@ -3,11 +3,11 @@
 #include "data/DNmDulmo.h"
 #include "data/VariablesCorrida.h"
 #include "forms/Uprogres.h"
+#include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/Format.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PostedMessage.h"
-#include "reports/ReportesNmDulmo.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVelnarDBgrid.h"
 #include "suite/TVnCmbCodigo.h"
@@ -308,16 +308,16 @@ void TFrmNmDulmo::crearMenu() {
 void TFrmNmDulmo::FormCreate() {
     gStNombProg = QStringLiteral("VNmDulmo");
     gByParametro = 3;
-    gStSqlEmpleado = datos_.QryEmpleado->SQL().text();
+    datos_.Corrida.gStSqlEmpleado = datos_.QryEmpleado->SQL().text();
     VNDBQbe1->SetDataset(datos_.QryEmpleado);
     VNDBQbe1->Inicializar(gBoUsuaAudi);
     try {
-        gBoParamSql = Application().ParamStr(4).contains(QStringLiteral("SQL"));
+        datos_.Corrida.gBoParamSql = Application().ParamStr(4).contains(QStringLiteral("SQL"));
     } catch (...) {
-        gBoParamSql = false;
+        datos_.Corrida.gBoParamSql = false;
     }
     TFrmFormaProcesos::FormCreate();
-    gChTipCesa = QLatin1Char('D');
+    datos_.Corrida.gChTipCesa = QLatin1Char('D');
     if (gStParPerCon == QLatin1String("S") && !VNDBQbe1->isEnabled())
         VNDBQbe1->setEnabled(true);
 }
@@ -327,11 +327,11 @@ void TFrmNmDulmo::cmbEmpresaChange() {
     const int index = cmbEmpresa->ItemIndex();
     if (index < 0)
         return;
-    gStDriverBD = gStDriver;
+    datos_.Corrida.gStDriverBD = gStDriver;
     VNDBQbe1->Empresa = cmbEmpresa->Codigos().at(index);
     TClientDataSet& empleados = *datos_.QryEmpleado;
     empleados.Close();
-    empleados.SQL().setText(gStSqlEmpleado);
+    empleados.SQL().setText(datos_.Corrida.gStSqlEmpleado);
     datos_.pAbrirQuery();
     const Variant empresa(static_cast<int32_t>(Application().Tag()));
     AbrirQuery(*datos_.QryGnEmpre, {empresa});
@@ -346,7 +346,7 @@ void TFrmNmDulmo::cmbEmpresaChange() {
 }
 
 void TFrmNmDulmo::VNDBQbe1Click() {
-    datos_.QryEmpleado->SQL().setText(gStSqlEmpleado);
+    datos_.QryEmpleado->SQL().setText(datos_.Corrida.gStSqlEmpleado);
     BitBtnAcepta->setEnabled(false);
     BtnErrores->setEnabled(false);
 }
@@ -412,7 +412,7 @@ void TFrmNmDulmo::EdtNroReliExit() {
 }
 
 void TFrmNmDulmo::ChBxRepSimuClick() {
-    gBoRepSimu = ChBxRepSimu->isChecked();
+    datos_.Corrida.gBoRepSimu = ChBxRepSimu->isChecked();
 }
 
 void TFrmNmDulmo::Salir1Click() {

@@ -1,7 +1,6 @@
 #include "host/Sesion.h"
 
 #include "data/DNmDulmo.h"
-#include "data/VariablesCorrida.h"
 #include "forms/DLLUFORM.h"
 #include "forms/UNmDulmo.h"
 #include "host/ParametrosExtra.h"
@@ -86,9 +85,8 @@ void TerminarSesion() {
         gForma.reset();
     }
     gCaptura.reset();
-    gDatos.reset();
+    gDatos.reset(); // with it the run variables, so the next session starts without them
     uninstallModuleLocale();
-    limpiarVariablesCorrida();
     limpiarUnidadCaptura();
     limpiarSesion();
 }

@@ -19,13 +19,12 @@ declare -A may=(
     [util]="platform/core platform/db"
     [server]="platform/core platform/db platform/remote util"
     [demo]="platform/core platform/db platform/remote util server"
-    [server/demo]="platform/core platform/db platform/remote util server"
     [suite]="platform/core platform/db platform/remote platform/ui platform/win util"
     [data]="platform/core platform/db platform/remote platform/ui util suite"
-    [reports]="platform/core platform/db platform/report platform/ui util suite data"
-    [forms]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util suite data reports"
-    [host]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util server demo server/demo suite data reports forms"
-    [apps]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util server demo server/demo suite data reports forms host"
+    [liquidacion]="platform/core platform/db platform/report platform/ui util suite data"
+    [forms]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util suite data liquidacion"
+    [host]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util server demo suite data liquidacion forms"
+    [apps]="platform/core platform/db platform/remote platform/ui platform/win platform/report platform/report/preview util server demo suite data liquidacion forms host"
 )
 
 # The layer a path belongs to: the longest layer folder it starts with.
@@ -56,7 +55,7 @@ while IFS= read -r file; do
         fi
     done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/[^"]+"' "$file" |
         sed -E 's/^([0-9]+):.*"([^"]+)".*/\1:\2/')
-done < <(find platform util server demo suite data reports forms host apps \
+done < <(find platform util server demo suite data liquidacion forms host apps \
     \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 if [ "$violations" -gt 0 ]; then

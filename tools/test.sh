@@ -38,7 +38,7 @@ odbc_step() {
         return 0
     fi
     echo "=== ${preset}: pruebas por ODBC (origen ${NMDULMO_ODBC_DSN})"
-    for t in "server/server_tests:*/ODBC" "reports/reports_tests:*Odbc*"; do
+    for t in "server/server_tests:*/ODBC" "liquidacion/liquidacion_tests:*Odbc*"; do
         out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$dir/${t%%:*}" \
             --gtest_filter="${t#*:}" --gtest_brief=1 2>&1) || rc=1
         printf '%s\n' "$out" | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' || true

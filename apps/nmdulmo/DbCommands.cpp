@@ -5,10 +5,10 @@
 // the arguments.
 
 #include "apps/nmdulmo/Commands.h"
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/remote/ConnectionParams.h"
 #include "server/Schema.h"
-#include "server/demo/DemoData.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

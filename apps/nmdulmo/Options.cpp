@@ -1,8 +1,8 @@
 #include "apps/nmdulmo/Options.h"
 
+#include "demo/DemoData.h"
 #include "platform/core/Format.h"
 #include "platform/core/TDateTime.h"
-#include "server/demo/DemoData.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -11,6 +11,8 @@
 #include "data/Progreso.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
+#include "liquidacion/ApendiceAuditoria.h"
+#include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
@@ -25,8 +27,6 @@
 #include "platform/report/XlsxExporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
-#include "reports/ApendiceAuditoria.h"
-#include "reports/ReportesNmDulmo.h"
 #include "suite/ConsultaPorEjemplo.h"
 #include "suite/TVNDBQbe.h"
 

@@ -9,6 +9,7 @@
 #include "data/Verificacion.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
+#include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/report/PdfExporter.h"
@@ -17,7 +18,6 @@
 #include "platform/report/XlsxExporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
-#include "reports/ReportesNmDulmo.h"
 #include "suite/ConsultaPorEjemplo.h"
 #include "suite/TVNDBQbe.h"
 

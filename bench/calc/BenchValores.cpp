@@ -7,11 +7,11 @@
 #include "data/DNmDulmo.h"
 #include "data/FormaLiquidacion.h"
 #include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/core/TDateTime.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/ui/Application.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 #include "tests/support/FormaSinVentana.h"
 #include "util/AbrirQuery.h"
 
@@ -93,18 +93,18 @@ Medida recorrer(TDtmNmDulmo& dm, prueba::ServidorContado& servidor, bool reuso) 
 // first listed contract.
 void correrLiquidacion(TDtmNmDulmo& dm, bool simulacion) {
     Application().setTag(DemoData::kCompany);
-    gStDriverBD = QStringLiteral("SQLITE");
-    gChTipCesa = QLatin1Char('D');
-    gStTipNomi = QStringLiteral("'D'");
-    gBoRepSimu = simulacion;
-    gDtFecInicial = EncodeDate(2019, 1, 1);
-    gDtFecFinal = EncodeDate(2019, 12, 31);
+    dm.Corrida.gStDriverBD = QStringLiteral("SQLITE");
+    dm.Corrida.gChTipCesa = QLatin1Char('D');
+    dm.Corrida.gStTipNomi = QStringLiteral("'D'");
+    dm.Corrida.gBoRepSimu = simulacion;
+    dm.Corrida.gDtFecInicial = EncodeDate(2019, 1, 1);
+    dm.Corrida.gDtFecFinal = EncodeDate(2019, 12, 31);
     dm.gSmNroReli = -1;
     AbrirQuery(*dm.QryNmParco, {Variant(DemoData::kCompany)});
-    if (gStSqlEmpleado.isEmpty())
-        gStSqlEmpleado = dm.QryEmpleado->CommandText();
+    if (dm.Corrida.gStSqlEmpleado.isEmpty())
+        dm.Corrida.gStSqlEmpleado = dm.QryEmpleado->CommandText();
     dm.QryEmpleado->Close();
-    dm.QryEmpleado->SQL().setText(gStSqlEmpleado + QStringLiteral(" and a.cod_empr = ") +
+    dm.QryEmpleado->SQL().setText(dm.Corrida.gStSqlEmpleado + QStringLiteral(" and a.cod_empr = ") +
                                   QString::number(DemoData::kCompany));
     dm.QryEmpleado->Open();
     dm.QryEmpleado->First();
@@ -114,8 +114,8 @@ void correrLiquidacion(TDtmNmDulmo& dm, bool simulacion) {
                                     Variant(dm.QryEmpleado->FieldByName("nro_cont").AsString())});
     AbrirQuery(*dm.QryEmpresa, {Variant(DemoData::kCompany)});
     dm.CalcularFechasPeriodo(
-        static_cast<int16_t>(dm.QryEmpleado->FieldByName("cod_pare").AsInteger()), gDtFecIniPeri,
-        gDtFecFinPeri);
+        static_cast<int16_t>(dm.QryEmpleado->FieldByName("cod_pare").AsInteger()),
+        dm.Corrida.gDtFecIniPeri, dm.Corrida.gDtFecFinPeri);
     dm.ReconsultarQryPreno();
     dm.CopiarEmpleadosTemporal();
     dm.CdsLocal->Close();

@@ -6,13 +6,13 @@
 #include "data/DNmDulmo.h"
 #include "data/FormaLiquidacion.h"
 #include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/ui/Application.h"
 #include "server/SqlAppServer.h"
 #include "server/StatementScanner.h"
 #include "server/ValueMapping.h"
-#include "server/demo/DemoData.h"
 #include "tests/support/FormaSinVentana.h"
 
 #include <QCoreApplication>
@@ -78,7 +78,8 @@ struct Medida {
 };
 
 // The concept statement prepared and read directly through Qt SQL, every column of every row.
-double conceptosDirectos(const QString& ruta, const QString& texto) {
+double conceptosDirectos(const QString& ruta, const QString& texto,
+                         const VariablesCorrida& corrida) {
     double control = 0;
     QElapsedTimer t;
     {
@@ -93,10 +94,10 @@ double conceptosDirectos(const QString& ruta, const QString& texto) {
         q.setForwardOnly(true);
         q.prepare(sentencia.text);
         for (int i = 0; i < sentencia.names.size(); ++i)
-            q.bindValue(
-                i, toBindValue(sentencia.names[i], ftDateTime,
-                               Variant::fromDate(sentencia.names[i] == u"FECINIC" ? gDtFecInicial
-                                                                                  : gDtFecFinal)));
+            q.bindValue(i, toBindValue(sentencia.names[i], ftDateTime,
+                                       Variant::fromDate(sentencia.names[i] == u"FECINIC"
+                                                             ? corrida.gDtFecInicial
+                                                             : corrida.gDtFecFinal)));
         q.exec();
         const int columnas = q.record().count();
         while (q.next())
@@ -177,12 +178,12 @@ Medida medir(int contratos) {
     FormaBanco forma(ruta);
     TDtmNmDulmo dm(&forma);
     Application().setTag(DemoData::kCompany);
-    gStDriverBD = QStringLiteral("SQLITE");
-    gStTipNomi = QStringLiteral("'D'");
-    gBoRepSimu = false;
+    dm.Corrida.gStDriverBD = QStringLiteral("SQLITE");
+    dm.Corrida.gStTipNomi = QStringLiteral("'D'");
+    dm.Corrida.gBoRepSimu = false;
     dm.gSmNroReli = -1;
-    gDtFecInicial = fromQDate(QDate(2019, 1, 1));
-    gDtFecFinal = fromQDate(QDate(2019, 12, 31));
+    dm.Corrida.gDtFecInicial = fromQDate(QDate(2019, 1, 1));
+    dm.Corrida.gDtFecFinal = fromQDate(QDate(2019, 12, 31));
 
     m.mbInicio = memoriaMb("VmRSS:");
     t.restart();
@@ -198,7 +199,7 @@ Medida medir(int contratos) {
     dm.ReconsultarQryPreno();
     m.msConceptos = t.nsecsElapsed() / 1e6;
     m.mbConceptos = memoriaMb("VmRSS:");
-    m.msConceptosDirecta = conceptosDirectos(ruta, dm.QryPrenoIngYEgr->SQL().text());
+    m.msConceptosDirecta = conceptosDirectos(ruta, dm.QryPrenoIngYEgr->SQL().text(), dm.Corrida);
 
     // The plain pass: the same rows, without filters or copies.
     t.restart();

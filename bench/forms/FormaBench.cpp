@@ -6,6 +6,7 @@
 
 #include "data/DNmDulmo.h"
 #include "data/Progreso.h"
+#include "demo/DemoData.h"
 #include "forms/UNmDulmo.h"
 #include "forms/Uprogres.h"
 #include "host/Sesion.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 #include "suite/ConsultaPorEjemplo.h"
 #include "suite/TVNDBQbe.h"
 

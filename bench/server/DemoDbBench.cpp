@@ -2,9 +2,9 @@
 // cost of one application-server request next to the same prepared statement run directly.
 // Usage: bench_server [CONTRACTS]   (default 10000)
 
+#include "demo/DemoData.h"
 #include "platform/core/TDateTime.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

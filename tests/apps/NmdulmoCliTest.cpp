@@ -3,7 +3,7 @@
 // the existing files init-db and demo-db keep, the progress lines when stderr is no terminal,
 // and --estadisticas.
 
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QDir>
 #include <QFile>

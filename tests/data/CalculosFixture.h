@@ -7,6 +7,7 @@
 #include "data/FormaLiquidacion.h"
 #include "platform/db/AppServer.h"
 #include "platform/db/TClientDataSet.h"
+#include "tests/support/BaseDePrueba.h"
 #include "tests/support/FormaSinVentana.h"
 
 #include <QSqlDatabase>
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace nm::prueba {
-
-// The request form of these tests: every request counted, Consultar answerable by the test.
-using FormaPrueba = FormaContada;
 
 // Concept codes of the fixture company (1).
 enum Concepto : int {
@@ -34,19 +32,16 @@ enum Concepto : int {
     kSalud = 201
 };
 
-// Where a fixture lives. The SQLite one always exists; PostgreSQL when NMDULMO_PG_* are set.
-enum class Motor { SQLite, PostgreSQL };
 QString nombreMotor(Motor motor);
 // False with the reason when the engine cannot be used here (PostgreSQL not configured).
 bool motorDisponible(Motor motor, QString& motivo);
 
 // A company with its payroll parameters, concept catalogue and one payroll period (June 2019);
 // the test adds contracts, concept lines and book rows, then starts the data module on it.
-class BaseDatos {
+class EmpresaCalculos : public BaseDePrueba {
 public:
     // With demo > 0, the demo company of that many contracts instead of the fixture company.
-    explicit BaseDatos(Motor motor, int demo = 0);
-    ~BaseDatos();
+    explicit EmpresaCalculos(Motor motor, int demo = 0);
 
     // An employee contract of parameter group 1. Dates as "YYYY-MM-DD", empty for null.
     void contrato(double codEmpl, const QString& nroCont, const QString& fecIngr,
@@ -73,16 +68,9 @@ public:
 
     // The application server on this database (read-only, as the module connects).
     std::unique_ptr<AppServer> servidor();
-    Motor motor() const { return motor_; }
-    QString driver() const; // what the base form reports as gStDriver
 
 private:
     void abrir(int demo);
-    Motor motor_;
-    QTemporaryDir dir_;
-    QString ruta_;   // SQLite file
-    QString nombre_; // PostgreSQL database
-    QString conexion_;
     int registro_ = 0;
 };
 
@@ -91,7 +79,7 @@ private:
 // record.
 class Corrida {
 public:
-    explicit Corrida(BaseDatos& db);
+    explicit Corrida(EmpresaCalculos& db);
     ~Corrida();
 
     // The contract the grid stands on when the run starts (the first listed row when not set).
@@ -109,11 +97,12 @@ public:
     Variant item(int32_t item);           // CalculaDetPrimVaca for the current record
     std::vector<QString> errores() const; // MSG_ERRO of every error row
 
-    FormaPrueba& forma() { return *forma_; }
+    // The request form: every request counted, Consultar answerable by the test.
+    FormaContada& forma() { return *forma_; }
     TDtmNmDulmo& dm() { return *dm_; }
 
 private:
-    std::unique_ptr<FormaPrueba> forma_;
+    std::unique_ptr<FormaContada> forma_;
     std::unique_ptr<TDtmNmDulmo> dm_;
     double selEmpl_ = 0;
     QString selCont_;
@@ -125,7 +114,7 @@ TDateTime fecha(const char* iso); // "YYYY-MM-DD"
 class PruebaMotor : public ::testing::TestWithParam<Motor> {
 protected:
     void SetUp() override;
-    std::unique_ptr<BaseDatos> db;
+    std::unique_ptr<EmpresaCalculos> db;
 };
 
 std::string nombrePrueba(const ::testing::TestParamInfo<Motor>& info);

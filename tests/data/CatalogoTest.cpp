@@ -2,9 +2,10 @@
 // texts and calculated names.
 
 #include "tests/data/PruebaModulo.h"
+#include "tests/support/Postgres.h"
 
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
-#include "server/demo/DemoData.h"
 
 #include <QTemporaryDir>
 
@@ -251,7 +252,7 @@ TEST_F(ListaEmpleados, CambioDeEmpresaAbreLaListaVacia) {
         forma->tag = tag;
         forma->acepta = false;
         dm->QryEmpleado->Close();
-        dm->QryEmpleado->SQL().setText(gStSqlEmpleado);
+        dm->QryEmpleado->SQL().setText(dm->Corrida.gStSqlEmpleado);
         try {
             dm->pAbrirQuery();
         } catch (const Exception&) {
@@ -272,9 +273,9 @@ TEST_F(ListaEmpleados, CambioDeEmpresaAbreLaListaVacia) {
     forma->itemIndex = -1;
     forma->tag = 1;
     dm->QryEmpleado->Close();
-    dm->QryEmpleado->SQL().setText(gStSqlEmpleado);
+    dm->QryEmpleado->SQL().setText(dm->Corrida.gStSqlEmpleado);
     dm->pAbrirQuery();
-    EXPECT_EQ(dm->QryEmpleado->SQL().text(), gStSqlEmpleado);
+    EXPECT_EQ(dm->QryEmpleado->SQL().text(), dm->Corrida.gStSqlEmpleado);
 }
 
 TEST_F(ListaEmpleados, ConsultaPorEjemploLlenaLaLista) {
@@ -292,11 +293,11 @@ TEST_F(ListaEmpleados, ConsultaPorEjemploLlenaLaLista) {
 
 TEST_F(ListaEmpleados, CondicionDelAnfitrionSoloLaPrimeraVez) {
     Application().setCommandLine({"nmhost", "a", "b", "c", "SQLa.cod_empl <= 1002)"});
-    gBoParamSql = true;
+    dm->Corrida.gBoParamSql = true;
     dm->QryEmpleado->Close();
-    dm->QryEmpleado->SQL().setText(gStSqlEmpleado);
+    dm->QryEmpleado->SQL().setText(dm->Corrida.gStSqlEmpleado);
     dm->pAbrirQuery();
-    EXPECT_FALSE(gBoParamSql);
+    EXPECT_FALSE(dm->Corrida.gBoParamSql);
     const QStringList& lineas = dm->QryEmpleado->SQL().lines();
     EXPECT_EQ(lineas[lineas.size() - 2], " AND (a.cod_empl <= 1002)");
     EXPECT_EQ(lineas.last(), " AND a.cod_empr = 1");
@@ -307,7 +308,7 @@ TEST_F(ListaEmpleados, CondicionDelAnfitrionSoloLaPrimeraVez) {
 
     forma->acepta = false;
     dm->QryEmpleado->Close();
-    dm->QryEmpleado->SQL().setText(gStSqlEmpleado);
+    dm->QryEmpleado->SQL().setText(dm->Corrida.gStSqlEmpleado);
     dm->pAbrirQuery();
     EXPECT_EQ(dm->QryEmpleado->RecordCount(), 0);
     EXPECT_EQ(forma->totalEmpleados, "0");
@@ -381,7 +382,7 @@ TEST_F(TextosVisibles, CodigosDeUnaLetra) {
     ASSERT_TRUE(dm->QryEmpleado->Locate("cod_empl", Variant(2001.0)));
     EXPECT_EQ(dm->QryEmpleado->FieldByName("tip_cont").AsString(), "F");
 
-    gStTipNomi = "'D'";
+    dm->Corrida.gStTipNomi = "'D'";
     prepararCorrida("2019-01-01", "2019-12-31");
     dm->QryRegLiqu->ParamByName("codempr").SetAsSmallInt(1);
     dm->QryRegLiqu->ParamByName("codempl").SetAsFloat(2001);
@@ -401,7 +402,6 @@ TEST_F(TextosVisibles, CodigosDeUnaLetra) {
 
 // The demo company's list, with the host's condition at the first company change and empty after.
 TEST(ListaEmpleadosDemo, ConYSinCondicionDelAnfitrion) {
-    reiniciarVariables();
     QTemporaryDir dir;
     const QString ruta = dir.filePath("demo.db");
     DemoData::generate(ruta, 40);
@@ -410,11 +410,12 @@ TEST(ListaEmpleadosDemo, ConYSinCondicionDelAnfitrion) {
     p.alias = ruta;
     FormaPrueba forma(p);
     TDtmNmDulmo dm(&forma);
+    reiniciarVariables(dm.Corrida);
     Application().setTag(DemoData::kCompany);
-    gStSqlEmpleado = dm.QryEmpleado->SQL().text();
+    dm.Corrida.gStSqlEmpleado = dm.QryEmpleado->SQL().text();
     Application().setCommandLine(
         {"nmhost", "a", "b", "c", "SQLb.nro_cont in ('000001', '000012', 'AB''000013'))"});
-    gBoParamSql = true;
+    dm.Corrida.gBoParamSql = true;
     dm.pAbrirQuery();
     // 000012 belongs to the employee coded 0, never listed.
     EXPECT_EQ(dm.QryEmpleado->RecordCount(), 2);
@@ -425,7 +426,7 @@ TEST(ListaEmpleadosDemo, ConYSinCondicionDelAnfitrion) {
 
     forma.acepta = false;
     dm.QryEmpleado->Close();
-    dm.QryEmpleado->SQL().setText(gStSqlEmpleado);
+    dm.QryEmpleado->SQL().setText(dm.Corrida.gStSqlEmpleado);
     dm.pAbrirQuery();
     EXPECT_EQ(dm.QryEmpleado->RecordCount(), 0);
     EXPECT_EQ(forma.totalEmpleados, "0");
@@ -536,11 +537,8 @@ TEST_F(OrdenTotal, LasMismasFilasEnElMismoOrdenEnSqliteYPostgres) {
     dm.reset();
     forma.reset();
     base = BaseDatos::postgres();
-    if (!base) {
-        if (!qEnvironmentVariable("CI").isEmpty())
-            FAIL() << "NMDULMO_PG_HOST no está definido";
-        GTEST_SKIP() << "Sin servidor PostgreSQL (NMDULMO_PG_HOST)";
-    }
+    if (!base)
+        NM_FALTA_SERVIDOR(sinPostgres());
     base->empresaBase();
     poblar();
     crearModulo();

@@ -110,8 +110,8 @@ TEST_P(Cesantias, AbreTotalesYRegistroDelContrato) {
     ASSERT_TRUE(sumas.Active());
     EXPECT_EQ(sumas.ParamByName("FECINIC").Value().toDate(), fecha("2019-01-01"));
     EXPECT_EQ(sumas.ParamByName("FECFINA").Value().toDate(), fecha("2019-06-30"));
-    EXPECT_EQ(sumas.ParamByName("FECHAST").Value().toDate(), gDtFecFinPeri);
-    EXPECT_EQ(gDtFecFinPeri, fecha("2019-06-30"));
+    EXPECT_EQ(sumas.ParamByName("FECHAST").Value().toDate(), c.dm().Corrida.gDtFecFinPeri);
+    EXPECT_EQ(c.dm().Corrida.gDtFecFinPeri, fecha("2019-06-30"));
     // Outside simulation the third block is the year of the leaving date.
     EXPECT_EQ(sumas.ParamByName("FECINIC1").Value().toDate(), fecha("2019-01-01"));
     EXPECT_EQ(sumas.ParamByName("FECFINA1").Value().toDate(), fecha("2019-06-30"));

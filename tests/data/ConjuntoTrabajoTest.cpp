@@ -3,9 +3,9 @@
 
 #include "tests/data/PruebaModulo.h"
 
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
-#include "server/demo/DemoData.h"
 
 #include <QTemporaryDir>
 #include <map>
@@ -186,7 +186,7 @@ TEST_F(ConjuntoTrabajo, ListaVacia) {
     ASSERT_FALSE(dm->CdsLocal->IsEmpty());
     forma->progreso.clear();
     dm->QryEmpleado->Close();
-    dm->QryEmpleado->SQL().setText(gStSqlEmpleado);
+    dm->QryEmpleado->SQL().setText(dm->Corrida.gStSqlEmpleado);
     dm->QryEmpleado->SQL().add(" AND a.cod_empl = -1");
     dm->QryEmpleado->Open();
     dm->CopiarEmpleadosTemporal();
@@ -226,7 +226,6 @@ TEST_F(ConjuntoTrabajo, FalloEnvueltoYVentanaLiberada) {
 }
 
 TEST(ConjuntoTrabajoDemo, EmpresaDeDemostracion) {
-    reiniciarVariables();
     QTemporaryDir dir;
     const QString ruta = dir.filePath("demo.db");
     DemoData::generate(ruta, 40);
@@ -235,16 +234,17 @@ TEST(ConjuntoTrabajoDemo, EmpresaDeDemostracion) {
     p.alias = ruta;
     FormaPrueba forma(p);
     TDtmNmDulmo dm(&forma);
+    reiniciarVariables(dm.Corrida);
     Application().setTag(DemoData::kCompany);
-    gStDriverBD = "SQLITE";
+    dm.Corrida.gStDriverBD = "SQLITE";
     dm.QryEmpleado->SQL().add(" AND a.cod_empr = 1");
     dm.QryEmpleado->Open();
     EXPECT_TRUE(forma.acepta);
     EXPECT_EQ(forma.totalEmpleados, QString::number(dm.QryEmpleado->RecordCount()));
     EXPECT_FALSE(dm.QryEmpleado->Locate("cod_empl", Variant(DemoData::kCodeZero.codEmpl)));
 
-    gDtFecInicial = fecha("2019-01-01");
-    gDtFecFinal = fecha("2019-12-31");
+    dm.Corrida.gDtFecInicial = fecha("2019-01-01");
+    dm.Corrida.gDtFecFinal = fecha("2019-12-31");
     dm.QryEmpresa->Params()[0].SetValue(Variant(int32_t(1)));
     dm.QryEmpresa->Open();
     dm.ReconsultarQryPreno();

@@ -16,8 +16,8 @@ protected:
     // Builds the statement for the options; the open may fail where the driver's dialect is not
     // the database's, which does not matter for the text.
     QStringList sentencia(const QString& driver, bool simulacion, int16_t reliquidacion) {
-        gStDriverBD = driver;
-        gBoRepSimu = simulacion;
+        dm->Corrida.gStDriverBD = driver;
+        dm->Corrida.gBoRepSimu = simulacion;
         dm->gSmNroReli = reliquidacion;
         try {
             prepararCorrida("2019-06-01", "2019-06-30");
@@ -58,9 +58,9 @@ TEST_F(ConsultaConceptos, EjemploMssqlLineaPorLinea) {
     base->empresaBase(2);
     crearModulo();
     Application().setTag(2);
-    gDtFecInicial = fecha("2019-06-01");
-    gDtFecFinal = fecha("2019-06-30");
-    gStDriverBD = "MSSQL";
+    dm->Corrida.gDtFecInicial = fecha("2019-06-01");
+    dm->Corrida.gDtFecFinal = fecha("2019-06-30");
+    dm->Corrida.gStDriverBD = "MSSQL";
     dm->gSmNroReli = 3;
     dm->QryEmpresa->Params()[0].SetValue(Variant(int32_t(2)));
     dm->QryEmpresa->Open();
@@ -164,7 +164,7 @@ TEST_F(ConsultaConceptos, CodigosDeCesantiasEIntereses) {
         {"40", "NULL", true},    {"NULL", "42", true}, {"0", "42", true},
     };
     crearModulo();
-    gStDriverBD = "SQLITE";
+    dm->Corrida.gStDriverBD = "SQLITE";
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.cesa) + "/" + c.intc);
         base->exec(

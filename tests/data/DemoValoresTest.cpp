@@ -5,8 +5,8 @@
 #include "tests/data/CalculosFixture.h"
 #include "tests/support/Postgres.h"
 
+#include "demo/DemoData.h"
 #include "platform/db/TClientDataSet.h"
-#include "server/demo/DemoData.h"
 #include "util/UtilVelnar.h"
 
 namespace nm::prueba {
@@ -16,12 +16,9 @@ class DemoValores : public PruebaMotor {
 protected:
     void SetUp() override {
         QString motivo;
-        if (!motorDisponible(GetParam(), motivo)) {
-            if (postgresObligatorio())
-                FAIL() << motivo.toStdString();
-            GTEST_SKIP() << motivo.toStdString();
-        }
-        db = std::make_unique<BaseDatos>(GetParam(), 60);
+        if (!motorDisponible(GetParam(), motivo))
+            NM_FALTA_SERVIDOR(motivo);
+        db = std::make_unique<EmpresaCalculos>(GetParam(), 60);
         corrida = std::make_unique<Corrida>(*db);
         corrida->forma().cuentaBancaria = true;
         corrida->ejecutar("2019-01-01", "2019-12-31");

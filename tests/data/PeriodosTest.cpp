@@ -13,35 +13,35 @@ TEST_F(Periodos, PeriodoQueContieneLaFechaInicial) {
                "(9, 4, '2019-06-15', '2019-06-15')");
     crearModulo();
     Application().setTag(9);
-    gDtFecInicial = fecha("2019-06-15");
-    dm->CalcularFechasPeriodo(3, gDtFecIniPeri, gDtFecFinPeri);
+    dm->Corrida.gDtFecInicial = fecha("2019-06-15");
+    dm->CalcularFechasPeriodo(3, dm->Corrida.gDtFecIniPeri, dm->Corrida.gDtFecFinPeri);
     EXPECT_EQ(forma->general.CommandText(),
               "SELECT FEC_DESD, FEC_HAST FROM NM_PERIO  WHERE COD_EMPR = 9  AND COD_PARE = 3  AND "
               "FEC_DESD <= :FECDESD  AND FEC_HAST >= :FECHAST");
     EXPECT_EQ(forma->general.ParamByName("FECDESD").AsDateTime(), fecha("2019-06-15"));
     EXPECT_EQ(forma->general.ParamByName("FECHAST").AsDateTime(), fecha("2019-06-15"));
-    EXPECT_EQ(gDtFecIniPeri, fecha("2019-06-01"));
-    EXPECT_EQ(gDtFecFinPeri, fecha("2019-06-30"));
+    EXPECT_EQ(dm->Corrida.gDtFecIniPeri, fecha("2019-06-01"));
+    EXPECT_EQ(dm->Corrida.gDtFecFinPeri, fecha("2019-06-30"));
 
     // The boundary days belong to the period.
-    gDtFecInicial = fecha("2019-07-31");
-    dm->CalcularFechasPeriodo(3, gDtFecIniPeri, gDtFecFinPeri);
-    EXPECT_EQ(gDtFecIniPeri, fecha("2019-07-01"));
-    EXPECT_EQ(gDtFecFinPeri, fecha("2019-07-31"));
+    dm->Corrida.gDtFecInicial = fecha("2019-07-31");
+    dm->CalcularFechasPeriodo(3, dm->Corrida.gDtFecIniPeri, dm->Corrida.gDtFecFinPeri);
+    EXPECT_EQ(dm->Corrida.gDtFecIniPeri, fecha("2019-07-01"));
+    EXPECT_EQ(dm->Corrida.gDtFecFinPeri, fecha("2019-07-31"));
 
     // No period: the previous values stay.
-    gDtFecInicial = fecha("2019-08-15");
-    dm->CalcularFechasPeriodo(3, gDtFecIniPeri, gDtFecFinPeri);
-    EXPECT_EQ(gDtFecIniPeri, fecha("2019-07-01"));
-    EXPECT_EQ(gDtFecFinPeri, fecha("2019-07-31"));
+    dm->Corrida.gDtFecInicial = fecha("2019-08-15");
+    dm->CalcularFechasPeriodo(3, dm->Corrida.gDtFecIniPeri, dm->Corrida.gDtFecFinPeri);
+    EXPECT_EQ(dm->Corrida.gDtFecIniPeri, fecha("2019-07-01"));
+    EXPECT_EQ(dm->Corrida.gDtFecFinPeri, fecha("2019-07-31"));
 }
 
 TEST_F(Periodos, SinPeriodoLaPrimeraVezQuedanEnCero) {
     crearModulo();
-    gDtFecInicial = fecha("2019-06-15");
-    dm->CalcularFechasPeriodo(1, gDtFecIniPeri, gDtFecFinPeri);
-    EXPECT_EQ(gDtFecIniPeri, 0);
-    EXPECT_EQ(gDtFecFinPeri, 0);
+    dm->Corrida.gDtFecInicial = fecha("2019-06-15");
+    dm->CalcularFechasPeriodo(1, dm->Corrida.gDtFecIniPeri, dm->Corrida.gDtFecFinPeri);
+    EXPECT_EQ(dm->Corrida.gDtFecIniPeri, 0);
+    EXPECT_EQ(dm->Corrida.gDtFecFinPeri, 0);
 }
 
 TEST_F(Periodos, MaximoRegistroDeCesantias) {

@@ -14,7 +14,6 @@ namespace nm::prueba {
 class PruebaModulo : public ::testing::Test {
 protected:
     void SetUp() override {
-        reiniciarVariables();
         Application().setTag(1);
         Application().setCommandLine({QStringLiteral("nmhost")});
         base = std::make_unique<BaseDatos>();
@@ -31,22 +30,23 @@ protected:
         forma = std::make_unique<FormaPrueba>(base->parametros());
         dm = std::make_unique<TDtmNmDulmo>();
         dm->setForma(*forma);
-        gStDriverBD = base->driver();
-        gStSqlEmpleado = dm->QryEmpleado->SQL().text();
+        reiniciarVariables(dm->Corrida);
+        dm->Corrida.gStDriverBD = base->driver();
+        dm->Corrida.gStSqlEmpleado = dm->QryEmpleado->SQL().text();
     }
 
     // The company's whole list, as a query by example without conditions leaves it.
     void listarTodos() {
         dm->QryEmpleado->Close();
-        dm->QryEmpleado->SQL().setText(gStSqlEmpleado);
+        dm->QryEmpleado->SQL().setText(dm->Corrida.gStSqlEmpleado);
         dm->QryEmpleado->SQL().add(QStringLiteral(" AND a.cod_empr = 1"));
         dm->QryEmpleado->Open();
     }
 
     // Opens the run's company parameters and concept lines for the range.
     void prepararCorrida(const QString& desde, const QString& hasta) {
-        gDtFecInicial = fromQDate(QDate::fromString(desde, Qt::ISODate));
-        gDtFecFinal = fromQDate(QDate::fromString(hasta, Qt::ISODate));
+        dm->Corrida.gDtFecInicial = fromQDate(QDate::fromString(desde, Qt::ISODate));
+        dm->Corrida.gDtFecFinal = fromQDate(QDate::fromString(hasta, Qt::ISODate));
         dm->QryEmpresa->Close();
         dm->QryEmpresa->Params()[0].SetValue(Variant(int32_t(1)));
         dm->QryEmpresa->Open();

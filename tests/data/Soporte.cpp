@@ -1,7 +1,6 @@
 #include "tests/data/Soporte.h"
 #include "tests/support/Postgres.h"
 
-#include "data/VariablesCorrida.h"
 #include "platform/core/Exception.h"
 #include "server/Schema.h"
 #include "server/SqlAppServer.h"
@@ -10,35 +9,11 @@
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace nm::prueba {
 
 namespace {
-
-// Qt SQL wants an application object for its drivers.
-class EntornoQt : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char nombre[] = "data_tests";
-        static char* argv[] = {nombre, nullptr};
-        if (QCoreApplication::instance() == nullptr)
-            app_ = std::make_unique<QCoreApplication>(argc, argv);
-        registerSqlAppServer();
-    }
-    // Before the statics it relies on go away at exit.
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const kEntorno = ::testing::AddGlobalTestEnvironment(new EntornoQt);
-
-QString nuevoNombre() {
-    return QStringLiteral("prueba_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
 
 // "col=value, col=value" over the defaults; the values are SQL literals.
 void aplicar(QMap<QString, QString>& columnas, const QString& extra) {
@@ -66,75 +41,14 @@ QString numero(double valor) {
 
 } // namespace
 
-BaseDatos::BaseDatos() : conexion_(nuevoNombre()) {
-    ruta_ = dir_.filePath(QStringLiteral("nomina.db"));
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conexion_);
-    db_.setDatabaseName(ruta_);
-    if (!db_.open())
-        throw EDatabaseError(db_.lastError().text());
-    createSchema(db_);
+BaseDatos::BaseDatos(Motor motor) : BaseDePrueba(motor) {
+    createSchema(db());
 }
-
-BaseDatos::BaseDatos(PgTag) : conexion_(nuevoNombre()), postgres_(true) {}
 
 std::unique_ptr<BaseDatos> BaseDatos::postgres() {
-    const std::optional<EntornoPostgres> pg = postgresDelEntorno();
-    if (!pg)
+    if (!postgresDelEntorno())
         return nullptr;
-    std::unique_ptr<BaseDatos> base(new BaseDatos(PgTag{}));
-    {
-        // A database of its own, so that the test sees only its rows.
-        QSqlDatabase admin = pg->conexionQt(base->conexion_ + "_a");
-        if (!admin.open())
-            throw EDatabaseError(admin.lastError().text());
-        QSqlQuery q(admin);
-        if (!q.exec(QStringLiteral("CREATE DATABASE ") + base->conexion_))
-            throw EDatabaseError(q.lastError().text());
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(base->conexion_ + "_a");
-    base->db_ = pg->conexionQt(base->conexion_, base->conexion_);
-    if (!base->db_.open())
-        throw EDatabaseError(base->db_.lastError().text());
-    createSchema(base->db_);
-    base->pg_ = pg->parametros(base->conexion_);
-    return base;
-}
-
-BaseDatos::~BaseDatos() {
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(conexion_);
-    if (postgres_) {
-        QSqlDatabase admin =
-            postgresDelEntorno().value_or(EntornoPostgres{}).conexionQt(conexion_ + "_b");
-        if (admin.open()) {
-            QSqlQuery q(admin);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + conexion_ + " WITH (FORCE)");
-            admin.close();
-        }
-        admin = QSqlDatabase();
-        QSqlDatabase::removeDatabase(conexion_ + "_b");
-    }
-}
-
-void BaseDatos::exec(const QString& sql) {
-    QSqlQuery q(db_);
-    if (!q.exec(sql))
-        throw EDatabaseError(q.lastError().text() + QStringLiteral(": ") + sql);
-}
-
-ConnectionParams BaseDatos::parametros() const {
-    if (postgres_)
-        return pg_;
-    ConnectionParams p;
-    p.protocol = QStringLiteral("SQLITE");
-    p.alias = ruta_;
-    return p;
-}
-
-QString BaseDatos::driver() const {
-    return postgres_ ? QStringLiteral("POSTGRES") : QStringLiteral("SQLITE");
+    return std::make_unique<BaseDatos>(Motor::PostgreSQL);
 }
 
 void BaseDatos::empresaBase(int empresa) {
@@ -224,14 +138,10 @@ long FormaPrueba::peticiones() {
     return dynamic_cast<SqlAppServer&>(conexion().appServer()).requestCount();
 }
 
-void reiniciarVariables() {
-    gDtFecInicial = gDtFecFinal = gDtFecIniPeri = gDtFecFinPeri = 0;
-    gBoParamSql = false;
-    gStDriverBD.clear();
-    gBoRepSimu = false;
-    gChTipCesa = QLatin1Char('D');
-    gStTipNomi = QStringLiteral("'D'");
-    gStSqlEmpleado.clear();
+void reiniciarVariables(VariablesCorrida& corrida) {
+    corrida = VariablesCorrida();
+    corrida.gChTipCesa = QLatin1Char('D');
+    corrida.gStTipNomi = QStringLiteral("'D'");
 }
 
 } // namespace nm::prueba

@@ -5,8 +5,10 @@
 
 #include "data/FormaLiquidacion.h"
 #include "data/Progreso.h"
+#include "data/VariablesCorrida.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
+#include "tests/support/BaseDePrueba.h"
 #include "tests/support/FormaSinVentana.h"
 
 #include <QSqlDatabase>
@@ -19,19 +21,12 @@ namespace nm::prueba {
 
 // A database with the payroll schema, writable by the test; the module reads it through a
 // connection of its own.
-class BaseDatos {
+class BaseDatos : public BaseDePrueba {
 public:
     // SQLite: a new file in a temporary folder.
-    BaseDatos();
-    // PostgreSQL: a new database on the server of NMDULMO_PG_*; dropped by the destructor.
+    explicit BaseDatos(Motor motor = Motor::SQLite);
+    // PostgreSQL: a new database on the server of NMDULMO_PG_*; none without that server.
     static std::unique_ptr<BaseDatos> postgres();
-    ~BaseDatos();
-
-    void exec(const QString& sql); // raises on failure, with the server's text
-    ConnectionParams parametros() const;
-    QString driver() const; // "SQLITE" or "POSTGRES", as the session reports it
-    QSqlDatabase& db() { return db_; }
-    const QString& ruta() const { return ruta_; }
 
     // The rows most tests need: company 1, parameter group 1, prototype group 1, the payroll
     // parameters (severance 40, severance 41 paid at settlement, interest 42) and concepts
@@ -45,14 +40,6 @@ public:
                double val, const QString& extra = QString(), int empresa = 1);
 
 private:
-    struct PgTag {};
-    explicit BaseDatos(PgTag);
-    QTemporaryDir dir_;
-    QString ruta_;
-    QString conexion_;
-    QSqlDatabase db_;
-    ConnectionParams pg_;
-    bool postgres_ = false;
     int registro_ = 0;
 };
 
@@ -90,7 +77,8 @@ public:
     std::function<void(ProgresoGrabador&)> ajustar; // set-up of each new progress window
 };
 
-// Puts the run variables back to their state at load.
-void reiniciarVariables();
+// Puts the run variables back to their state at load, with the settlement type and payroll types
+// of a run.
+void reiniciarVariables(VariablesCorrida& corrida);
 
 } // namespace nm::prueba

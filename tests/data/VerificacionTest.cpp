@@ -33,53 +33,56 @@ TEST_P(Verificacion, CadaDefectoSeEncuentraUnaVezYSolo) {
         double empl;
         ClaseHallazgo clase;
         const char* texto; // part of the message
-        std::function<void(BaseDatos&, double)> defecto;
+        std::function<void(EmpresaCalculos&, double)> defecto;
     } casos[] = {
-        {1002, ClaseHallazgo::SinDatos, "No tiene datos de nómina", [](BaseDatos&, double) {}},
+        {1002, ClaseHallazgo::SinDatos, "No tiene datos de nómina",
+         [](EmpresaCalculos&, double) {}},
         {1003, ClaseHallazgo::LibroPrimas,
          "Concepto 20 pagado sin dato en libro primas fecha pago 30/06/2019",
-         [](BaseDatos& b, double e) {
+         [](EmpresaCalculos& b, double e) {
              b.linea(e, kCont, kPrima1, "2019-06-30", 180, 180, 1.25e6);
          }},
         {1004, ClaseHallazgo::LibroVacaciones,
          "Concepto 30 pagado sin dato en libro vacaciones fecha pago 15/07/2019",
-         [](BaseDatos& b, double e) {
+         [](EmpresaCalculos& b, double e) {
              b.linea(e, kCont, kVacaciones, "2019-07-15", 15, 15, 1.2e6);
          }},
         {1005, ClaseHallazgo::LibroCesantias,
          "Concepto 41 pagado sin dato en libro cesantias fecha pago 30/06/2019",
-         [](BaseDatos& b, double e) {
+         [](EmpresaCalculos& b, double e) {
              b.linea(e, kCont, kCesantias, "2019-06-30", 195, 195, 1e6);
          }},
         {1006, ClaseHallazgo::SinCuentaBancaria, "No tiene cuenta bancaria",
-         [](BaseDatos& b, double e) {
+         [](EmpresaCalculos& b, double e) {
              b.ejecutar(QStringLiteral("DELETE FROM nm_cuent WHERE cod_empl = %1").arg(e));
          }},
         {1007, ClaseHallazgo::CargoDesconocido, "El cargo \"999\" no existe",
-         [](BaseDatos& b, double e) {
+         [](EmpresaCalculos& b, double e) {
              b.ejecutar(
                  QStringLiteral("UPDATE nm_contr SET cod_carg = '999' WHERE cod_empl = %1").arg(e));
          }},
         {1008, ClaseHallazgo::MotivoDesconocido, "El motivo de retiro \"77\" no existe",
-         [](BaseDatos& b, double e) {
+         [](EmpresaCalculos& b, double e) {
              b.ejecutar(
                  QStringLiteral("UPDATE nm_contr SET cod_mdej = '77' WHERE cod_empl = %1").arg(e));
          }},
         {1009, ClaseHallazgo::NivelDesconocido, "El nivel 99 del árbol 1 no existe",
-         [](BaseDatos& b, double e) {
+         [](EmpresaCalculos& b, double e) {
              b.ejecutar(
                  QStringLiteral("UPDATE nm_contr SET cod_niv1 = 99 WHERE cod_empl = %1").arg(e));
          }},
         {1010, ClaseHallazgo::RetiroFueraDeRango,
          "La fecha de retiro 30/09/2019 está fuera del rango 01/06/2019 - 31/07/2019",
-         [](BaseDatos& b, double e) {
+         [](EmpresaCalculos& b, double e) {
              b.ejecutar(QStringLiteral("UPDATE nm_contr SET fec_deja = '2019-09-30' WHERE "
                                        "cod_empl = %1")
                             .arg(e));
          }},
         {1011, ClaseHallazgo::AusenciaEnPeriodo,
          "Ausencia tipo L del 25/07/2019 al 02/08/2019 dentro del rango",
-         [](BaseDatos& b, double e) { b.ausencia(e, kCont, "2019-07-25", "2019-08-02", "L"); }},
+         [](EmpresaCalculos& b, double e) {
+             b.ausencia(e, kCont, "2019-07-25", "2019-08-02", "L");
+         }},
     };
     // The clean contract: lines, a bank account, an absence before the range.
     auto limpio = [&](double e) {
@@ -139,7 +142,7 @@ TEST_P(Verificacion, CadaDefectoSeEncuentraUnaVezYSolo) {
 // What the report would record while it is printed, found before: every contract without lines
 // and every missing book row of the demo company, no more, no less.
 TEST_P(Verificacion, EnLaDemoEncuentraLoQueElReporteRegistra) {
-    db = std::make_unique<BaseDatos>(GetParam(), 200);
+    db = std::make_unique<EmpresaCalculos>(GetParam(), 200);
     Corrida corrida(*db);
     corrida.ejecutar("2019-01-01", "2019-12-31");
     TDtmNmDulmo& dm = corrida.dm();

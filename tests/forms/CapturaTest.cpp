@@ -2,6 +2,7 @@
 // and its place in the session's start-up and teardown, on the demo company.
 
 #include "data/DNmDulmo.h"
+#include "demo/DemoData.h"
 #include "forms/DLLUFORM.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
@@ -10,7 +11,6 @@
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
-#include "server/demo/DemoData.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVNavegador.h"
 #include "suite/TVelnarDBgrid.h"

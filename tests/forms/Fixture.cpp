@@ -1,8 +1,7 @@
 #include "tests/forms/Fixture.h"
 
-#include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/ui/Application.h"
-#include "server/demo/DemoData.h"
 #include "suite/TVnFecha.h"
 #include "suite/Ugnproce.h"
 #include "tests/support/DemoFixture.h"
@@ -41,9 +40,6 @@ void FormaDemo::SetUp() {
         return std::optional<QDate>();
     });
     limpiarSesion();
-    limpiarVariablesCorrida();
-    gBoRepSimu = false;
-    gBoParamSql = false;
     gStProtocolo = QStringLiteral("SQLITE");
     gStAliasCnx = rutaDemo();
     gStParUsu = QStringLiteral("ADMIN");

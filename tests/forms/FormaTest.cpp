@@ -1,8 +1,8 @@
 #include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/core/Format.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/ui/Application.h"
-#include "server/demo/DemoData.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVelnarDBgrid.h"
 #include "suite/TVnCmbCodigo.h"
@@ -111,13 +111,15 @@ TEST_F(FormaDemo, CreationSavesTheStatementAndReadsTheHostParameter) {
     abrir(QString(), QStringLiteral("SQL a.cod_empl > 0)"));
     EXPECT_EQ(gStNombProg, QStringLiteral("VNmDulmo"));
     EXPECT_EQ(gByParametro, 3);
-    EXPECT_EQ(gChTipCesa, QLatin1Char('D'));
-    EXPECT_TRUE(gStSqlEmpleado.startsWith(QStringLiteral("select a.cod_empr, a.cod_empl")));
-    EXPECT_TRUE(gBoParamSql); // no company chosen yet: still waiting for its first use
+    EXPECT_EQ(datos->Corrida.gChTipCesa, QLatin1Char('D'));
+    EXPECT_TRUE(
+        datos->Corrida.gStSqlEmpleado.startsWith(QStringLiteral("select a.cod_empr, a.cod_empl")));
+    EXPECT_TRUE(
+        datos->Corrida.gBoParamSql); // no company chosen yet: still waiting for its first use
     forma.reset();
     datos.reset();
     abrir(QString(), QStringLiteral("sql a.cod_empl > 0)")); // "SQL" is case-sensitive
-    EXPECT_FALSE(gBoParamSql);
+    EXPECT_FALSE(datos->Corrida.gBoParamSql);
 }
 
 TEST_F(FormaActiva, ChoosingACompanySetsTodayAndDisablesPreviewAndErrors) {
@@ -133,7 +135,7 @@ TEST_F(FormaActiva, ChoosingACompanySetsTodayAndDisablesPreviewAndErrors) {
     EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
     EXPECT_EQ(Application().Tag(), DemoData::kCompany);
     EXPECT_EQ(gStDriver, QStringLiteral("SQLITE"));
-    EXPECT_EQ(gStDriverBD, QStringLiteral("SQLITE"));
+    EXPECT_EQ(datos->Corrida.gStDriverBD, QStringLiteral("SQLITE"));
     EXPECT_EQ(forma->VNDBQbe1->Empresa, QStringLiteral("1"));
     EXPECT_EQ(forma->EdtFecCesan->text(), DateToStr(Today()));
     EXPECT_EQ(forma->EdtFecFinal->text(), DateToStr(Today()));
@@ -308,9 +310,9 @@ TEST_F(FormaActiva, SubtitleIsTypedInUpperCase) {
 TEST_F(FormaDemo, SimulationSwitchAndTheRunHooks) {
     abrir(QStringLiteral("1"));
     forma->ChBxRepSimu->click();
-    EXPECT_TRUE(gBoRepSimu);
+    EXPECT_TRUE(datos->Corrida.gBoRepSimu);
     forma->ChBxRepSimu->click();
-    EXPECT_FALSE(gBoRepSimu);
+    EXPECT_FALSE(datos->Corrida.gBoRepSimu);
 
     int corridas = 0;
     int errores = 0;
@@ -333,7 +335,7 @@ TEST_F(FormaDemo, SimulationSwitchAndTheRunHooks) {
 
 TEST_F(FormaDemo, EveryQueryByExampleStartsFromTheSavedStatement) {
     abrir(QStringLiteral("1"));
-    const QString guardada = gStSqlEmpleado;
+    const QString guardada = datos->Corrida.gStSqlEmpleado;
     QString buscado = codigo(DemoData::kNormal);
     forma->VNDBQbe1->setPedirCondiciones([&](TVNDBQbe&) {
         return std::optional<std::vector<CondicionQbe>>(

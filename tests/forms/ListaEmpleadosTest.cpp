@@ -1,7 +1,7 @@
 #include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/ui/Application.h"
-#include "server/demo/DemoData.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVelnarDBgrid.h"
 #include "tests/forms/Fixture.h"
@@ -60,7 +60,7 @@ TEST_F(FormaDemo, TheHostConditionListsItsEmployeesOnceAndTheyCanBePreviewed) {
     abrir(QStringLiteral("1"), QStringLiteral("SQL a.cod_empl >= 0)"));
     ASSERT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
     TClientDataSet& lista = *datos->QryEmpleado;
-    EXPECT_FALSE(gBoParamSql);
+    EXPECT_FALSE(datos->Corrida.gBoParamSql);
     EXPECT_EQ(lista.RecordCount(), contratosListables());
     EXPECT_EQ(forma->LblTotalEmpleados->text(), QString::number(contratosListables()));
     EXPECT_TRUE(forma->BitBtnAcepta->isEnabled());

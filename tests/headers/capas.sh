@@ -6,7 +6,7 @@ src=$1
 "$src/tools/check-layers.sh" "$src" || exit 1
 copy=$(mktemp -d /tmp/nmdulmo-capas.XXXXXX)
 trap 'rm -rf "$copy"' EXIT
-for d in platform util server suite data reports forms host apps; do
+for d in platform util server demo suite data liquidacion forms host apps; do
     [ -d "$src/$d" ] && cp -r "$src/$d" "$copy/"
 done
 echo '#include "forms/UNmDulmo.h"' >>"$copy/platform/core/Variant.h"

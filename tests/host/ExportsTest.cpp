@@ -3,16 +3,13 @@
 #include "host/CNmDulmo.h"
 #include "platform/win/BStr.h"
 #include "platform/win/UnicodeString.h"
+#include "tests/support/DemoFixture.h"
 
 #include <QLibrary>
 #include <QWidget>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
-
-namespace nm::prueba {
-extern QString gRutaDemo;
-}
 
 namespace {
 
@@ -86,7 +83,7 @@ TEST_F(Exports, IdentityTextsInBothForms) {
 }
 
 TEST_F(Exports, SessionResizeAndUnload) {
-    const uintptr_t ventana = cargarW(nm::prueba::gRutaDemo);
+    const uintptr_t ventana = cargarW(nm::prueba::rutaDemo());
     ASSERT_NE(ventana, 0u) << (mensajes.empty() ? "" : mensajes[0].texto.toStdString());
     QWidget* forma = QWidget::find(static_cast<WId>(ventana));
     ASSERT_NE(forma, nullptr);
@@ -125,7 +122,7 @@ TEST_F(Exports, BstrEntryAndAFailedStart) {
     auto liberar = f<decltype(&SysFreeString)>("SysFreeString");
     std::vector<NmBSTR> textos;
     for (const QString& s :
-         {QStringLiteral("SQLITE"), nm::prueba::gRutaDemo, QString(), QStringLiteral("ADMIN"),
+         {QStringLiteral("SQLITE"), nm::prueba::rutaDemo(), QString(), QStringLiteral("ADMIN"),
           QString(), QStringLiteral("1"), QString(), QStringLiteral("1.0")})
         textos.push_back(crear(reinterpret_cast<const char16_t*>(s.utf16())));
     const uintptr_t ventana = f<decltype(&VOpLoadDll)>("VOpLoadDll")(
@@ -137,7 +134,7 @@ TEST_F(Exports, BstrEntryAndAFailedStart) {
     EXPECT_TRUE(mensajes.empty());
 
     // A database that is not there: no window, and the reason reaches the messages.
-    EXPECT_EQ(cargarW(nm::prueba::gRutaDemo + QStringLiteral(".no-existe")), 0u);
+    EXPECT_EQ(cargarW(nm::prueba::rutaDemo() + QStringLiteral(".no-existe")), 0u);
     ASSERT_EQ(mensajes.size(), 1u);
     EXPECT_EQ(mensajes[0].tipo, 1);
     EXPECT_EQ(QWidget::find(static_cast<WId>(ventana)), nullptr); // the earlier one was closed

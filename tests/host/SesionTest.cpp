@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
 #include "suite/Ugnproce.h"
+#include "tests/support/DemoFixture.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
@@ -14,10 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
-
-namespace nm::prueba {
-extern QString gRutaDemo;
-}
 
 using namespace nm;
 
@@ -32,7 +29,7 @@ protected:
     }
     ArgumentosSesion argumentos(const QString& extra, const QString& version) {
         return {QStringLiteral("SQLITE"),
-                prueba::gRutaDemo,
+                prueba::rutaDemo(),
                 QStringLiteral("servidor"),
                 QStringLiteral("ADMIN"),
                 QStringLiteral("secreto"),
@@ -53,7 +50,7 @@ TEST_F(Sesion, StartFillsTheGlobalsAndCreatesDataModuleThenForm) {
     EXPECT_EQ(FrmNmDulmo, formaSesion());
     EXPECT_EQ(gHandleTareas, 77);
     EXPECT_EQ(gStProtocolo, QStringLiteral("SQLITE"));
-    EXPECT_EQ(gStAliasCnx, prueba::gRutaDemo);
+    EXPECT_EQ(gStAliasCnx, prueba::rutaDemo());
     EXPECT_EQ(gStParSrv, QStringLiteral("servidor"));
     EXPECT_EQ(gStParUsu, QStringLiteral("ADMIN"));
     EXPECT_EQ(gStParPas, QStringLiteral("secreto"));
@@ -71,6 +68,10 @@ TEST_F(Sesion, StartFillsTheGlobalsAndCreatesDataModuleThenForm) {
     EXPECT_EQ(Application().Tag(), 1); // the session's company was chosen at creation
     EXPECT_EQ(formaSesion()->DCOMCnction().ServerName, QStringLiteral("VNmDulmo.VNmDulmoDmr"));
     EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
+    // What a run leaves in the run variables, for the unload to take away.
+    datosSesion()->Corrida.gStTipNomi = QStringLiteral("'D'");
+    datosSesion()->Corrida.gDtFecIniPeri = 43000;
+    datosSesion()->Corrida.gBoRepSimu = true;
 
     TerminarSesion();
     EXPECT_EQ(formaSesion(), nullptr);
@@ -78,9 +79,17 @@ TEST_F(Sesion, StartFillsTheGlobalsAndCreatesDataModuleThenForm) {
     EXPECT_EQ(FrmNmDulmo, nullptr);
     EXPECT_EQ(DtmNmDulmo, nullptr);
     EXPECT_TRUE(gStParPas.isEmpty());
-    EXPECT_TRUE(gStSqlEmpleado.isEmpty());
-    EXPECT_TRUE(gStDriverBD.isEmpty());
     TerminarSesion(); // a second unload does nothing
+
+    // The run variables went with the data module: the next session starts from the load state,
+    // with only what its form's creation and company choice set.
+    IniciarSesion(77, argumentos(QString(), QStringLiteral("5.1.0")));
+    const VariablesCorrida& corrida = datosSesion()->Corrida;
+    EXPECT_TRUE(corrida.gStTipNomi.isEmpty());
+    EXPECT_EQ(corrida.gDtFecIniPeri, 0);
+    EXPECT_FALSE(corrida.gBoRepSimu);
+    EXPECT_TRUE(corrida.gStSqlEmpleado.startsWith(QStringLiteral("select a.cod_empr, a.cod_empl")));
+    EXPECT_EQ(corrida.gStDriverBD, QStringLiteral("SQLITE"));
 }
 
 TEST_F(Sesion, BlankExtrasAreNotParsedAndAVersionWithoutDateLeavesItEmpty) {
@@ -95,7 +104,7 @@ TEST_F(Sesion, BlankExtrasAreNotParsedAndAVersionWithoutDateLeavesItEmpty) {
 
 TEST_F(Sesion, AStartThatFailsLeavesNothingAlive) {
     ArgumentosSesion malos = argumentos(QString(), QString());
-    malos.alias = prueba::gRutaDemo + QStringLiteral(".no-existe");
+    malos.alias = prueba::rutaDemo() + QStringLiteral(".no-existe");
     try {
         IniciarSesion(1, malos);
         ADD_FAILURE() << "the session started";

@@ -5,6 +5,7 @@
 //   cmake --build --preset default --target capturas
 // writes the PNG files to build/default/tests/host/capturas/ (or to the folder given).
 
+#include "demo/DemoData.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
 #include "platform/report/PreparedReport.h"
@@ -12,7 +13,6 @@
 #include "platform/report/preview/PreviewHooks.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
-#include "server/demo/DemoData.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVnCmbCodigo.h"
 #include "suite/TVnFecha.h"

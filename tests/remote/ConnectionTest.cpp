@@ -1,17 +1,17 @@
 // The connection stand-in: parameters, the factory the server layer installs, connecting on
 // first use, and failures that name no password.
 
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 TEST(ConnectionParams, ProtocolHostAndPort) {
@@ -90,10 +90,4 @@ TEST(SDCOMConnection, AFailedLoginNeverShowsThePassword) {
 }
 
 } // namespace
-} // namespace nm
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace nm::test

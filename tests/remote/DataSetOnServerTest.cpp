@@ -2,16 +2,16 @@
 // query with declared fields and an active filter, and the concept statement whose markers
 // become its parameters, each name given once for its two places.
 
+#include "demo/DemoData.h"
 #include "platform/core/TDateTime.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 class DataSetOnServer : public ::testing::Test {
@@ -80,4 +80,4 @@ TEST_F(DataSetOnServer, TheConceptStatementTakesEachDateOnce) {
 }
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

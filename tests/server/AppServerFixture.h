@@ -3,37 +3,28 @@
 // source when tools/pg.sh started one (skipped otherwise, failed when CI is set).
 
 #include "Backends.h"
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
+#include "tests/support/Postgres.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace nm {
+namespace nm::test {
 
 class AppServerTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (QLatin1String(GetParam()) == QLatin1String("SQLITE")) {
-            params_ = test::sqliteDemo();
+            params_ = sqliteDemo();
         } else if (QLatin1String(GetParam()) == QLatin1String("ODBC")) {
-            const auto odbc = test::odbcDemo();
-            if (!odbc) {
-                if (test::postgresRequired())
-                    FAIL() << "NMDULMO_ODBC_DSN no está definido (ejecute tools/pg.sh start)";
-                GTEST_SKIP() << "sin origen de datos ODBC (NMDULMO_ODBC_DSN)";
-            }
-            params_ = *odbc;
+            NM_CON_ODBC(odbc);
+            params_ = odbc;
         } else {
-            const auto pg = test::postgresDemo();
-            if (!pg) {
-                if (test::postgresRequired())
-                    FAIL() << "NMDULMO_PG_HOST no está definido (ejecute tools/pg.sh start)";
-                GTEST_SKIP() << "sin servidor PostgreSQL (NMDULMO_PG_HOST)";
-            }
-            params_ = *pg;
+            NM_CON_POSTGRES(pg);
+            params_ = pg.parametros();
         }
         server_ = std::make_unique<SqlAppServer>(params_);
     }
@@ -78,4 +69,4 @@ protected:
     std::unique_ptr<SqlAppServer> server_;
 };
 
-} // namespace nm
+} // namespace nm::test

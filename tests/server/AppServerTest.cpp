@@ -2,10 +2,10 @@
 // values that do not convert, and the days-not-worked method.
 
 #include "AppServerFixture.h"
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 TEST_P(AppServerTest, ANameUsedTwiceGetsItsValueAtBothPlaces) {
@@ -376,14 +376,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, AppServerTest, ::testing::Values("SQLITE", "
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {
-    const auto pg = test::postgresDemo();
-    if (!pg) {
-        if (test::postgresRequired())
-            FAIL() << "NMDULMO_PG_HOST no está definido (ejecute tools/pg.sh start)";
-        GTEST_SKIP() << "sin servidor PostgreSQL (NMDULMO_PG_HOST)";
-    }
-    SqlAppServer lite(test::sqliteDemo());
-    SqlAppServer postgres(*pg);
+    NM_CON_POSTGRES(pg);
+    SqlAppServer lite(sqliteDemo());
+    SqlAppServer postgres(pg.parametros());
     const QString statement = QStringLiteral(
         "select cod_empl, nro_cont, tip_cesa, fec_cesa, fec_desd, val_cesa, val_inte, act_hora "
         "from "
@@ -409,8 +404,8 @@ TEST(AppServerConnect, BothDatabasesGiveTheSameRows) {
 TEST(AppServerSnapshot, TheReadLockLastsFromTheOutermostBeginToItsEnd) {
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("copia.sqlite"));
-    ASSERT_TRUE(QFile::copy(test::sqliteDemo().alias, copy));
-    ConnectionParams params = test::sqliteDemo();
+    ASSERT_TRUE(QFile::copy(sqliteDemo().alias, copy));
+    ConnectionParams params = sqliteDemo();
     params.alias = copy;
     SqlAppServer server(params);
     const QString count = QStringLiteral("select count(*) as n from nm_mdeja");
@@ -484,4 +479,4 @@ TEST(AppServerConnect, AServerThatIsDownIsAnErrorThatHidesThePassword) {
 }
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

@@ -1,11 +1,11 @@
 // Two companies that share an employee code and contract number, each with its own absences:
 // the days not worked of one never include the other's, however the employees were listed.
 
+#include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "server/Schema.h"
 #include "server/SqlAppServer.h"
-#include "server/demo/DemoData.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 // kAbsences holds 8 days of leave and suspension in company 1 and 20 days of leave in company 2.
@@ -227,4 +227,4 @@ TEST_F(TwoCompanies, TheSettlementPrintsOnlyItsCompanysDaysNotWorked) {
 #endif
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

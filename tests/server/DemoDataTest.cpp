@@ -1,7 +1,7 @@
 // The demo database: the same data for the same seed, the books following the legal formulas,
 // the special contracts the report relies on, and a target left alone when writing fails.
 
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 #include "Backends.h"
 #include "platform/core/Exception.h"
 
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 class DemoDb {
@@ -74,7 +74,7 @@ TEST(DemoData, TheSameSeedGivesTheSameDatabase) {
 }
 
 TEST(DemoData, BooksFollowTheLegalFormulas) {
-    DemoDb db(test::sqliteDemo().alias);
+    DemoDb db(sqliteDemo().alias);
     // Severance = base x days / 360, its interest = severance x days x 12% / 360 (whole pesos).
     EXPECT_GT(db.count(QStringLiteral("nm_cesan where tip_cesa = 'D'")), 100);
     EXPECT_EQ(db.count(QStringLiteral(
@@ -104,7 +104,7 @@ TEST(DemoData, BooksFollowTheLegalFormulas) {
 }
 
 TEST(DemoData, TheSpecialContractsCarryTheirCases) {
-    DemoDb db(test::sqliteDemo().alias);
+    DemoDb db(sqliteDemo().alias);
     auto lines = [&](const DemoContract& c, const QString& more = QString()) {
         return db.count(QStringLiteral("nm_preno where ") + contract(c) + more) +
                db.count(QStringLiteral("nm_acumu where ") + contract(c) + more);
@@ -158,7 +158,7 @@ TEST(DemoData, TheSpecialContractsCarryTheirCases) {
 // What decides the cost of a run stands as in a real company's books: one or two absence
 // records for every regular contract, and the regular payroll of the months before leaving.
 TEST(DemoData, RegularContractsHoldARealCompanysAbsencesAndPayroll) {
-    DemoDb db(test::sqliteDemo().alias);
+    DemoDb db(sqliteDemo().alias);
     const QString regular = QStringLiteral("nro_cont > '%1' and nro_cont not like 'AB%'")
                                 .arg(DemoData::kSpecialContracts, 6, 10, QLatin1Char('0'));
     const long long contracts = db.count(QStringLiteral("nm_contr where ") + regular);
@@ -204,4 +204,4 @@ TEST(DemoData, AFailedWriteLeavesTheTargetAsItWas) {
 }
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 struct ScanCase {
@@ -48,4 +48,4 @@ TEST(StatementScanner, ASemicolonFollowedByAnotherStatementIsSeen) {
 }
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

@@ -2,9 +2,9 @@
 // A small demo payroll database (company 1) shared by the suite's tests, and a dataset on it with
 // the employee list's join, so that conditions name columns of several tables.
 
+#include "demo/DemoData.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/SDCOMConnection.h"
-#include "server/demo/DemoData.h"
 #include "tests/support/DemoFixture.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // The demo company's database for tests that need realistic data: 40 contracts of company 1,
 // generated once per test binary into a temporary folder.
 
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QString>
 #include <QTemporaryDir>

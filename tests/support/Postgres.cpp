@@ -36,12 +36,29 @@ std::optional<EntornoPostgres> postgresDelEntorno() {
     return e;
 }
 
+std::optional<ConnectionParams> odbcDelEntorno() {
+    const QString dsn = qEnvironmentVariable("NMDULMO_ODBC_DSN");
+    if (dsn.isEmpty())
+        return std::nullopt;
+    ConnectionParams p;
+    p.protocol = QStringLiteral("ODBC");
+    p.alias = dsn;
+    p.user = qEnvironmentVariable("NMDULMO_PG_USER");
+    p.password = qEnvironmentVariable("NMDULMO_PG_PASSWORD");
+    return p;
+}
+
 bool postgresObligatorio() {
     return !qEnvironmentVariableIsEmpty("CI");
 }
 
 QString sinPostgres() {
     return QStringLiteral("Sin servidor PostgreSQL: NMDULMO_PG_HOST y NMDULMO_PG_DB sin definir "
+                          "(ejecute tools/pg.sh start)");
+}
+
+QString sinOdbc() {
+    return QStringLiteral("Sin origen de datos ODBC: NMDULMO_ODBC_DSN sin definir "
                           "(ejecute tools/pg.sh start)");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The PostgreSQL server the tests use, from the environment tools/pg.sh sets
-// (NMDULMO_PG_HOST, _PORT, _USER, _PASSWORD, _DB). Without it a test is skipped, except under CI
-// (CI set), where a missing server is a failure.
+// (NMDULMO_PG_HOST, _PORT, _USER, _PASSWORD, _DB), and the ODBC data source it writes for the same
+// database (NMDULMO_ODBC_DSN). Without them a test is skipped, except under CI (CI set), where a
+// missing server is a failure.
 
 #include "platform/remote/SDCOMConnection.h"
 
@@ -25,20 +26,37 @@ struct EntornoPostgres {
 
 // The server of the environment; empty when NMDULMO_PG_HOST or NMDULMO_PG_DB is not set.
 std::optional<EntornoPostgres> postgresDelEntorno();
+// The ODBC data source of the environment's database, with its user and password; empty when
+// NMDULMO_ODBC_DSN is not set.
+std::optional<ConnectionParams> odbcDelEntorno();
 // True under CI, where tests must not skip for a missing server.
 bool postgresObligatorio();
-// The message for a missing server.
+// The messages for a missing server or data source.
 QString sinPostgres();
+QString sinOdbc();
 
 } // namespace nm::prueba
+
+// Skips the test for the missing server `motivo` (a QString), or fails it under CI.
+#define NM_FALTA_SERVIDOR(motivo)                                                                  \
+    do {                                                                                           \
+        if (::nm::prueba::postgresObligatorio())                                                   \
+            FAIL() << (motivo).toStdString();                                                      \
+        GTEST_SKIP() << (motivo).toStdString();                                                    \
+    } while (false)
 
 // Skips the test (fails it under CI) when there is no server; binds `variable` otherwise.
 #define NM_CON_POSTGRES(variable)                                                                  \
     const std::optional<::nm::prueba::EntornoPostgres> variable##_opcional =                       \
         ::nm::prueba::postgresDelEntorno();                                                        \
-    if (!variable##_opcional) {                                                                    \
-        if (::nm::prueba::postgresObligatorio())                                                   \
-            FAIL() << ::nm::prueba::sinPostgres().toStdString();                                   \
-        GTEST_SKIP() << ::nm::prueba::sinPostgres().toStdString();                                 \
-    }                                                                                              \
+    if (!variable##_opcional)                                                                      \
+        NM_FALTA_SERVIDOR(::nm::prueba::sinPostgres());                                            \
     [[maybe_unused]] const ::nm::prueba::EntornoPostgres& variable = *variable##_opcional
+
+// The same for the ODBC data source; binds `variable` to its connection parameters.
+#define NM_CON_ODBC(variable)                                                                      \
+    const std::optional<::nm::ConnectionParams> variable##_opcional =                              \
+        ::nm::prueba::odbcDelEntorno();                                                            \
+    if (!variable##_opcional)                                                                      \
+        NM_FALTA_SERVIDOR(::nm::prueba::sinOdbc());                                                \
+    [[maybe_unused]] const ::nm::ConnectionParams& variable = *variable##_opcional

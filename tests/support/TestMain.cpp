@@ -1,14 +1,21 @@
-// The main of the test binaries.
-
-#include "server/SqlAppServer.h"
+// The main of the test binaries: a widget application (offscreen under ctest) with the module's
+// display name. Linked with the server (nm_test_main), the application server is registered too,
+// so that every connection of the tests reaches a real database; the platform's own tests
+// (nm_test_main_platform) stay below the server.
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#ifdef NM_TEST_MAIN_SERVER
+#include "server/SqlAppServer.h"
+#endif
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Velnar Nómina"));
+#ifdef NM_TEST_MAIN_SERVER
     nm::registerSqlAppServer();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

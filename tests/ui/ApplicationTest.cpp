@@ -109,9 +109,3 @@ TEST(ApplicationSinks, TheDefaultIsTheBoxSinkUnderAWidgetApplicationOnceInstalle
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,9 +4,9 @@
 //   severance = base x days / 360, its interest = severance x days x 12% / 360.
 // Unpaid leaves and suspensions are not counted as days worked.
 
-#include "server/demo/DemoCatalog.h"
-#include "server/demo/DemoData.h"
-#include "server/demo/DemoGenerator.h"
+#include "demo/DemoCatalog.h"
+#include "demo/DemoData.h"
+#include "demo/DemoGenerator.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -2,9 +2,9 @@
 // company does not hold: contract types, an empty concept type, a negative net pay, a hidden
 // detail that also hides the severance rows, totals that start again for every employee.
 
+#include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/TDateTime.h"
 #include "platform/report/MemoryCursor.h"
-#include "reports/ReportesNmDulmo.h"
 #include "tests/report/SampleReport.h"
 
 #include <QHash>

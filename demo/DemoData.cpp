@@ -1,10 +1,10 @@
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 
+#include "demo/DemoCatalog.h"
+#include "demo/DemoGenerator.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "server/Schema.h"
-#include "server/demo/DemoCatalog.h"
-#include "server/demo/DemoGenerator.h"
 #include "util/UtilVelnar.h"
 
 #include <QDir>

@@ -1,8 +1,9 @@
 // nmdulmo report end to end: a demo database, the command, the files it leaves, and the text of
 // the PDF as pdftotext reads it.
 
+#include "demo/DemoData.h"
 #include "platform/report/PreparedReport.h"
-#include "server/demo/DemoData.h"
+#include "tests/support/Postgres.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,14 +117,11 @@ TEST(NmdulmoReport, BadInputFailsWithAMessageAndWritesNothing) {
 // understands; the default dialect's conversion is refused by it and the run fails, writing
 // nothing.
 TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
-    const QString host = qEnvironmentVariable("NMDULMO_PG_HOST");
-    const QString dsn = qEnvironmentVariable("NMDULMO_ODBC_DSN");
-    if (host.isEmpty() || dsn.isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << "NMDULMO_PG_HOST o NMDULMO_ODBC_DSN sin definir (ejecute tools/pg.sh start)";
-        GTEST_SKIP() << "sin servidor PostgreSQL ni origen ODBC (tools/pg.sh start)";
-    }
-    const QString user = qEnvironmentVariable("NMDULMO_PG_USER");
+    NM_CON_POSTGRES(entorno);
+    NM_CON_ODBC(origen);
+    const QString servidor = entorno.parametros().server;
+    const QString& dsn = origen.alias;
+    const QString& user = entorno.usuario;
     QTemporaryDir dir;
     const QStringList corrida{QStringLiteral("report"),
                               QStringLiteral("--empresa"),
@@ -149,12 +147,10 @@ TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
     };
 
     const QString directa = dir.filePath(QStringLiteral("directa"));
-    const Salida pg = nmdulmo(
-        corrida + QStringList{QStringLiteral("--protocol"), QStringLiteral("PSQL"),
-                              QStringLiteral("--server"),
-                              host + QLatin1Char(':') + qEnvironmentVariable("NMDULMO_PG_PORT"),
-                              QStringLiteral("--db"), qEnvironmentVariable("NMDULMO_PG_DB"),
-                              QStringLiteral("--out"), directa});
+    const Salida pg =
+        nmdulmo(corrida + QStringList{QStringLiteral("--protocol"), QStringLiteral("PSQL"),
+                                      QStringLiteral("--server"), servidor, QStringLiteral("--db"),
+                                      entorno.base, QStringLiteral("--out"), directa});
     ASSERT_EQ(pg.codigo, 0) << pg.err.toStdString();
 
     const QString odbc = dir.filePath(QStringLiteral("odbc"));
@@ -183,11 +179,10 @@ TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
                                 QStringLiteral("cod_empl|>|0"),
                                 QStringLiteral("--user"),
                                 user};
-    const Salida vd = nmdulmo(
-        verificar + QStringList{QStringLiteral("--protocol"), QStringLiteral("PSQL"),
-                                QStringLiteral("--server"),
-                                host + QLatin1Char(':') + qEnvironmentVariable("NMDULMO_PG_PORT"),
-                                QStringLiteral("--db"), qEnvironmentVariable("NMDULMO_PG_DB")});
+    const Salida vd =
+        nmdulmo(verificar + QStringList{QStringLiteral("--protocol"), QStringLiteral("PSQL"),
+                                        QStringLiteral("--server"), servidor,
+                                        QStringLiteral("--db"), entorno.base});
     const Salida vo =
         nmdulmo(verificar + QStringList{QStringLiteral("--protocol"), QStringLiteral("ODBC"),
                                         QStringLiteral("--db"), dsn, QStringLiteral("--parametros"),

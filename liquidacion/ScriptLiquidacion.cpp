@@ -1,7 +1,7 @@
 // The settlement template's embedded script, step by step, as C++ handlers of its events.
 
+#include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/Format.h"
-#include "reports/ReportesNmDulmo.h"
 
 namespace nm {
 

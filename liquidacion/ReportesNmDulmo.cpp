@@ -1,10 +1,10 @@
-#include "reports/ReportesNmDulmo.h"
+#include "liquidacion/ReportesNmDulmo.h"
 
 #include "data/DNmDulmo.h"
 #include "data/FormaLiquidacion.h"
+#include "liquidacion/CursorDataSet.h"
 #include "platform/db/AppServer.h"
 #include "platform/db/TClientDataSet.h"
-#include "reports/CursorDataSet.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "server/demo/DemoCatalog.h"
+#include "demo/DemoCatalog.h"
 
 namespace nm::demo {
 

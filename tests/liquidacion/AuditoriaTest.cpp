@@ -2,7 +2,7 @@
 // books follow the law, and on a copy where one contract's severance book was written with ten days
 // too many.
 
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QBuffer>
 #include <QFont>

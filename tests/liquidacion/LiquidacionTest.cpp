@@ -3,7 +3,7 @@
 // hides.
 
 #include "data/DNmDulmo.h"
-#include "data/VariablesCorrida.h"
+#include "demo/DemoData.h"
 #include "forms/UNmDulmo.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
@@ -12,7 +12,6 @@
 #include "platform/report/preview/PreviewDialog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
-#include "server/demo/DemoData.h"
 #include "suite/Ugnproce.h"
 #include "tests/support/DemoFixture.h"
 
@@ -96,9 +95,6 @@ protected:
     void SetUp() override {
         Application().setMessageSink(&sink);
         limpiarSesion();
-        limpiarVariablesCorrida();
-        gBoRepSimu = false;
-        gBoParamSql = false;
         gStProtocolo = QStringLiteral("SQLITE");
         gStAliasCnx = rutaDemo();
         gStParUsu = QStringLiteral("ADMIN");

@@ -1,10 +1,10 @@
 // The demo company's settlement, as the command line prepares it, against reference files kept in
-// tests/reports/golden: every printed object of every page (band, name, place, size and text) and
-// every frame line, and the error report's rows. A change in any printed figure fails with the
+// tests/liquidacion/golden: every printed object of every page (band, name, place, size and text)
+// and every frame line, and the error report's rows. A change in any printed figure fails with the
 // lines that differ. After a deliberate change, regenerate the files with
 // NM_ACTUALIZAR_REFERENCIAS=1 and review the difference in the commit.
 
-#include "server/demo/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QDir>
 #include <QFile>

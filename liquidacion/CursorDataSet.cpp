@@ -1,4 +1,4 @@
-#include "reports/CursorDataSet.h"
+#include "liquidacion/CursorDataSet.h"
 
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"

@@ -1,10 +1,10 @@
-#include "reports/ApendiceAuditoria.h"
+#include "liquidacion/ApendiceAuditoria.h"
 
 #include "data/DNmDulmo.h"
 #include "data/FormaLiquidacion.h"
+#include "liquidacion/CursorDataSet.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TField.h"
-#include "reports/CursorDataSet.h"
 
 static void registrarPlantillaAuditoria() {
     Q_INIT_RESOURCE(reportes);

@@ -8,7 +8,7 @@
 #include "platform/db/TField.h"
 #include "platform/db/TParams.h"
 
-namespace nm {
+namespace nm::test {
 namespace {
 
 struct CatalogueQuery {
@@ -244,4 +244,4 @@ TEST_P(AppServerTest, LookupsOfTheCompleteSettlementGiveItsFigures) {
 }
 
 } // namespace
-} // namespace nm
+} // namespace nm::test

@@ -1,4 +1,4 @@
-#include "server/demo/TableWriter.h"
+#include "demo/TableWriter.h"
 
 #include "platform/core/Exception.h"
 

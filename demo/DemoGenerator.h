@@ -2,7 +2,7 @@
 // Private to the demo data generator: the random source, the contract plan and the writer of
 // one contract's settlement (payroll lines and books).
 
-#include "server/demo/TableWriter.h"
+#include "demo/TableWriter.h"
 
 #include <QDate>
 #include <QSqlDatabase>

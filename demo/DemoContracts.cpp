@@ -1,10 +1,10 @@
 // The demo's contracts: the fixed special cases, the regular ones drawn from the seed, and the
 // settlement each of them was paid (payroll lines, bonus, vacation and severance books).
 
+#include "demo/DemoCatalog.h"
+#include "demo/DemoData.h"
+#include "demo/DemoGenerator.h"
 #include "platform/core/Exception.h"
-#include "server/demo/DemoCatalog.h"
-#include "server/demo/DemoData.h"
-#include "server/demo/DemoGenerator.h"
 
 #include <algorithm>
 

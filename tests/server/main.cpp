@@ -1,9 +1,0 @@
-// Server-layer tests need a GUI application: the demo company's logo is drawn with fonts.
-#include <QGuiApplication>
-#include <gtest/gtest.h>
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
