@@ -34,16 +34,28 @@ const MeasuredText& TextMeasurer::measure(const QString& text, const PreparedFon
     return *cache_.insert(key, layout(text, font, width, wrap));
 }
 
+const TextMeasurer::FontEntry& TextMeasurer::fontEntry(const PreparedFont& font) {
+    for (const FontEntry& e : fonts_)
+        if (e.font == font)
+            return e;
+    PreparedFont large = font;
+    large.size *= kScale;
+    FontEntry e{font, ReportFonts::qfont(large, 72.0)};
+    QFontMetricsF fm(e.qfont, &reference_);
+    e.ascent = float(fm.ascent()) / kScale;
+    e.lineHeight = float(fm.height()) / kScale;
+    fonts_.push_back(std::move(e));
+    return fonts_.back();
+}
+
 MeasuredText TextMeasurer::layout(const QString& text, const PreparedFont& font, float width,
                                   bool wrap) {
     MeasuredText m;
-    PreparedFont large = font;
-    large.size *= kScale;
     width *= kScale;
-    QFont qf = ReportFonts::qfont(large, 72.0);
-    QFontMetricsF fm(qf, &reference_);
-    m.ascent = float(fm.ascent()) / kScale;
-    m.lineHeight = float(fm.height()) / kScale;
+    const FontEntry& fe = fontEntry(font);
+    const QFont& qf = fe.qfont;
+    m.ascent = fe.ascent;
+    m.lineHeight = fe.lineHeight;
     // Qt's line separator keeps memo line breaks as breaks within one layout.
     QString t = text;
     t.replace(QLatin1String("\r\n"), QStringLiteral("\n"));

@@ -5,6 +5,7 @@
 
 #include "platform/report/PreparedReport.h"
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -45,8 +46,17 @@ private:
     }
     MeasuredText layout(const QString& text, const PreparedFont& font, float width, bool wrap);
 
+    // A report uses a handful of fonts: each is resolved once, with its metrics.
+    struct FontEntry {
+        PreparedFont font;
+        QFont qfont;
+        float ascent = 0, lineHeight = 0;
+    };
+    const FontEntry& fontEntry(const PreparedFont& font);
+
     QImage reference_;
     QHash<Key, MeasuredText> cache_;
+    std::vector<FontEntry> fonts_;
 };
 
 } // namespace nm
