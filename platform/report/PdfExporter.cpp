@@ -111,6 +111,10 @@ struct PdfSink::Impl {
     cairo_font_options_t* fontOptions = nullptr;
     std::vector<cairo_scaled_font_t*> fonts;
     std::vector<cairo_surface_t*> images;
+    // A page's text operation in the making, kept from page to page for its capacity.
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    QByteArray utf8;
     size_t nextOutline = 0;
     int pages = 0;
     bool begun = false;
@@ -290,29 +294,78 @@ void PdfSink::addPage(const PreparedReport& report, const PreparedPage& p, int i
         cairo_restore(cr);
         sourceSet = false;
     }
+    // Runs of one font and colour go as one text operation, each glyph at the place
+    // cairo_show_text would give it and with the text it stands for.
     int current = -1;
+    cairo_scaled_font_t* font = nullptr;
+    std::vector<cairo_glyph_t>& glyphs = d.glyphs;
+    std::vector<cairo_text_cluster_t>& clusters = d.clusters;
+    QByteArray& utf8 = d.utf8;
+    auto flush = [&] {
+        if (!glyphs.empty())
+            cairo_show_text_glyphs(cr, utf8.constData(), int(utf8.size()), glyphs.data(),
+                                   int(glyphs.size()), clusters.data(), int(clusters.size()),
+                                   cairo_text_cluster_flags_t(0));
+        glyphs.clear();
+        clusters.clear();
+        utf8.clear();
+    };
     for (const TextRun& t : p.texts) {
         if (t.text.isEmpty())
             continue;
-        if (t.font != current) {
-            cairo_set_scaled_font(cr, d.font(report, t.font));
-            current = t.font;
+        if (t.font != current || !sourceSet || t.color != source) {
+            flush();
+            if (t.font != current) {
+                font = d.font(report, t.font);
+                cairo_set_scaled_font(cr, font);
+                current = t.font;
+            }
+            setSource(t.color);
         }
-        setSource(t.color);
-        cairo_move_to(cr, t.x, t.baseline);
-        cairo_show_text(cr, t.text.toUtf8().constData());
+        const QByteArray text = t.text.toUtf8();
+        cairo_glyph_t* g = nullptr;
+        cairo_text_cluster_t* c = nullptr;
+        int ng = 0, nc = 0;
+        cairo_text_cluster_flags_t flags = cairo_text_cluster_flags_t(0);
+        if (cairo_scaled_font_text_to_glyphs(font, t.x, t.baseline, text.constData(),
+                                             int(text.size()), &g, &ng, &c, &nc,
+                                             &flags) != CAIRO_STATUS_SUCCESS) {
+            flush();
+            cairo_move_to(cr, t.x, t.baseline);
+            cairo_show_text(cr, text.constData()); // leaves its failure to the surface's check
+            continue;
+        }
+        if (flags != 0) { // a backward run keeps an operation of its own
+            flush();
+            cairo_show_text_glyphs(cr, text.constData(), int(text.size()), g, ng, c, nc, flags);
+        } else {
+            glyphs.insert(glyphs.end(), g, g + ng);
+            clusters.insert(clusters.end(), c, c + nc);
+            utf8 += text;
+        }
+        cairo_glyph_free(g);
+        cairo_text_cluster_free(c);
     }
+    flush();
+    // Lines of one width and colour go as one path: one drawing operation instead of one each,
+    // which is most of what cairo spends on a page.
     double width = -1;
+    bool pending = false;
     for (const LineShape& l : p.lines) {
-        if (l.width != width) {
+        if (l.width != width || !sourceSet || l.color != source) {
+            if (pending)
+                cairo_stroke(cr);
+            pending = false;
             cairo_set_line_width(cr, l.width);
             width = l.width;
+            setSource(l.color);
         }
-        setSource(l.color);
         cairo_move_to(cr, l.x1, l.y1);
         cairo_line_to(cr, l.x2, l.y2);
-        cairo_stroke(cr);
+        pending = true;
     }
+    if (pending)
+        cairo_stroke(cr);
     cairo_show_page(cr);
     ++d.pages;
     while (d.nextOutline < report.outline.size() && report.outline[d.nextOutline].page <= index) {
