@@ -17,7 +17,8 @@ constexpr int kCacheLimit = 20000;
 constexpr float kScale = 64.0f;
 } // namespace
 
-TextMeasurer::TextMeasurer() : reference_(1, 1, QImage::Format_RGB32) {
+TextMeasurer::TextMeasurer(bool shortcut)
+    : shortcut_(shortcut), reference_(1, 1, QImage::Format_RGB32) {
     const int dpm = int(std::lround(72.0 / 0.0254));
     reference_.setDotsPerMeterX(dpm);
     reference_.setDotsPerMeterY(dpm);
@@ -34,13 +35,15 @@ const MeasuredText& TextMeasurer::measure(const QString& text, const PreparedFon
     return *cache_.insert(key, layout(text, font, width, wrap));
 }
 
-const TextMeasurer::FontEntry& TextMeasurer::fontEntry(const PreparedFont& font) {
-    for (const FontEntry& e : fonts_)
+TextMeasurer::FontEntry& TextMeasurer::fontEntry(const PreparedFont& font) {
+    for (FontEntry& e : fonts_)
         if (e.font == font)
             return e;
     PreparedFont large = font;
     large.size *= kScale;
-    FontEntry e{font, ReportFonts::qfont(large, 72.0)};
+    FontEntry e;
+    e.font = font;
+    e.qfont = ReportFonts::qfont(large, 72.0);
     QFontMetricsF fm(e.qfont, &reference_);
     e.ascent = float(fm.ascent()) / kScale;
     e.lineHeight = float(fm.height()) / kScale;
@@ -48,14 +51,76 @@ const TextMeasurer::FontEntry& TextMeasurer::fontEntry(const PreparedFont& font)
     return fonts_.back();
 }
 
+// Most texts are one line of Latin letters, digits and signs: with kerning off each character
+// then stands at the sum of the advances before it, which the layout adds up in 1/64 units. Such
+// a text is measured from each character's advance, found once by the layout itself.
+bool TextMeasurer::layoutOneLine(const QString& text, FontEntry& fe, float width, bool wrap,
+                                 MeasuredText& m) {
+    qint64 total = 0, drawn = 0;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0xff || c == 0xad)
+            return false;
+        auto it = fe.advances.constFind(c);
+        if (it == fe.advances.constEnd()) {
+            QTextLayout one(QString(QChar(c)), fe.qfont, &reference_);
+            QTextOption opt;
+            opt.setUseDesignMetrics(true);
+            opt.setWrapMode(QTextOption::ManualWrap);
+            one.setTextOption(opt);
+            one.setCacheEnabled(false);
+            one.beginLayout();
+            QTextLine line = one.createLine();
+            line.setLineWidth(1e7);
+            const double x = line.cursorToX(1) - line.cursorToX(0);
+            one.endLayout();
+            const double units = x * 64;
+            if (units != std::floor(units))
+                return false;
+            it = fe.advances.insert(c, int(units));
+        }
+        total += *it;
+        if (!QChar(c).isSpace()) {
+            drawn = total;
+            length = i + 1;
+        }
+    }
+    // A text that might not fit its width takes the layout's own line breaking.
+    if (wrap && width > 0 && double(total) / 64 >= double(width) - 1.0 / 64)
+        return false;
+    m.lines.push_back(
+        {length > 0 ? text.left(length) : QString(), float(double(drawn) / 64) / kScale});
+    return true;
+}
+
 MeasuredText TextMeasurer::layout(const QString& text, const PreparedFont& font, float width,
                                   bool wrap) {
     MeasuredText m;
     width *= kScale;
-    const FontEntry& fe = fontEntry(font);
+    FontEntry& fe = fontEntry(font);
     const QFont& qf = fe.qfont;
     m.ascent = fe.ascent;
     m.lineHeight = fe.lineHeight;
+    if (shortcut_ && layoutOneLine(text, fe, width, wrap, m)) {
+#ifdef NM_VERIFICAR_MEDIDAS
+        MeasuredText slow = m;
+        slow.lines.clear();
+        layoutSlow(text, qf, width, wrap, slow);
+        if (slow.lines.size() != 1 || slow.lines[0].text != m.lines[0].text ||
+            slow.lines[0].width != m.lines[0].width)
+            fprintf(stderr, "MISMATCH [%s] %f vs %f (%d lines)\n", qPrintable(text),
+                    m.lines[0].width, slow.lines.empty() ? -1.0 : slow.lines[0].width,
+                    int(slow.lines.size()));
+#endif
+        return m;
+    }
+    layoutSlow(text, qf, width, wrap, m);
+    return m;
+}
+
+void TextMeasurer::layoutSlow(const QString& text, const QFont& qf, float width, bool wrap,
+                              MeasuredText& m) {
     // Qt's line separator keeps memo line breaks as breaks within one layout.
     QString t = text;
     t.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
@@ -84,7 +149,6 @@ MeasuredText TextMeasurer::layout(const QString& text, const PreparedFont& font,
     tl.endLayout();
     if (m.lines.empty())
         m.lines.push_back({QString(), 0});
-    return m;
 }
 
 } // namespace nm

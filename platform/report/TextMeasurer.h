@@ -25,7 +25,9 @@ struct MeasuredText {
 
 class TextMeasurer {
 public:
-    TextMeasurer();
+    // shortcut: one-line texts measured from each character's advance (the same figures as the
+    // layout's, faster); off, every text goes through the layout.
+    explicit TextMeasurer(bool shortcut = true);
     // `width` <= 0 or !wrap: no wrapping, only the text's own line breaks.
     const MeasuredText& measure(const QString& text, const PreparedFont& font, float width,
                                 bool wrap);
@@ -51,9 +53,13 @@ private:
         PreparedFont font;
         QFont qfont;
         float ascent = 0, lineHeight = 0;
+        QHash<char16_t, int> advances; // in 1/64 of a unit, as the layout adds them up
     };
-    const FontEntry& fontEntry(const PreparedFont& font);
+    FontEntry& fontEntry(const PreparedFont& font);
+    bool layoutOneLine(const QString& text, FontEntry& fe, float width, bool wrap, MeasuredText& m);
+    void layoutSlow(const QString& text, const QFont& qf, float width, bool wrap, MeasuredText& m);
 
+    bool shortcut_ = true;
     QImage reference_;
     QHash<Key, MeasuredText> cache_;
     std::vector<FontEntry> fonts_;

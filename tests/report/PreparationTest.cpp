@@ -4,6 +4,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/report/TemplateLoader.h"
+#include "platform/report/TextMeasurer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -293,3 +294,38 @@ TEST(TallBand, SplitsAtLineBoundariesAndEnds) {
 }
 
 } // namespace
+
+// The one-line shortcut gives the layout's own lines and widths, to the last bit: Spanish
+// letters, figures, trailing blanks, texts that fit their box and texts that must wrap.
+TEST(TextMeasurer, TheOneLineShortcutMeasuresAsTheLayout) {
+    TextMeasurer quick, layout(false);
+    const PreparedFont fonts[] = {{QStringLiteral("Liberation Sans"), 8, false, false},
+                                  {QStringLiteral("Liberation Sans"), 10, true, false},
+                                  {QStringLiteral("Liberation Serif"), 9, false, true}};
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("   "),
+        QStringLiteral("$ 1.250.000,00"),
+        QStringLiteral("JUAN CARLOS  PATIÑO CARDONA  "),
+        QStringLiteral("Días en la Empresa :"),
+        QStringLiteral("Indemnización, cesantías y vacaciones ¿pagadas? ¡sí! 100% «ñ»"),
+        QStringLiteral("ffi fl fi AV To Wa"),
+        QStringLiteral("dos\nlíneas"),
+        QStringLiteral("Ελληνικά"),
+    };
+    for (const PreparedFont& f : fonts)
+        for (const QString& t : texts)
+            for (float width : {0.f, 40.f, 500.f})
+                for (bool wrap : {false, true}) {
+                    const MeasuredText& a = quick.measure(t, f, width, wrap);
+                    const MeasuredText& b = layout.measure(t, f, width, wrap);
+                    ASSERT_EQ(a.lines.size(), b.lines.size()) << t.toStdString() << " " << width;
+                    for (size_t i = 0; i < a.lines.size(); ++i) {
+                        EXPECT_EQ(a.lines[i].text, b.lines[i].text) << t.toStdString();
+                        EXPECT_EQ(a.lines[i].width, b.lines[i].width)
+                            << t.toStdString() << " " << width << " " << wrap;
+                    }
+                    EXPECT_EQ(a.ascent, b.ascent);
+                    EXPECT_EQ(a.lineHeight, b.lineHeight);
+                }
+}
