@@ -13,7 +13,6 @@ namespace nm::demo {
 namespace {
 
 constexpr double kMinimumWage = 828116; // 2019
-constexpr double kTransportAid = 97032; // 2019, salaries up to two minimum wages
 const char* const kSettlementObs = "LIQUIDACION DEFINITIVA DE CONTRATO";
 const char* const kSimulationObs = "SIMULACION LIQUIDACION DEFINITIVA";
 
