@@ -39,62 +39,9 @@ QJsonValue rawToJson(const Variant& v) {
     }
 }
 
-Variant rawFromJson(const QString& type, const QJsonValue& j) {
-    VarType t = VarType::Null;
-    for (int k = 0; k <= int(VarType::Array); ++k)
-        if (Variant::typeName(VarType(k)) == type)
-            t = VarType(k);
-    switch (t) {
-    case VarType::Empty:
-        return {};
-    case VarType::Null:
-    case VarType::Array:
-        return Variant::null();
-    case VarType::SmallInt:
-        return Variant::fromSmallInt(int16_t(j.toInt()));
-    case VarType::ShortInt:
-        return Variant::fromShortInt(int8_t(j.toInt()));
-    case VarType::Byte:
-        return Variant::fromByte(uint8_t(j.toInt()));
-    case VarType::Word:
-        return Variant::fromWord(uint16_t(j.toInt()));
-    case VarType::LongWord:
-        return Variant::fromLongWord(uint32_t(j.toDouble()));
-    case VarType::Integer:
-        return Variant(int32_t(j.toInt()));
-    case VarType::Int64:
-        return Variant::fromInt64(j.toString().toLongLong());
-    case VarType::UInt64:
-        return Variant::fromUInt64(j.toString().toULongLong());
-    case VarType::Single:
-        return Variant::fromSingle(float(j.toDouble()));
-    case VarType::Double:
-        return Variant(j.toDouble());
-    case VarType::Currency:
-        return Variant::fromCurrency(j.toDouble());
-    case VarType::Date:
-        return Variant::fromDate(j.toDouble());
-    case VarType::Boolean:
-        return Variant(j.toBool());
-    case VarType::String:
-        return Variant(j.toString());
-    case VarType::Blob:
-        return Variant::fromBlob(QByteArray::fromBase64(j.toString().toLatin1()));
-    }
-    return {};
-}
-
 QString colorText(QRgb c) {
     return QStringLiteral("#%1").arg(c, 8, 16, QLatin1Char('0'));
 }
-QRgb colorFrom(const QJsonValue& v) {
-    return QRgb(v.toString().mid(1).toUInt(nullptr, 16));
-}
-
-[[noreturn]] void badFile() {
-    throw Exception(QStringLiteral("El archivo no es un reporte preparado válido"));
-}
-
 } // namespace
 
 int PreparedReport::intern(const QString& s) {
@@ -448,130 +395,12 @@ QByteArray PreparedReport::toJson() const {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-PreparedReport PreparedReport::fromJson(const QByteArray& json) {
-    QJsonParseError err;
-    QJsonDocument doc = QJsonDocument::fromJson(json, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        badFile();
-    QJsonObject root = doc.object();
-    if (root[QStringLiteral("format")].toString() != u"nmreport-prepared" ||
-        root[QStringLiteral("version")].toInt() != 1)
-        badFile();
-    PreparedReport r;
-    r.name = root[QStringLiteral("name")].toString();
-    QJsonObject page = root[QStringLiteral("page")].toObject();
-    r.pageWidth = page[QStringLiteral("width")].toDouble();
-    r.pageHeight = page[QStringLiteral("height")].toDouble();
-    r.landscape = page[QStringLiteral("landscape")].toBool();
-    r.marginLeft = page[QStringLiteral("marginLeft")].toDouble();
-    r.marginTop = page[QStringLiteral("marginTop")].toDouble();
-    r.marginRight = page[QStringLiteral("marginRight")].toDouble();
-    r.marginBottom = page[QStringLiteral("marginBottom")].toDouble();
-    if (r.pageWidth <= 0 || r.pageHeight <= 0)
-        badFile();
-    for (const auto& f : root[QStringLiteral("fonts")].toArray()) {
-        QJsonObject o = f.toObject();
-        r.fonts.push_back({o[QStringLiteral("family")].toString(),
-                           o[QStringLiteral("size")].toDouble(), o[QStringLiteral("bold")].toBool(),
-                           o[QStringLiteral("italic")].toBool()});
-    }
-    for (const auto& im : root[QStringLiteral("images")].toArray())
-        r.imageIndex(QByteArray::fromBase64(im.toString().toLatin1()));
-    for (const auto& o : root[QStringLiteral("outline")].toArray()) {
-        QJsonObject j = o.toObject();
-        r.outline.push_back({j[QStringLiteral("text")].toString(),
-                             j[QStringLiteral("page")].toInt(),
-                             float(j[QStringLiteral("y")].toDouble())});
-    }
-    const int fontCount = int(r.fonts.size()), imageCount = int(r.images.size());
-    for (const auto& pv : root[QStringLiteral("pages")].toArray()) {
-        QJsonObject pj = pv.toObject();
-        PreparedPage p;
-        for (const auto& ov : pj[QStringLiteral("objects")].toArray()) {
-            QJsonObject j = ov.toObject();
-            PrintedObject o;
-            QString kind = j[QStringLiteral("kind")].toString();
-            o.kind = kind == QStringLiteral("picture") ? PrintedObject::Picture
-                     : kind == QStringLiteral("line")  ? PrintedObject::Line
-                                                       : PrintedObject::Memo;
-            o.band = r.intern(j[QStringLiteral("band")].toString());
-            o.name = r.intern(j[QStringLiteral("name")].toString());
-            o.record = j[QStringLiteral("record")].toInt(-1);
-            o.bandKind = uint8_t(j[QStringLiteral("bandKind")].toInt());
-            o.x = float(j[QStringLiteral("x")].toDouble());
-            o.y = float(j[QStringLiteral("y")].toDouble());
-            o.w = float(j[QStringLiteral("w")].toDouble());
-            o.h = float(j[QStringLiteral("h")].toDouble());
-            o.expression = r.intern(j[QStringLiteral("expression")].toString());
-            o.raw = rawFromJson(j[QStringLiteral("rawType")].toString(), j[QStringLiteral("raw")]);
-            o.text = j[QStringLiteral("text")].toString();
-            o.font = j[QStringLiteral("font")].toInt();
-            o.hAlign = uint8_t(j[QStringLiteral("align")].toInt());
-            o.format = uint8_t(j[QStringLiteral("format")].toInt());
-            o.formatPattern = r.intern(j[QStringLiteral("formatPattern")].toString());
-            if (o.font < 0 || (o.font >= fontCount && o.kind == PrintedObject::Memo))
-                badFile();
-            p.objects.push_back(std::move(o));
-        }
-        const int objectCount = int(p.objects.size());
-        auto obj = [&](const QJsonValue& v) {
-            int i = v.toInt(-1);
-            if (i < -1 || i >= objectCount)
-                badFile();
-            return i;
-        };
-        for (const auto& v : pj[QStringLiteral("rects")].toArray()) {
-            QJsonArray a = v.toArray();
-            p.rects.push_back({float(a[0].toDouble()), float(a[1].toDouble()),
-                               float(a[2].toDouble()), float(a[3].toDouble()), colorFrom(a[4]),
-                               obj(a[5])});
-        }
-        for (const auto& v : pj[QStringLiteral("images")].toArray()) {
-            QJsonArray a = v.toArray();
-            ImageShape s{float(a[0].toDouble()), float(a[1].toDouble()), float(a[2].toDouble()),
-                         float(a[3].toDouble()), a[4].toInt(),           obj(a[5])};
-            if (s.image < 0 || s.image >= imageCount)
-                badFile();
-            p.images.push_back(s);
-        }
-        for (const auto& v : pj[QStringLiteral("texts")].toArray()) {
-            QJsonArray a = v.toArray();
-            TextRun t;
-            t.x = float(a[0].toDouble());
-            t.baseline = float(a[1].toDouble());
-            t.width = float(a[2].toDouble());
-            t.font = a[3].toInt();
-            t.color = colorFrom(a[4]);
-            t.object = obj(a[5]);
-            t.text = a[6].toString();
-            if (t.font < 0 || t.font >= fontCount)
-                badFile();
-            p.texts.push_back(std::move(t));
-        }
-        for (const auto& v : pj[QStringLiteral("lines")].toArray()) {
-            QJsonArray a = v.toArray();
-            p.lines.push_back({float(a[0].toDouble()), float(a[1].toDouble()),
-                               float(a[2].toDouble()), float(a[3].toDouble()),
-                               float(a[4].toDouble()), colorFrom(a[5]), obj(a[6])});
-        }
-        r.pages.push_back(std::move(p));
-    }
-    return r;
-}
-
 void PreparedReport::save(const QString& path) const {
     JsonReportSink sink(path);
     sink.begin(*this);
     for (int i = 0; i < pageCount(); ++i)
         sink.addPage(*this, pages[size_t(i)], i);
     sink.finish(*this);
-}
-
-PreparedReport PreparedReport::load(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("No se puede abrir el reporte preparado '%1'").arg(path));
-    return fromJson(f.readAll());
 }
 
 size_t PreparedReport::approximateBytes() const {
