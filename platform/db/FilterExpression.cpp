@@ -23,12 +23,16 @@ struct Operand {
 
 struct FilterExpression::Node {
     enum Kind { Or, And, Not, Compare, IsNull, IsNotNull } kind;
+    int depth = 1; // of the tree below: parsing, evaluation and destruction recurse this deep
     std::unique_ptr<Node> left, right;
     Op op = Op::Eq;
     Operand a, b;
 };
 
 namespace {
+
+// Deeper input (nested parentheses, NOT chains, long AND/OR chains) would exhaust the stack.
+constexpr int kMaxDepth = 500;
 
 struct Token {
     enum Kind { End, Name, Number, Text, LParen, RParen, Oper } kind = End;
@@ -52,8 +56,22 @@ private:
     using NodeP = std::unique_ptr<FilterExpression::Node>;
 
     [[noreturn]] void fail(const QString& why) {
-        throw EDatabaseError(Format("Expresión de filtro no válida \"%s\": %s", {s_, why}));
+        // A very long expression is named by its beginning.
+        const QString shown = s_.size() > 80 ? s_.left(77) + QStringLiteral("...") : s_;
+        throw EDatabaseError(Format("Expresión de filtro no válida \"%s\": %s", {shown, why}));
     }
+    [[noreturn]] void tooDeep() {
+        fail(QStringLiteral("tiene más de %1 niveles de anidamiento").arg(kMaxDepth));
+    }
+    // Counts the parser's own recursion (parentheses and NOT) while a level is open.
+    struct Level {
+        explicit Level(Parser& p) : p_(p) {
+            if (++p_.nesting_ > kMaxDepth)
+                p_.tooDeep();
+        }
+        ~Level() { --p_.nesting_; }
+        Parser& p_;
+    };
 
     bool isKeyword(const char* word) const {
         return tok_.kind == Token::Name &&
@@ -138,12 +156,18 @@ private:
             tok_.kind = Token::Oper;
             tok_.text = op;
         } else if (c == QLatin1Char('-')) {
-            // A sign belongs to the number that follows.
-            ++i_;
+            // A sign belongs to the number that follows; signs are counted, not recursed into.
+            bool negative = false;
+            while (i_ < n && (s_[i_] == QLatin1Char('-') || s_[i_].isSpace())) {
+                negative ^= s_[i_] == QLatin1Char('-');
+                ++i_;
+            }
+            const int sign = tok_.pos;
             advance();
             if (tok_.kind != Token::Number)
                 fail(QStringLiteral("se esperaba un número tras '-'"));
-            tok_.number = -tok_.number;
+            tok_.number = negative ? -tok_.number : tok_.number;
+            tok_.pos = sign;
         } else {
             fail(QStringLiteral("carácter inesperado '%1' en la posición %2").arg(c).arg(i_ + 1));
         }
@@ -151,6 +175,9 @@ private:
 
     NodeP binary(FilterExpression::Node::Kind kind, NodeP l, NodeP r) {
         auto n = std::make_unique<FilterExpression::Node>();
+        n->depth = 1 + std::max(l->depth, r ? r->depth : 0);
+        if (n->depth > kMaxDepth)
+            tooDeep();
         n->kind = kind;
         n->left = std::move(l);
         n->right = std::move(r);
@@ -177,6 +204,7 @@ private:
 
     NodeP parseNot() {
         if (isKeyword("NOT")) {
+            const Level level(*this);
             advance();
             return binary(FilterExpression::Node::Not, parseNot(), nullptr);
         }
@@ -185,6 +213,7 @@ private:
 
     NodeP parsePrimary() {
         if (tok_.kind == Token::LParen) {
+            const Level level(*this);
             advance();
             NodeP inner = parseOr();
             if (tok_.kind != Token::RParen)
@@ -259,6 +288,7 @@ private:
 
     QString s_;
     int i_ = 0;
+    int nesting_ = 0;
     Token tok_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nm {
@@ -9,8 +10,9 @@ namespace nm {
 struct Expression::Node {
     enum Kind { Const, Field, Var, Page, Date, Time, Count, Neg, Bin } kind = Const;
     Variant value;
-    QString a, b; // link and field, variable name, band of COUNT
-    QChar op;     // + - * / = # (not equal) < > l (<=) g (>=)
+    QString a, b;  // link and field, variable name, band of COUNT
+    QChar op;      // + - * / = # (not equal) < > l (<=) g (>=)
+    int depth = 1; // of the tree below: evaluation and destruction recurse this deep
     std::shared_ptr<const Node> left, right;
 };
 
@@ -18,6 +20,9 @@ namespace {
 
 using NodeP = std::shared_ptr<const Expression::Node>;
 using Node = Expression::Node;
+
+// Deeper input (nested parentheses, chains of signs or operators) would exhaust the stack.
+constexpr int kMaxDepth = 500;
 
 class Parser {
 public:
@@ -34,8 +39,28 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const {
+        // A very long expression is named by its beginning.
+        const QString shown = s_.size() > 80 ? s_.left(77) + QStringLiteral("...") : s_;
         throw Exception(
-            QStringLiteral("Expresión '%1', posición %2: %3").arg(s_).arg(pos_ + 1).arg(what));
+            QStringLiteral("Expresión '%1', posición %2: %3").arg(shown).arg(pos_ + 1).arg(what));
+    }
+    [[noreturn]] void tooDeep() const {
+        fail(QStringLiteral("tiene más de %1 niveles de anidamiento").arg(kMaxDepth));
+    }
+    // Counts the parser's own recursion (parentheses, COUNT and signs) while a level is open.
+    struct Level {
+        explicit Level(Parser& p) : p_(p) {
+            if (++p_.nesting_ > kMaxDepth)
+                p_.tooDeep();
+        }
+        ~Level() { --p_.nesting_; }
+        Parser& p_;
+    };
+    NodeP deeper(std::shared_ptr<Node> n) const {
+        n->depth = 1 + std::max(n->left ? n->left->depth : 0, n->right ? n->right->depth : 0);
+        if (n->depth > kMaxDepth)
+            tooDeep();
+        return n;
     }
     void skipBlanks() {
         while (pos_ < s_.size() && s_[pos_].isSpace())
@@ -55,16 +80,17 @@ private:
         if (!accept(c))
             fail(QStringLiteral("se esperaba '%1'").arg(c));
     }
-    static NodeP bin(QChar op, NodeP l, NodeP r) {
+    NodeP bin(QChar op, NodeP l, NodeP r) const {
         auto n = std::make_shared<Node>();
         n->kind = Node::Bin;
         n->op = op;
         n->left = std::move(l);
         n->right = std::move(r);
-        return n;
+        return deeper(std::move(n));
     }
 
     NodeP comparison() {
+        const Level level(*this);
         NodeP l = additive();
         skipBlanks();
         if (pos_ >= s_.size())
@@ -116,13 +142,16 @@ private:
     }
     NodeP unary() {
         if (accept(u'-')) {
+            const Level level(*this);
             auto n = std::make_shared<Node>();
             n->kind = Node::Neg;
             n->left = unary();
-            return n;
+            return deeper(std::move(n));
         }
-        if (accept(u'+'))
+        if (accept(u'+')) {
+            const Level level(*this);
             return unary();
+        }
         return primary();
     }
     static bool identChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#'; }
@@ -236,6 +265,7 @@ private:
 
     const QString& s_;
     int pos_ = 0;
+    int nesting_ = 0;
     bool usesPage_ = false;
 };
 

@@ -5,9 +5,13 @@
 #include <QColor>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <cmath>
 
 namespace nm {
 namespace {
+
+constexpr double kMaxMm = 10000;    // measures, in millimetres either way
+constexpr double kMaxNumber = 1000; // font sizes and line widths, in points
 
 class Reader {
 public:
@@ -54,7 +58,8 @@ private:
             return def;
         bool ok = false;
         double v = s.toDouble(&ok);
-        if (!ok)
+        // "inf" and "nan" read as numbers; no page is ten metres long.
+        if (!ok || !std::isfinite(v) || std::abs(v) > kMaxMm)
             fail(
                 QStringLiteral("'%1' no es una medida válida para %2").arg(s, QLatin1String(name)));
         return v * kPointsPerMm;
@@ -65,7 +70,7 @@ private:
             return def;
         bool ok = false;
         double v = s.toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(v) || v < 0 || v > kMaxNumber)
             fail(QStringLiteral("'%1' no es un número válido para %2").arg(s, QLatin1String(name)));
         return v;
     }

@@ -159,3 +159,40 @@ TEST(Filter, LocateAndNavigationSeeOnlyPassingRows) {
     EXPECT_TRUE(ds.Eof());
     EXPECT_EQ(ds.FieldByName("cod_conc").AsInteger(), 30);
 }
+
+TEST(Filter, DeepNestingIsRefusedWithAMessageNotAStackOverflow) {
+    TClientDataSet ds("CdsLineas");
+    fill(ds);
+    auto repeated = [](const char* part, int times) {
+        QString s;
+        for (int i = 0; i < times; ++i)
+            s += QString::fromLatin1(part);
+        return s;
+    };
+    const QString tooDeep[] = {
+        repeated("(", 30000) + QStringLiteral("cod_empl = 42") + repeated(")", 30000),
+        repeated("(", 30000),
+        repeated("NOT ", 30000) + QStringLiteral("cod_empl = 42"),
+        QStringLiteral("cod_empl = 42") + repeated(" OR cod_empl = 42", 30000),
+    };
+    for (const QString& f : tooDeep) {
+        try {
+            ds.SetFilter(f);
+            ADD_FAILURE() << "accepted " << f.left(40).toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("...\": tiene más de 500 niveles de "
+                                                            "anidamiento")))
+                << e.what();
+            EXPECT_LT(e.message().size(), 200);
+        }
+    }
+    // Signs are counted, not nested; moderate nesting still works.
+    EXPECT_EQ(
+        countWith(ds, QStringLiteral("cod_conc > ") + repeated("-", 30001) + QStringLiteral("1")),
+        6);
+    EXPECT_EQ(
+        countWith(ds, repeated("(", 400) + QStringLiteral("cod_empl = 42") + repeated(")", 400)),
+        1);
+    EXPECT_EQ(countWith(ds, QStringLiteral("cod_empl = 42") + repeated(" OR cod_empl = 1", 400)),
+              1);
+}

@@ -1,4 +1,5 @@
 // Memo texts: expressions, variables and display formats as a one-band report prints them.
+#include "platform/report/Expression.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/TDateTime.h"
@@ -101,6 +102,37 @@ TEST(MemoTextErrors, BadExpressionsRaiseWithTheirText) {
     EXPECT_THROW(byZero.print(), Exception);
 }
 
+TEST(MemoTextErrors, DeepNestingIsRefusedWithAMessageNotAStackOverflow) {
+    auto repeated = [](const char* part, int times) {
+        QString s;
+        for (int i = 0; i < times; ++i)
+            s += QString::fromLatin1(part);
+        return s;
+    };
+    const QString tooDeep[] = {
+        repeated("(", 30000) + QStringLiteral("1") + repeated(")", 30000),
+        repeated("(", 30000),
+        repeated("-", 30000) + QStringLiteral("1"),
+        repeated("+", 30000) + QStringLiteral("1"),
+        QStringLiteral("1") + repeated(" + 1", 30000),
+        repeated("COUNT(B, ", 30000),
+    };
+    for (const QString& e : tooDeep) {
+        try {
+            Expression::compile(e);
+            ADD_FAILURE() << "accepted " << e.left(40).toStdString();
+        } catch (const Exception& x) {
+            EXPECT_TRUE(x.message().endsWith(QStringLiteral(": tiene más de 500 niveles de "
+                                                            "anidamiento")))
+                << x.what();
+            EXPECT_LT(x.message().size(), 200);
+        }
+    }
+    EXPECT_NO_THROW(
+        Expression::compile(repeated("(", 400) + QStringLiteral("1") + repeated(")", 400)));
+    EXPECT_NO_THROW(Expression::compile(QStringLiteral("1") + repeated(" * 2", 400)));
+}
+
 TEST(TemplateLoaderErrors, NameTheLine) {
     try {
         TemplateLoader::loadXml("<report name='t'>\n<bands>\n<band name='B' kind='bogus'/>"
@@ -113,6 +145,17 @@ TEST(TemplateLoaderErrors, NameTheLine) {
                                          "group='Nada' height='1'/></bands></report>"),
                  Exception);
     EXPECT_THROW(TemplateLoader::loadFile("/no/existe.xml"), Exception);
+    // Texts that read as numbers but are no measure: infinities, not-a-number, ten metres.
+    for (const char* h : {"inf", "nan", "1e300", "20000"}) {
+        try {
+            TemplateLoader::loadXml(QByteArray("<report name='t'><bands><band name='B' "
+                                               "kind='masterData' height='") +
+                                    h + "'/></bands></report>");
+            ADD_FAILURE() << "accepted " << h;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(u"no es una medida válida para height")) << e.what();
+        }
+    }
 }
 
 } // namespace
