@@ -1,30 +1,42 @@
 #include "server/StatementScanner.h"
 
+#include "platform/db/ParamMarkers.h"
+
 namespace nm {
 
 namespace {
-bool isNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-} // namespace
 
-ScannedStatement scanStatement(const QString& statement) {
-    ScannedStatement out;
-    out.text.reserve(statement.size());
+// Whether a ';' outside quotes and comments is followed by anything but blanks, comments and
+// more ';': that is a second statement. A doubled quote stays inside; an unclosed quote or
+// comment runs to the end.
+bool holdsSeveral(const QString& statement) {
     const qsizetype n = statement.size();
     qsizetype i = 0;
-    bool ended = false; // a ';' was seen: what follows, other than blanks and comments, is more
+    bool ended = false;
     while (i < n) {
         const QChar c = statement[i];
-        const bool comment =
-            i + 1 < n && ((c == QLatin1Char('-') && statement[i + 1] == QLatin1Char('-')) ||
-                          (c == QLatin1Char('/') && statement[i + 1] == QLatin1Char('*')));
-        if (ended && !comment && !c.isSpace() && c != QLatin1Char(';'))
-            out.several = true;
-        if (c == QLatin1Char(';'))
+        if (c == QLatin1Char('-') && i + 1 < n && statement[i + 1] == QLatin1Char('-')) {
+            const qsizetype j = statement.indexOf(QLatin1Char('\n'), i);
+            i = j < 0 ? n : j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && statement[i + 1] == QLatin1Char('*')) {
+            const qsizetype j = statement.indexOf(QLatin1String("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
             ended = true;
+            ++i;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (ended)
+            return true;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A doubled quote inside stays inside; an unclosed quote runs to the end.
             qsizetype j = i + 1;
             while (j < n) {
                 if (statement[j] == c) {
@@ -36,42 +48,30 @@ ScannedStatement scanStatement(const QString& statement) {
                 }
                 ++j;
             }
-            const qsizetype end = j < n ? j + 1 : n;
-            out.text += QStringView(statement).mid(i, end - i);
-            i = end;
-        } else if (c == QLatin1Char('-') && i + 1 < n && statement[i + 1] == QLatin1Char('-')) {
-            qsizetype j = statement.indexOf(QLatin1Char('\n'), i);
-            if (j < 0)
-                j = n;
-            out.text += QStringView(statement).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && statement[i + 1] == QLatin1Char('*')) {
-            qsizetype j = statement.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out.text += QStringView(statement).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char(':')) {
-            if (i + 1 < n && statement[i + 1] == QLatin1Char(':')) {
-                out.text += QLatin1String("::"); // a cast, not a marker
-                i += 2;
-                continue;
-            }
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(statement[j]))
-                ++j;
-            if (j == i + 1) {
-                out.text += c;
-                ++i;
-                continue;
-            }
-            out.names << statement.mid(i + 1, j - i - 1);
-            out.text += QLatin1Char('?');
-            i = j;
-        } else {
-            out.text += c;
-            ++i;
+            i = j < n ? j + 1 : n;
+            continue;
         }
+        ++i;
     }
+    return false;
+}
+
+} // namespace
+
+ScannedStatement scanStatement(const QString& statement) {
+    ScannedStatement out;
+    out.text.reserve(statement.size());
+    // The dataset's own scanner: whatever a dataset takes for a parameter is bound here, and
+    // nothing else.
+    qsizetype from = 0;
+    for (const ParamMarker& m : FindParamMarkers(statement)) {
+        out.text += QStringView(statement).mid(from, m.start - from);
+        out.text += QLatin1Char('?');
+        out.names << m.name;
+        from = m.start + m.length;
+    }
+    out.text += QStringView(statement).mid(from);
+    out.several = holdsSeveral(statement);
     return out;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Turns a statement's ':NAME' markers into positional '?' placeholders, so that every driver
-// binds the same way and a name used twice gets its value at both places. Quoted texts,
-// quoted identifiers, comments and '::' casts are left as they are. A statement ends at the
-// first ';' outside them: anything but blanks and comments after it is another statement.
+// binds the same way and a name used twice gets its value at both places. The markers are the
+// ones the dataset finds (platform/db/ParamMarkers.h), so both always agree on the parameters.
+// A statement ends at the first ';' outside quotes and comments: anything but blanks and
+// comments after it is another statement.
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,8 @@
 #pragma once
 // Finds the ':NAME' parameter markers of a statement, skipping quoted texts, quoted names,
 // comments and '::' casts. Datasets create their parameters from it; the server binds by it.
+// A name begins with a letter or '_': a colon before a digit (an array slice "a[1:2]", a time
+// outside quotes) is text of the statement, for the dataset and the server alike.
 
 #include <QString>
 #include <QStringList>

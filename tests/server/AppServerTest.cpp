@@ -5,6 +5,7 @@
 #include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
+#include "platform/db/ParamMarkers.h"
 #include "server/SqlAppServer.h"
 
 #include <QDir>
@@ -33,6 +34,23 @@ TEST_P(AppServerTest, ANameUsedTwiceGetsItsValueAtBothPlaces) {
     ASSERT_EQ(p.rows.size(), 3u); // the contract and its two bank accounts
     for (const auto& row : p.rows)
         EXPECT_EQ(row[1].toString(), QLatin1String(DemoData::kTwoBankAccounts.nroCont));
+}
+
+TEST_P(AppServerTest, TheServerBindsExactlyTheParametersTheDatasetFinds) {
+    // A host condition with an array slice: ":1" is text of the statement, not a parameter.
+    const QString statement = QStringLiteral(
+        "select cod_empl from nm_contr where cod_empr = :CODEMPR and cod_empl = :CODEMPL "
+        "AND (cod_empl = any((array[cod_empl, 0])[1:1]))");
+    if (QLatin1String(GetParam()) == QLatin1String("SQLITE"))
+        GTEST_SKIP() << "SQLite no tiene listas";
+    std::vector<BoundParam> params;
+    for (const QString& name : ParamNamesOf(statement))
+        params.push_back(name == u"CODEMPR" ? BoundParam{name, ftSmallint, Variant(1)}
+                                            : contractCode(DemoData::kQuote, "CODEMPL"));
+    ASSERT_EQ(params.size(), 2u);
+    const DataPacket p = run(statement, params);
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0][0].toDouble(), DemoData::kQuote.codEmpl);
 }
 
 TEST_P(AppServerTest, AQuoteInAValueIsOnlyAValue) {

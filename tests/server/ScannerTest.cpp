@@ -1,5 +1,7 @@
 #include "server/StatementScanner.h"
 
+#include "platform/db/ParamMarkers.h"
+
 #include <gtest/gtest.h>
 
 namespace nm::test {
@@ -25,6 +27,9 @@ TEST(StatementScanner, MarkersBecomePositionsAndTheRestStaysAsItIs) {
         {"select 1 -- :NOT\n, :B /* :NOT */", "select 1 -- :NOT\n, ? /* :NOT */", {"B"}},
         {"a = : b and c = 'open :X", "a = : b and c = 'open :X", {}},
         {"(COD_EMPR = :PSM_COD_EMPR)", "(COD_EMPR = ?)", {"PSM_COD_EMPR"}},
+        // A colon before a digit is text: array slices, times outside quotes.
+        {"a = :A and b = x[1:2] and c < :1", "a = ? and b = x[1:2] and c < :1", {"A"}},
+        {"where h = 10:30 and e = :_E1", "where h = 10:30 and e = ?", {"_E1"}},
     };
     for (const ScanCase& c : cases) {
         const ScannedStatement s = scanStatement(QString::fromUtf8(c.statement));
@@ -45,6 +50,24 @@ TEST(StatementScanner, ASemicolonFollowedByAnotherStatementIsSeen) {
     };
     for (const auto& [statement, several] : cases)
         EXPECT_EQ(scanStatement(QString::fromUtf8(statement)).several, several) << statement;
+}
+
+TEST(StatementScanner, BindsExactlyTheMarkersTheDatasetFinds) {
+    const char* statements[] = {
+        "a = :A and b = :1 and c = :_c and d = :d9",
+        "where s = 'it''s :NOT' and e = :E and f = \"x:Y\"",
+        "select d::date, :B::text from t -- :C\n where x = :D /* :E */",
+        "unclosed ' :X",
+        "a = :A\nand b = :\u00d1ANDU",
+        "::x :: :y",
+    };
+    for (const char* statement : statements) {
+        const QString s = QString::fromUtf8(statement);
+        QStringList found;
+        for (const ParamMarker& m : FindParamMarkers(s))
+            found << m.name;
+        EXPECT_EQ(scanStatement(s).names, found) << statement;
+    }
 }
 
 } // namespace
