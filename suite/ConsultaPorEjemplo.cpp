@@ -54,6 +54,18 @@ bool leerNumero(const QString& texto, double& numero) {
 
 } // namespace
 
+QString textoLiteralLike(const QString& texto) {
+    QString patron;
+    patron.reserve(texto.size() * 2);
+    for (const QChar c : texto) {
+        // '[' opens a character class on SQL Server and Sybase; escaped, it is a letter anywhere.
+        if (c == u'%' || c == u'_' || c == u'[' || c == kEscapeLike)
+            patron += kEscapeLike;
+        patron += c;
+    }
+    return patron;
+}
+
 std::vector<QbeOperador> operadoresPara(FieldType tipo) {
     std::vector<QbeOperador> operadores{QbeOperador::Igual, QbeOperador::Distinto,
                                         QbeOperador::Menor, QbeOperador::MenorIgual,
@@ -104,9 +116,9 @@ Variant valorParaCampo(const TField& campo, QbeOperador operador, const QString&
                      QStringLiteral("el campo admite hasta %1 caracteres").arg(campo.Size()));
         switch (operador) {
         case QbeOperador::Contiene:
-            return Variant(QStringLiteral("%") + valor + QStringLiteral("%"));
+            return Variant(QStringLiteral("%") + textoLiteralLike(valor) + QStringLiteral("%"));
         case QbeOperador::EmpiezaPor:
-            return Variant(valor + QStringLiteral("%"));
+            return Variant(textoLiteralLike(valor) + QStringLiteral("%"));
         default:
             return Variant(valor);
         }
@@ -180,6 +192,7 @@ void agregarCondiciones(TClientDataSet& dataSet, const std::vector<CondicionQbe>
     struct Linea {
         QString columna;
         QString operador;
+        QString despues; // after the marker: the LIKE's escape clause
         FieldType tipo;
         Variant valor;
     };
@@ -194,7 +207,8 @@ void agregarCondiciones(TClientDataSet& dataSet, const std::vector<CondicionQbe>
                           condicion.operador == QbeOperador::EmpiezaPor;
         lineas.push_back(
             {*columna, like ? QStringLiteral("LIKE") : textoOperador(condicion.operador),
-             campo->DataType(), valorParaCampo(*campo, condicion.operador, condicion.valor)});
+             like ? QStringLiteral(" ESCAPE '%1'").arg(kEscapeLike) : QString(), campo->DataType(),
+             valorParaCampo(*campo, condicion.operador, condicion.valor)});
     }
     if (!empresa.trimmed().isEmpty()) {
         int32_t codigo = 0;
@@ -203,7 +217,8 @@ void agregarCondiciones(TClientDataSet& dataSet, const std::vector<CondicionQbe>
                 QStringLiteral("El código de empresa \"%1\" no es un número entero").arg(empresa));
         const auto columna = columnas.constFind(QStringLiteral("cod_empr"));
         if (columna != columnas.constEnd())
-            lineas.push_back({*columna, QStringLiteral("="), ftInteger, Variant(codigo)});
+            lineas.push_back(
+                {*columna, QStringLiteral("="), QString(), ftInteger, Variant(codigo)});
     }
 
     TStringList& sql = dataSet.SQL();
@@ -214,7 +229,7 @@ void agregarCondiciones(TClientDataSet& dataSet, const std::vector<CondicionQbe>
         nombres.append(nombre);
         sql.add((primera ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
                 lineas[i].columna + QLatin1Char(' ') + lineas[i].operador + QStringLiteral(" :") +
-                nombre);
+                nombre + lineas[i].despues);
         primera = false;
     }
     TParams& params = dataSet.Params();

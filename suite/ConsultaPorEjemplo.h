@@ -37,8 +37,15 @@ QString textoOperador(QbeOperador operador); // "=", "<>", ..., "contiene", "emp
 std::vector<QbeOperador> operadoresPara(FieldType tipo);
 bool esCampoTexto(FieldType tipo);
 
-// The value as the field's type takes it; raises EConvertError with a Spanish message naming the
-// field when the text does not fit the type (or the operator does not suit the field).
+// "contiene" and "empieza por" look for the text as typed: their LIKE patterns escape the
+// pattern characters (% _ [ and the escape character itself) with kEscapeLike, and the condition
+// says so with an ESCAPE clause, which SQLite, PostgreSQL, SQL Server and Sybase all take.
+inline constexpr QChar kEscapeLike = u'!';
+QString textoLiteralLike(const QString& texto);
+
+// The value as the field's type takes it (the LIKE pattern for the text operators); raises
+// EConvertError with a Spanish message naming the field when the text does not fit the type (or the
+// operator does not suit the field).
 Variant valorParaCampo(const TField& campo, QbeOperador operador, const QString& valor);
 
 // Column expressions of the statement's select list by lower-case field name ("cod_empl" ->
@@ -46,9 +53,10 @@ Variant valorParaCampo(const TField& campo, QbeOperador operador, const QString&
 QHash<QString, QString> columnasDelSelect(const QString& sentencia);
 
 // Adds the conditions, and the company limit when `empresa` is not empty, to the dataset's SQL as
-// " AND <column> <op> :QBEn" lines (the first one " WHERE " unless `tieneWhere`), and gives the
-// parameters their values. Everything is validated before the statement changes; an invalid
-// condition or company raises and leaves the statement as it was. Takes effect at the next Open.
+// " AND <column> <op> :QBEn" lines (the first one " WHERE " unless `tieneWhere`; the text
+// operators give "<column> LIKE :QBEn ESCAPE '!'"), and gives the parameters their values.
+// Everything is validated before the statement changes; an invalid condition or company raises and
+// leaves the statement as it was. Takes effect at the next Open.
 void agregarCondiciones(TClientDataSet& dataSet, const std::vector<CondicionQbe>& condiciones,
                         const QString& empresa, bool tieneWhere);
 

@@ -5,11 +5,14 @@
 #include "suite/QbeDialog.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/Ugnproce.h"
+#include "tests/server/Backends.h"
 #include "tests/suite/Demo.h"
+#include "tests/support/Postgres.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <optional>
 
 using namespace nm;
 using nm::prueba::ConDemo;
@@ -210,6 +213,61 @@ TEST_F(ConDemo, DialogRefusesABadValueWithASpanishMessage) {
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     Application().setMessageSink(nullptr);
 }
+
+// "empieza por" and "contiene" look for the text as typed: % _ [ and the escape character are
+// letters like the others, on every database.
+class TextoBuscado : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TextoBuscado, PatternCharactersInTheValueAreLiteral) {
+    ConnectionParams params;
+    if (QLatin1String(GetParam()) == QLatin1String("SQLITE")) {
+        params = test::sqliteDemo();
+    } else {
+        NM_CON_POSTGRES(pg);
+        params = pg.parametros();
+    }
+    SDCOMConnection conexion;
+    conexion.setParams(params);
+    const QString sentencia = QStringLiteral(
+        "select t.nom_empl from (select 'A%B' as nom_empl union all select 'AXB' union all "
+        "select 'A_B' union all select 'AYB' union all select 'A!B' union all select 'A[B]' "
+        "union all select '%' union all select 'ZA%B') t");
+    struct Caso {
+        QbeOperador operador;
+        const char* valor;
+        QStringList esperados;
+    };
+    const Caso casos[] = {
+        {QbeOperador::EmpiezaPor, "A%", {"A%B"}},
+        {QbeOperador::EmpiezaPor, "%", {"%"}},
+        {QbeOperador::Contiene, "%", {"%", "A%B", "ZA%B"}},
+        {QbeOperador::Contiene, "_", {"A_B"}},
+        {QbeOperador::Contiene, "!", {"A!B"}},
+        {QbeOperador::Contiene, "[B]", {"A[B]"}},
+        {QbeOperador::EmpiezaPor, "A", {"A!B", "A%B", "A[B]", "AXB", "AYB", "A_B"}},
+    };
+    for (const Caso& caso : casos) {
+        TClientDataSet ds(QStringLiteral("CdsTexto"));
+        ds.SetProviderName(QStringLiteral("DtsPTemporal"));
+        ds.SetRemoteServer(&conexion);
+        ds.AddField(QStringLiteral("nom_empl"), ftString, 40);
+        ds.SQL().setText(sentencia);
+        agregarCondiciones(
+            ds, {{QStringLiteral("nom_empl"), caso.operador, QString::fromUtf8(caso.valor)}},
+            QString(), false);
+        ds.Open();
+        QStringList hallados;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            hallados << ds.FieldByName(QStringLiteral("nom_empl")).AsString();
+        hallados.sort();
+        QStringList esperados = caso.esperados;
+        esperados.sort();
+        EXPECT_EQ(hallados.join(u'|').toStdString(), esperados.join(u'|').toStdString())
+            << textoOperador(caso.operador).toStdString() << " " << caso.valor;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, TextoBuscado, ::testing::Values("SQLITE", "PSQL"));
 
 TEST(Sesion, OdbcServerKindComesFromTheExtraParameters) {
     gSlParams.reset();
