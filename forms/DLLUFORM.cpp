@@ -314,13 +314,24 @@ void TCaptura::FormShow() {
     const QDate hoy = QDate::currentDate();
     LblVersion->setText(QStringLiteral("Versión ") + hoy.toString(QStringLiteral("yy")) +
                         QStringLiteral(".0 ") + hoy.toString(QStringLiteral("yyyy")));
-    if (FBoAbrir)
+    if (FBoAbrir) {
         VNDBQbe1->Vquery(QString());
-    else
+    } else {
+        // The query by example offers the result set's fields: a closed result set learns them
+        // first from an opening without rows, which stays only while the user is asked.
+        const bool sondeo = !CdsTmp.Active();
+        if (sondeo)
+            conocerCampos();
+        const int aperturas = FAperturas;
         VNDBQbe1->click();
+        if (sondeo && FAperturas == aperturas)
+            CdsTmp.Close();
+    }
     CmbCampos->clearEntries();
     const bool conTitulos = !gSlTitulos.isEmpty();
-    for (int i = 0; i < CdsTmp.FieldCount(); ++i) {
+    // A result set that did not open has no fields to search in.
+    const int campos = CdsTmp.Active() ? CdsTmp.FieldCount() : 0;
+    for (int i = 0; i < campos; ++i) {
         const QString& nombre = CdsTmp.Fields()[i].FieldName();
         // A shorter titles list names the remaining fields by their own names.
         CmbCampos->addEntry(nombre, conTitulos && i < gSlTitulos.count() ? gSlTitulos[i] : nombre);
@@ -331,10 +342,32 @@ void TCaptura::FormShow() {
     edtValor->clear();
 }
 
+void TCaptura::conocerCampos() {
+    TStringList& sql = CdsTmp.SQL();
+    const int lineas = sql.count();
+    FSondeo = true;
+    try {
+        // Where the query by example adds its conditions, a condition that no row meets.
+        sql.add(VNDBQbe1->Tag != 0 ? QStringLiteral(" AND 1 = 0") : QStringLiteral(" WHERE 1 = 0"));
+        CdsTmp.Open();
+    } catch (...) {
+        FSondeo = false;
+        CdsTmp.Close();
+        while (sql.count() > lineas)
+            sql.deleteLine(sql.count() - 1);
+        throw;
+    }
+    FSondeo = false;
+    while (sql.count() > lineas)
+        sql.deleteLine(sql.count() - 1);
+}
+
 void TCaptura::CdsTmpAfterOpen() {
+    if (!FSondeo)
+        ++FAperturas;
     const bool conTitulos = !gSlTitulos.isEmpty();
     const bool cuadran = gSlTitulos.count() == CdsTmp.FieldCount();
-    if (conTitulos && !cuadran)
+    if (conTitulos && !cuadran && !FSondeo)
         ShowMessage(QStringLiteral("[Error en TITULOS][Falta definicion de titulos]"));
     // The fields outlive a reopening here: titles of an earlier opening must not stay.
     for (int i = 0; i < CdsTmp.FieldCount(); ++i) {

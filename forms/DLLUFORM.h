@@ -110,12 +110,17 @@ private:
     void crearControles();
     // The acceptance's work for one variable; false when a message stopped the acceptance.
     bool capturarLinea(int i);
+    // Opens CdsTmp without rows, so that its fields are known before the user states conditions;
+    // the statement is left as it was.
+    void conocerCampos();
 
     bool FBoAbrir = false;
     TStringList FValores;
     TStringList FVariables;
     TStringList FDestino;
     TClientDataSet* FDataSet = nullptr;
+    bool FSondeo = false; // CdsTmp is opening without rows, to learn its fields
+    int FAperturas = 0;   // openings of CdsTmp with rows asked for
 };
 
 // The module's lookup dialog, one of its three objects; null when none exists.

@@ -11,11 +11,13 @@
 #include "platform/remote/SDCOMConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
+#include "suite/QbeDialog.h"
 #include "suite/TVNDBQbe.h"
 #include "suite/TVNavegador.h"
 #include "suite/TVelnarDBgrid.h"
 #include "suite/TVnCmbCodigo.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -451,6 +453,45 @@ TEST_F(DialogoCaptura, ANewStatementKeepsNoColumnOfTheOldOneWhenTheQueryIsCancel
     EXPECT_EQ(dialogo->DBGrid1->model().columnCount(), 0);
     EXPECT_FALSE(dialogo->BitBtnAceptar->isEnabled());
     EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
+}
+
+// Asked to start with the query by example, the dialog offers the statement's fields before
+// anything opened, titled as the caller says; the titles message comes once, with the rows.
+TEST_F(DialogoCaptura, TheQueryFirstOffersTheFieldsOfTheStatement) {
+    QStringList ofrecidos;
+    std::optional<std::vector<CondicionQbe>> respuesta;
+    dialogo->VNDBQbe1->setPedirCondiciones([&](TVNDBQbe& boton) {
+        QbeDialog consulta(*boton.Dataset());
+        auto* campos = consulta.findChild<QComboBox*>(QStringLiteral("CmbCampo"));
+        ofrecidos.clear();
+        for (int i = 0; campos != nullptr && i < campos->count(); ++i)
+            ofrecidos << campos->itemText(i);
+        return respuesta;
+    });
+    dialogo->setAbrir(false);
+    gSlTitulos.setText(QStringLiteral("Código\nNombre\nApellido"));
+    dialogo->show(); // cancelled: nothing stays open
+    EXPECT_EQ(ofrecidos, (QStringList{QStringLiteral("Código"), QStringLiteral("Nombre"),
+                                      QStringLiteral("Apellido")}));
+    EXPECT_FALSE(dialogo->CdsTmp.Active());
+    EXPECT_EQ(dialogo->CmbCampos->count(), 0);
+    EXPECT_FALSE(dialogo->BitBtnAceptar->isEnabled());
+    EXPECT_EQ(dialogo->CdsTmp.SQL().text().trimmed(), QString::fromLatin1(kSentencia));
+    EXPECT_TRUE(sink.entries().empty()) << sink.lastText().toStdString();
+    dialogo->hide();
+
+    gSlTitulos.setText(QStringLiteral("Código\nNombre"));
+    respuesta = std::vector<CondicionQbe>{
+        {QStringLiteral("nom_empl"), QbeOperador::EmpiezaPor, QStringLiteral("car")}};
+    dialogo->show();
+    EXPECT_EQ(ofrecidos, (QStringList{QStringLiteral("cod_empl"), QStringLiteral("nom_empl"),
+                                      QStringLiteral("ape_empl")}));
+    ASSERT_TRUE(dialogo->CdsTmp.Active());
+    EXPECT_EQ(dialogo->CdsTmp.RecordCount(), 1);
+    EXPECT_EQ(actual("nom_empl"), QStringLiteral("CARLOS"));
+    EXPECT_EQ(dialogo->CmbCampos->count(), 3);
+    EXPECT_EQ(mensajes(),
+              QStringList{QStringLiteral("[Error en TITULOS][Falta definicion de titulos]")});
 }
 
 TEST(CapturaSesion, TheSessionCreatesItAfterTheFormAndFreesItBetweenFormAndDataModule) {
