@@ -1,10 +1,10 @@
 #include "platform/report/AtomicFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/StaleTemporaries.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,14 +14,20 @@ namespace nm {
 
 AtomicFile::AtomicFile(const QString& target) : target_(target) {
     QFileInfo info(target);
-    // Reserve a unique name in the target's folder, so the final rename stays on one device.
-    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                           QStringLiteral(".XXXXXX"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
+    removeStaleTemporaries(target); // what killed runs left behind
+    // A unique name in the target's folder, so the final rename stays on one device; locked
+    // until the rename, so no other run takes it for a leftover.
+    try {
+        lock_ = std::make_unique<LockedTemporary>(target);
+    } catch (const Exception&) {
         throw Exception(QStringLiteral("No se puede escribir el archivo '%1' en la carpeta '%2'")
                             .arg(target, info.absolutePath()));
-    temp_ = reserve.fileName();
+    }
+    temp_ = lock_->path();
+}
+
+AtomicFile::~AtomicFile() {
+    discard();
 }
 
 void AtomicFile::commit() {
@@ -39,6 +45,7 @@ void AtomicFile::commit() {
                             .arg(target_, fileErrorCause(err)));
     }
     done_ = true;
+    lock_.reset(); // the lock held the inode that is the target now
 }
 
 void AtomicFile::discard() noexcept {
@@ -46,6 +53,7 @@ void AtomicFile::discard() noexcept {
         return;
     done_ = true;
     std::remove(QFile::encodeName(temp_).constData());
+    lock_.reset();
 }
 
 void writeAtomically(const QString& target,

@@ -5,15 +5,20 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace nm {
 
+class LockedTemporary;
+
 // A file written in steps (a streamed export): a hidden temporary file beside the target until
-// commit() renames it into place; discard(), or destruction before commit(), removes it.
+// commit() renames it into place; discard(), or destruction before commit(), removes it. The
+// temporary is locked by this run until then (platform/report/StaleTemporaries.h), and leftovers
+// of killed runs beside the target go when it is created.
 class AtomicFile {
 public:
     explicit AtomicFile(const QString& target); // raises nm::Exception naming the target
-    ~AtomicFile() { discard(); }
+    ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
@@ -24,6 +29,7 @@ public:
 
 private:
     QString target_, temp_;
+    std::unique_ptr<LockedTemporary> lock_; // held by this run until the rename
     bool done_ = false;
 };
 
