@@ -55,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FormatFloat(text, -1234567.891);
     FormatFloat(text, 0.5);
     FormatDateTime(text, 46014.75);
+    // The text as a Format specifier, the way a template's number format is used.
+    for (const Variant& v : {Variant(-1234567.891), Variant(42), Variant(QStringLiteral("x"))}) {
+        try {
+            Format(text, {v, v});
+        } catch (const EConvertError&) {
+        }
+    }
     // The text as a variant, the way a search text or a parameter converts.
     const Variant v(text);
     try {

@@ -5,6 +5,31 @@
 
 using namespace nm;
 
+namespace {
+
+// How Qt's SQL layer looks for named placeholders before it binds by position: a ':' not after
+// another, followed by an ASCII letter, digit or '_', outside ' " and ` quotes.
+bool hasDriverPlaceholder(const QString& text) {
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u':' && (i == 0 || text.at(i - 1) != u':') && i + 1 < text.size()) {
+            const char16_t u = text.at(i + 1).unicode();
+            if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                u == u'_')
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString statement = fuzz::text(data, size);
     const std::vector<ParamMarker> markers = FindParamMarkers(statement);
@@ -22,10 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         names << m.name;
     }
     rebuilt += QStringView(statement).mid(from);
-    // The server binds exactly what the dataset found, at the same places.
+    // The server binds exactly what the dataset found, at the same places; it only adds blanks.
     const ScannedStatement scanned = scanStatement(statement);
-    if (scanned.names != names || scanned.text != rebuilt)
+    QString bare = scanned.text;
+    if (scanned.names != names || bare.remove(u' ') != rebuilt.remove(u' '))
         fuzz::fail("el servidor y el conjunto de datos no coinciden:", statement);
+    // And the driver finds no placeholder of its own in what the server sends it.
+    if (hasDriverPlaceholder(scanned.text))
+        fuzz::fail("el controlador vería un marcador propio:", scanned.text);
     const QStringList distinct = ParamNamesOf(statement);
     for (const QString& name : distinct)
         if (!names.contains(name, Qt::CaseInsensitive))

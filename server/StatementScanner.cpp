@@ -56,21 +56,55 @@ bool holdsSeveral(const QString& statement) {
     return false;
 }
 
+// What Qt's drivers take for the first character of a placeholder name of their own.
+bool startsDriverName(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+           u == u'_';
+}
+
+// Qt reads every ':' followed by a letter, digit or '_' outside quotes as a named placeholder
+// of its own, comments included, and renumbers the positional ones around it. Once the markers
+// are '?', what is left of those (a colon before a digit, as in the array slice a[1:2], or a
+// ':NAME' inside a comment) gets a blank after the colon, which SQL reads the same.
+QString shieldColons(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    QChar quote;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        out += c;
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u':' && (i == 0 || text.at(i - 1) != u':') && i + 1 < n &&
+                   startsDriverName(text.at(i + 1))) {
+            out += QLatin1Char(' ');
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 ScannedStatement scanStatement(const QString& statement) {
     ScannedStatement out;
-    out.text.reserve(statement.size());
+    QString text;
+    text.reserve(statement.size());
     // The dataset's own scanner: whatever a dataset takes for a parameter is bound here, and
     // nothing else.
     qsizetype from = 0;
     for (const ParamMarker& m : FindParamMarkers(statement)) {
-        out.text += QStringView(statement).mid(from, m.start - from);
-        out.text += QLatin1Char('?');
+        text += QStringView(statement).mid(from, m.start - from);
+        text += QLatin1Char('?');
         out.names << m.name;
         from = m.start + m.length;
     }
-    out.text += QStringView(statement).mid(from);
+    text += QStringView(statement).mid(from);
+    out.text = shieldColons(text);
     out.several = holdsSeveral(statement);
     return out;
 }

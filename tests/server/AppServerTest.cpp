@@ -53,6 +53,16 @@ TEST_P(AppServerTest, TheServerBindsExactlyTheParametersTheDatasetFinds) {
     EXPECT_EQ(p.rows[0][0].toDouble(), DemoData::kQuote.codEmpl);
 }
 
+TEST_P(AppServerTest, AColonInACommentIsNoParameterForTheDriverEither) {
+    const QString statement = QStringLiteral(
+        "select nro_cont from nm_contr -- :NOTA, :1\n where cod_empl = :CODEMPL /* :OTRA */ "
+        "and nro_cont = :NROCONT");
+    const DataPacket p =
+        run(statement, {contractCode(DemoData::kQuote), contractNumber(DemoData::kQuote)});
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0][0].toString(), QString::fromUtf8(DemoData::kQuote.nroCont));
+}
+
 TEST_P(AppServerTest, AQuoteInAValueIsOnlyAValue) {
     const QString statement = QStringLiteral(
         "select nro_cont from nm_contr where cod_empl = :CODEMPL and nro_cont = :NROCONT");

@@ -24,12 +24,14 @@ TEST(StatementScanner, MarkersBecomePositionsAndTheRestStaysAsItIs) {
          {"E"}},
         {"where s = 'it''s :NOT' and e = :E", "where s = 'it''s :NOT' and e = ?", {"E"}},
         {"select d::date from t where a = :a_1", "select d::date from t where a = ?", {"a_1"}},
-        {"select 1 -- :NOT\n, :B /* :NOT */", "select 1 -- :NOT\n, ? /* :NOT */", {"B"}},
+        // Comments keep their colons away from the driver's own placeholders.
+        {"select 1 -- :NOT\n, :B /* :NOT */", "select 1 -- : NOT\n, ? /* : NOT */", {"B"}},
         {"a = : b and c = 'open :X", "a = : b and c = 'open :X", {}},
         {"(COD_EMPR = :PSM_COD_EMPR)", "(COD_EMPR = ?)", {"PSM_COD_EMPR"}},
         // A colon before a digit is text: array slices, times outside quotes.
-        {"a = :A and b = x[1:2] and c < :1", "a = ? and b = x[1:2] and c < :1", {"A"}},
-        {"where h = 10:30 and e = :_E1", "where h = 10:30 and e = ?", {"_E1"}},
+        {"a = :A and b = x[1:2] and c < :1", "a = ? and b = x[1: 2] and c < : 1", {"A"}},
+        {"where h = 10:30 and e = :_E1", "where h = 10: 30 and e = ?", {"_E1"}},
+        {"where s = '1:2' and c = \"x:1\"", "where s = '1:2' and c = \"x:1\"", {}},
     };
     for (const ScanCase& c : cases) {
         const ScannedStatement s = scanStatement(QString::fromUtf8(c.statement));
