@@ -58,9 +58,11 @@ void Generator::planSpecials() {
         const bool female = rng_.chance(0.45);
         e.names = QString::fromUtf8(female ? kFemaleNames[rng_.range(0, kFemaleNameCount - 1)]
                                            : kMaleNames[rng_.range(0, kMaleNameCount - 1)]);
-        e.surnames = QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]) +
-                     QLatin1Char(' ') +
-                     QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]);
+        // One draw after the other, in the order the data has always had: the operands of a
+        // sum have no order of their own, and another compiler would swap them.
+        const QString second = QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]);
+        const QString first = QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]);
+        e.surnames = first + QLatin1Char(' ') + second;
         employees_.push_back(e);
     }
     struct Fixed {
@@ -150,8 +152,9 @@ void Generator::planRegular(int index) {
     const bool female = rng_.chance(0.45);
     e.names = QString::fromUtf8(female ? kFemaleNames[rng_.range(0, kFemaleNameCount - 1)]
                                        : kMaleNames[rng_.range(0, kMaleNameCount - 1)]);
-    e.surnames = QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]) + QLatin1Char(' ') +
-                 QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]);
+    const QString second = QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]);
+    const QString first = QString::fromUtf8(kSurnames[rng_.range(0, kSurnameCount - 1)]);
+    e.surnames = first + QLatin1Char(' ') + second;
     e.document = rng_.chance(0.03) ? 'E' : 'C';
     employees_.push_back(e);
 
