@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset "fuzz": clang, address and undefined-behaviour
 # sanitizers) and runs every one of them for SECONDS seconds (60 by default), at most
-# NMDULMO_FUZZ_JOBS at a time (4 by default), each on its seed corpus fuzz/corpus/<target> and a
+# NMDULMO_FUZZ_JOBS at a time (4 by default; the build uses NMDULMO_BUILD_JOBS, all cores by
+# default), each on its seed corpus fuzz/corpus/<target> and a
 # working corpus build/fuzz/corpus/<target> that grows from run to run. Inputs that crash go to
 # build/fuzz/artifacts/<target>/. Prints, per target, the executions, the corpus (files and bytes)
 # and the outcome; exits non-zero when any target failed.
@@ -14,7 +15,8 @@ shift || true
 jobs=${NMDULMO_FUZZ_JOBS:-4}
 build=build/fuzz
 
-if ! cmake --preset fuzz >/dev/null || ! cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)" >/dev/null; then
+build_jobs=${NMDULMO_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}
+if ! cmake --preset fuzz >/dev/null || ! cmake --build --preset fuzz -j "$build_jobs" >/dev/null; then
     echo "fuzz: la compilación de los objetivos falló (¿clang y libclang-rt instalados? tools/install-deps.sh)" >&2
     exit 1
 fi

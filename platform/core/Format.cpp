@@ -121,6 +121,8 @@ QString currencyText(double value, int decimals) {
     return negative ? QLatin1Char('-') + out : out;
 }
 
+constexpr int kMaxFormatWidth = 1000; // width and precision of a Format specifier
+
 [[noreturn]] void badFormat(const QString& spec) {
     throw EConvertError(
         QStringLiteral("Formato '%1' no válido o incompatible con el argumento").arg(spec));
@@ -279,6 +281,9 @@ QString Format(const QString& format, const std::vector<Variant>& args) {
             badFormat(format.mid(start));
         const QChar type = format[i].toLower();
         const QString spec = format.mid(start, i - start + 1);
+        // Formats come from templates too: no text of gigabytes for a width of millions.
+        if (width > kMaxFormatWidth || precision > kMaxFormatWidth)
+            badFormat(spec);
         if (next >= args.size())
             badFormat(spec);
         const Variant& arg = args[next++];

@@ -52,6 +52,24 @@ TEST(Format, IncompatibleArgumentsRaiseConversionErrors) {
     EXPECT_THROW(Format("%q", {Variant(1)}), EConvertError);
 }
 
+// A template's number format is outside text: a width or precision of millions would build a
+// text of gigabytes.
+TEST(Format, WidthsAndPrecisionsBeyondAThousandAreRefused) {
+    for (const char* format : {"%.320001001n", "%999999999d", "%-2000000000s", "%.1001f",
+                               "%1001.2m", "%.5000x", "%1001g"}) {
+        try {
+            Format(QString::fromLatin1(format), {Variant(1.5)});
+            ADD_FAILURE() << format << " was accepted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Formato '%1' no válido o incompatible con el argumento")
+                          .arg(QString::fromLatin1(format)));
+        }
+    }
+    EXPECT_EQ(Format("%1000s", {Variant("x")}).size(), 1000);
+    EXPECT_EQ(Format("%.1000f", {Variant(0.5)}).size(), 1002);
+}
+
 TEST(FormatFloat, PicturesOfTheReports) {
     struct Case {
         const char* picture;
