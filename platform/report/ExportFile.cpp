@@ -1,10 +1,10 @@
 #include "platform/report/ExportFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/StaleTemporaries.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,14 +14,16 @@ namespace nm {
 
 ExportFile::ExportFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
     const QFileInfo info(target_);
-    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                           QStringLiteral(".XXXXXX"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
+    removeStaleTemporaries(target_); // what killed runs left behind
+    // Locked until the rename, so no other run takes it for a leftover.
+    try {
+        lock_ = std::make_unique<LockedTemporary>(target_);
+    } catch (const Exception&) {
         throw Exception(QStringLiteral("No se pudo escribir el archivo '%1': no se puede escribir "
                                        "en la carpeta '%2'")
                             .arg(target_, info.absolutePath()));
-    temp_ = reserve.fileName();
+    }
+    temp_ = lock_->path();
 }
 
 ExportFile::~ExportFile() {

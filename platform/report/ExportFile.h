@@ -4,8 +4,11 @@
 // the target is left as it was. Failures name the final file and the cause, in Spanish.
 
 #include <QString>
+#include <memory>
 
 namespace nm {
+
+class LockedTemporary;
 
 class ExportFile {
 public:
@@ -27,6 +30,7 @@ public:
 
 private:
     QString target_, temp_;
+    std::unique_ptr<LockedTemporary> lock_; // held by this run until the rename
     bool done_ = false;
 };
 

@@ -1,6 +1,7 @@
 // Atomic exports and what killed runs leave: their temporaries go at the next export of the
 // same file, and nothing else does, least of all a temporary that a live run is writing.
 #include "platform/report/AtomicFile.h"
+#include "platform/report/ExportFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,34 @@ TEST(Temporales, TheLeftoversOfDeadRunsGoAndEverythingElseStays) {
            << QStringLiteral("liquidacion.pdf") << QStringLiteral("otro.txt");
     quedan.sort();
     EXPECT_EQ(ocultos(dir).join(u' ').toStdString(), quedan.join(u' ').toStdString());
+    ::close(vivo);
+}
+
+TEST(Temporales, AStreamedExportRemovesItsLeftoversAndHoldsItsOwn) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const QString destino = dir.filePath(QStringLiteral("liquidacion.rtf"));
+    crear(dir.filePath(QStringLiteral(".liquidacion.rtf.Ab12Cd")));
+    crear(dir.filePath(QStringLiteral(".liquidacion.rtf.Vivo01")));
+    const int vivo = ::open(
+        QFile::encodeName(dir.filePath(QStringLiteral(".liquidacion.rtf.Vivo01"))), O_RDONLY);
+    ASSERT_GE(vivo, 0);
+    ASSERT_EQ(::flock(vivo, LOCK_EX), 0);
+    {
+        ExportFile archivo(destino);
+        QFile f(archivo.tempPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1}");
+        f.close();
+        // While this run writes, its temporary is locked: another run leaves it alone.
+        const int otro = ::open(QFile::encodeName(archivo.tempPath()), O_RDONLY);
+        ASSERT_GE(otro, 0);
+        EXPECT_NE(::flock(otro, LOCK_EX | LOCK_NB), 0);
+        ::close(otro);
+        archivo.commit();
+    }
+    EXPECT_EQ(ocultos(dir), (QStringList{QStringLiteral(".liquidacion.rtf.Vivo01"),
+                                         QStringLiteral("liquidacion.rtf")}));
     ::close(vivo);
 }
 
