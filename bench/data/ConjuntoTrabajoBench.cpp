@@ -114,7 +114,7 @@ double conceptosDirectos(const QString& ruta, const QString& texto,
 // directly through Qt SQL, every column of every row.
 void medirAperturas(TDtmNmDulmo& dm, const QString& ruta, Medida& m) {
     TClientDataSet& libro = *dm.QryLPrima;
-    const Variant empresa(int32_t(DemoData::kCompany));
+    const Variant empresa(static_cast<int32_t>(DemoData::kCompany));
     const Variant desde = Variant::fromDate(fromQDate(QDate(2019, 1, 1)));
     std::vector<std::pair<double, QString>> contratos;
     for (dm.CdsLocal->First(); !dm.CdsLocal->Eof(); dm.CdsLocal->Next())
