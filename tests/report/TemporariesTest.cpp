@@ -2,11 +2,15 @@
 // same file, and nothing else does, least of all a temporary that a live run is writing.
 #include "platform/report/AtomicFile.h"
 #include "platform/report/ExportFile.h"
+#include "platform/report/JsonReportWriter.h"
+#include "platform/report/PdfExporter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <csignal>
 #include <ctime>
@@ -103,6 +107,47 @@ TEST(Temporales, AStreamedExportRemovesItsLeftoversAndHoldsItsOwn) {
     EXPECT_EQ(ocultos(dir), (QStringList{QStringLiteral(".liquidacion.rtf.Vivo01"),
                                          QStringLiteral("liquidacion.rtf")}));
     ::close(vivo);
+}
+
+// The page sinks (PDF through cairo, JSON) write their temporaries through AtomicFile: the
+// leftovers of dead runs go when the export begins and its own is locked until the rename.
+TEST(Temporales, PageSinksRemoveLeftoversAndHoldTheirTemporaryWhileWriting) {
+    struct Case {
+        const char* file;
+        std::function<std::unique_ptr<PageSink>(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"liquidacion.pdf", [](const QString& p) { return std::make_unique<PdfSink>(p); }},
+        {"liquidacion.json", [](const QString& p) { return std::make_unique<JsonReportSink>(p); }},
+    };
+    PreparedReport r;
+    r.name = QStringLiteral("temporales");
+    r.pageWidth = 612;
+    r.pageHeight = 792;
+    r.fonts.push_back({QStringLiteral("Liberation Sans"), 8, false, false});
+    PreparedPage page;
+    page.texts.push_back({72, 72, 30, 0, 0xff000000, -1, QStringLiteral("1")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir tmp;
+        const QDir dir(tmp.path());
+        const QString nombre = QString::fromLatin1(c.file);
+        const QString viejo = QStringLiteral(".") + nombre + QStringLiteral(".Ab12Cd");
+        crear(dir.filePath(viejo));
+        const std::unique_ptr<PageSink> sink = c.make(dir.filePath(nombre));
+        sink->begin(r);
+        sink->addPage(r, page, 0);
+        const QStringList mientras = ocultos(dir);
+        ASSERT_EQ(mientras.size(), 1) << mientras.join(u' ').toStdString();
+        EXPECT_NE(mientras.first(), viejo);
+        ASSERT_TRUE(mientras.first().startsWith(QStringLiteral(".") + nombre + QLatin1Char('.')));
+        const int otro = ::open(QFile::encodeName(dir.filePath(mientras.first())), O_RDONLY);
+        ASSERT_GE(otro, 0);
+        EXPECT_NE(::flock(otro, LOCK_EX | LOCK_NB), 0);
+        ::close(otro);
+        sink->finish(r);
+        EXPECT_EQ(ocultos(dir), QStringList{nombre});
+    }
 }
 
 TEST(Temporales, AKilledRunsTemporaryGoesOnlyOnceThatRunIsDead) {
