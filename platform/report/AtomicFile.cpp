@@ -92,13 +92,15 @@ QString fileErrorCause(int err) {
     case ENOENT:
         return QStringLiteral("la carpeta no existe");
     case EIO:
-        return QStringLiteral("error de entrada/salida del disco");
+        return QStringLiteral("error de entrada y salida del disco");
     case EFBIG:
-        return QStringLiteral("el archivo es demasiado grande");
+        return QStringLiteral("el archivo excede el tamaño permitido");
     case ENAMETOOLONG:
         return QStringLiteral("el nombre es demasiado largo");
+    case EISDIR:
+        return QStringLiteral("es una carpeta");
     case 0:
-        return QStringLiteral("error desconocido");
+        return QStringLiteral("error de escritura");
     default:
         return QStringLiteral("error del sistema %1").arg(err);
     }

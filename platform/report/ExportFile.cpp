@@ -1,6 +1,7 @@
 #include "platform/report/ExportFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/AtomicFile.h"
 #include "platform/report/StaleTemporaries.h"
 
 #include <QFile>
@@ -55,29 +56,7 @@ void ExportFile::fail(const QString& cause) const {
 }
 
 QString ExportFile::systemCause(int error) {
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("no queda espacio en el disco");
-    case EDQUOT:
-        return QStringLiteral("se agotó la cuota de disco");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("permiso denegado");
-    case EROFS:
-        return QStringLiteral("el disco es de solo lectura");
-    case ENOENT:
-        return QStringLiteral("la carpeta no existe");
-    case EIO:
-        return QStringLiteral("error de entrada y salida del disco");
-    case EFBIG:
-        return QStringLiteral("el archivo excede el tamaño permitido");
-    case EISDIR:
-        return QStringLiteral("es una carpeta");
-    case 0:
-        return QStringLiteral("error de escritura");
-    default:
-        return QStringLiteral("error del sistema %1").arg(error);
-    }
+    return fileErrorCause(error);
 }
 
 } // namespace nm

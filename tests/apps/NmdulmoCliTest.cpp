@@ -4,6 +4,7 @@
 // and --estadisticas.
 
 #include "demo/DemoData.h"
+#include "tests/support/Programa.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,19 +17,10 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Result = nm::test::Ejecucion;
 
 Result nmdulmo(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(NMDULMO_BIN), args);
-    p.waitForFinished(180000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return nm::test::ejecutar(QStringLiteral(NMDULMO_BIN), args);
 }
 
 QByteArray contents(const QString& path) {
@@ -74,14 +66,14 @@ QTemporaryDir* NmdulmoCli::dir_ = nullptr;
 
 TEST_F(NmdulmoCli, HelpAndVersionSucceedAndListTheExitStatuses) {
     const Result version = nmdulmo({QStringLiteral("--version")});
-    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.codigo, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("nmdulmo "))) << version.out.toStdString();
 
     for (const QString& command :
          {QStringLiteral("report"), QStringLiteral("demo-db"), QStringLiteral("init-db")}) {
         SCOPED_TRACE(command.toStdString());
         const Result help = nmdulmo({command, QStringLiteral("--help")});
-        EXPECT_EQ(help.status, 0) << help.err.toStdString();
+        EXPECT_EQ(help.codigo, 0) << help.err.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Uso: nmdulmo ") + command));
         EXPECT_TRUE(help.out.contains(QStringLiteral("Códigos de salida:")));
         EXPECT_TRUE(help.out.contains(QStringLiteral("  2  uso incorrecto")));
@@ -141,7 +133,7 @@ TEST_F(NmdulmoCli, ExitStatusesOfWrongCommandLinesAndFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         const Result r = nmdulmo(c.args);
-        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_EQ(r.codigo, c.status) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     }
@@ -168,7 +160,7 @@ TEST_F(NmdulmoCli, AnUnwritableOutputFolderIsRefusedBeforeAnyDatabaseWork) {
     for (const auto& [folder, message] : cases) {
         SCOPED_TRACE(folder.toStdString());
         const Result r = nmdulmo(report(folder));
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.codigo, 1);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(message))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("Listado"))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("empleados"))) << r.err.toStdString();
@@ -186,7 +178,7 @@ TEST_F(NmdulmoCli, InitAndDemoDbKeepAnExistingFileUnlessForced) {
             f.write("una copia de la nomina");
         }
         const Result refused = nmdulmo({command, target});
-        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.codigo, 1);
         EXPECT_TRUE(refused.err.contains(QStringLiteral("ya existe; use --forzar")))
             << refused.err.toStdString();
         EXPECT_EQ(contents(target), QByteArray("una copia de la nomina"));
@@ -194,12 +186,12 @@ TEST_F(NmdulmoCli, InitAndDemoDbKeepAnExistingFileUnlessForced) {
         // Both spellings replace it.
         for (const QString& force : {QStringLiteral("--forzar"), QStringLiteral("--force")}) {
             const Result forced = nmdulmo({command, target, force});
-            EXPECT_EQ(forced.status, 0) << forced.err.toStdString();
+            EXPECT_EQ(forced.codigo, 0) << forced.err.toStdString();
             EXPECT_TRUE(contents(target).startsWith("SQLite format 3"));
         }
         // A folder is never replaced.
         const Result folder = nmdulmo({command, dir_->path(), QStringLiteral("--forzar")});
-        EXPECT_EQ(folder.status, 1);
+        EXPECT_EQ(folder.codigo, 1);
         EXPECT_TRUE(QFileInfo(dir_->path()).isDir());
     }
     // The Spanish names and the English ones give the same demo company.
@@ -210,18 +202,18 @@ TEST_F(NmdulmoCli, InitAndDemoDbKeepAnExistingFileUnlessForced) {
     const Result english =
         nmdulmo({QStringLiteral("demo-db"), b, QStringLiteral("--contracts"), QStringLiteral("21"),
                  QStringLiteral("--seed"), QStringLiteral("7")});
-    ASSERT_EQ(spanish.status, 0) << spanish.err.toStdString();
-    ASSERT_EQ(english.status, 0) << english.err.toStdString();
+    ASSERT_EQ(spanish.codigo, 0) << spanish.err.toStdString();
+    ASSERT_EQ(english.codigo, 0) << english.err.toStdString();
     EXPECT_TRUE(spanish.out.contains(QStringLiteral("21 contratos, semilla 7")));
     EXPECT_EQ(
         spanish.out.section(QStringLiteral("Tabla"), 1).section(QStringLiteral("Tiempo"), 0, 0),
         english.out.section(QStringLiteral("Tabla"), 1).section(QStringLiteral("Tiempo"), 0, 0));
     const Result badCount = nmdulmo({QStringLiteral("demo-db"), path(QStringLiteral("c.sqlite")),
                                      QStringLiteral("--contratos"), QStringLiteral("muchos")});
-    EXPECT_EQ(badCount.status, 2);
+    EXPECT_EQ(badCount.codigo, 2);
     const Result tooFew = nmdulmo({QStringLiteral("demo-db"), path(QStringLiteral("c.sqlite")),
                                    QStringLiteral("--contratos"), QStringLiteral("5")});
-    EXPECT_EQ(tooFew.status, 2);
+    EXPECT_EQ(tooFew.codigo, 2);
     EXPECT_TRUE(tooFew.err.contains(QStringLiteral("entre 20 y 1000000")))
         << tooFew.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("c.sqlite"))));
@@ -233,7 +225,7 @@ TEST_F(NmdulmoCli, PlainProgressLinesAndTheLastLineNamesTheErrorReport) {
     const QString out = path(QStringLiteral("corrida"));
     const Result r =
         nmdulmo(report(out, {QStringLiteral("--formatos"), QStringLiteral("pdf,json")}));
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
     const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
     EXPECT_LE(lines.size(), 25) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(u'\r'));
@@ -259,7 +251,7 @@ TEST_F(NmdulmoCli, PlainProgressLinesAndTheLastLineNamesTheErrorReport) {
 
     const QString callada = path(QStringLiteral("callada"));
     const Result quiet = nmdulmo(report(callada, {QStringLiteral("--silencioso")}));
-    ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
+    ASSERT_EQ(quiet.codigo, 0) << quiet.err.toStdString();
     EXPECT_EQ(quiet.err.count(u'\n'), 1) << quiet.err.toStdString();
     EXPECT_TRUE(quiet.err.startsWith(QStringLiteral("Reporte Terminado con Errores")));
     EXPECT_TRUE(quiet.err.contains(QDir(callada).filePath(QStringLiteral("errores.pdf"))));
@@ -283,7 +275,7 @@ TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
                            QStringLiteral("--stats"),
                            QStringLiteral("--silencioso")};
     const Result r = nmdulmo(args);
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
     const QString& s = r.out;
     EXPECT_TRUE(s.startsWith(QStringLiteral("Estadísticas de la corrida\n"))) << s.toStdString();
     EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("Empleados listados +29\n"))))

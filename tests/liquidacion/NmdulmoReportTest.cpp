@@ -4,6 +4,7 @@
 #include "demo/DemoData.h"
 #include "platform/report/PreparedReport.h"
 #include "tests/support/Postgres.h"
+#include "tests/support/Programa.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,26 +19,14 @@ namespace {
 
 #ifdef NMDULMO_BIN
 
-struct Salida {
-    int codigo = -1;
-    QString err;
-    QString out;
-};
+using Salida = nm::test::Ejecucion;
 
 Salida nmdulmo(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(NMDULMO_BIN), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardError()),
-            QString::fromUtf8(p.readAllStandardOutput())};
+    return nm::test::ejecutar(QStringLiteral(NMDULMO_BIN), args, 120000);
 }
 
 QString textoPdf(const QString& ruta) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {ruta, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return nm::test::ejecutar(QStringLiteral("pdftotext"), {ruta, QStringLiteral("-")}, 60000).out;
 }
 
 TEST(NmdulmoReport, WritesTheSettlementAndTheErrorReportIntoTheFolder) {

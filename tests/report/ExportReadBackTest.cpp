@@ -1,6 +1,7 @@
 // The XLSX and RTF exports as other programs read them: openpyxl for the cells, LibreOffice
 // converting both to PDF for what a person sees (text, order, pages), and a disk that fills up.
 #include "SampleReport.h"
+#include "tests/support/Programa.h"
 
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
@@ -28,29 +29,16 @@ using namespace nm;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out;
-};
+using Result = test::Ejecucion;
 
 Result run(const QString& program, const QStringList& args, int timeoutMs = 120000) {
-    QProcess p;
-    p.start(program, args);
-    Result r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    return r;
+    return test::ejecutar(program, args, timeoutMs);
 }
 
 // Debian's interpreter, which is where python3-openpyxl installs.
 QString pythonWithOpenpyxl() {
     for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")})
-        if (run(py, {"-c", "import openpyxl"}).code == 0)
+        if (run(py, {"-c", "import openpyxl"}).codigo == 0)
             return py;
     return {};
 }
@@ -111,7 +99,7 @@ protected:
             run(soffice,
                 {"--headless", "--norestore", "-env:UserInstallation=file://" + dir.filePath("lo"),
                  "--convert-to", "pdf", "--outdir", dir.filePath("lo-pdf"), file});
-        EXPECT_EQ(r.code, 0) << "LibreOffice did not finish converting " << file.toStdString();
+        EXPECT_EQ(r.codigo, 0) << "LibreOffice did not finish converting " << file.toStdString();
         return dir.filePath("lo-pdf/" + QFileInfo(file).completeBaseName() + ".pdf");
     }
 
@@ -126,7 +114,7 @@ TEST_F(ExportReadBack, XlsxCellsAreNumbersDatesAndBordersOnLetterPaper) {
         GTEST_SKIP() << "python3-openpyxl is not installed";
     XlsxExporter::exportTo(report, path("r.xlsx"));
     const Result r = run(py, {"-c", kReadCells, path("r.xlsx")});
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.codigo, 0);
     const QJsonObject book = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_EQ(book["sheets"].toArray().first().toString(),
               QString::fromUtf8("Muestra de liquidación"));

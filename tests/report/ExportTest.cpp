@@ -1,5 +1,6 @@
 // Every export of the sample, read back: PDF through pdftotext, XLSX cells, RTF text.
 #include "SampleReport.h"
+#include "tests/support/Programa.h"
 
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
@@ -22,10 +23,7 @@ using namespace nm;
 namespace {
 
 QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return test::ejecutar(program, args, 60000).out;
 }
 
 // Cell texts and numbers of the first sheet, by cell reference.

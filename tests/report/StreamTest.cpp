@@ -2,6 +2,7 @@
 // PDF and JSON files they make, the outline and metadata read back, very long documents, failing
 // writes, cancelling, one file per group.
 #include "SampleReport.h"
+#include "tests/support/Programa.h"
 
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
@@ -28,10 +29,7 @@ using namespace nm;
 namespace {
 
 QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return test::ejecutar(program, args, 120000).out;
 }
 
 // The outline's titles of a PDF, in order, as pdftohtml reads them.
@@ -304,8 +302,8 @@ TEST_F(Stream, FailedWritesNameTheFileAndTheCause) {
             mensaje = e.message();
         }
         setrlimit(RLIMIT_FSIZE, &saved);
-        EXPECT_EQ(mensaje, QStringLiteral("No se pudo escribir el archivo '%1': el archivo es "
-                                          "demasiado grande")
+        EXPECT_EQ(mensaje, QStringLiteral("No se pudo escribir el archivo '%1': el archivo excede "
+                                          "el tamaño permitido")
                                .arg(ruta))
             << nombre;
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << nombre;
