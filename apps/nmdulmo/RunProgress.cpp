@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QLocale>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -73,6 +75,9 @@ RunProgress::Mode RunProgress::modeFor(bool silent) {
 }
 
 RunProgress::RunProgress(Mode mode) : mode_(mode) {
+#ifdef Q_OS_UNIX
+    out_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+#endif
     if (mode_ != Mode::Silent)
         thread_ = std::thread([this] { ticker(); });
 }
@@ -92,6 +97,10 @@ RunProgress::~RunProgress() {
     wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
+#ifdef Q_OS_UNIX
+    if (out_ >= 0)
+        ::close(out_);
+#endif
 }
 
 QString RunProgress::terminalLine(const QString& name, const QString& unit, int done, int total,
@@ -253,7 +262,9 @@ void RunProgress::writeLocked(const QString& text) {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, p, static_cast<size_t>(left));
+        const ssize_t n = ::write(out_ >= 0 ? out_ : STDERR_FILENO, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return; // stderr closed: progress is not worth failing the run for
         p += n;

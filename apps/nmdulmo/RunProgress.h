@@ -81,6 +81,9 @@ private:
     void ticker();
 
     const Mode mode_;
+    // A descriptor of its own on standard error: an export that silences the library it calls
+    // (QuietStderr) silences the process's stderr, not the progress.
+    int out_ = -1;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

@@ -1,8 +1,14 @@
 // The progress line a report run draws on a terminal and the plain lines it writes otherwise.
 
 #include "apps/nmdulmo/RunProgress.h"
+#include "platform/report/QuietStderr.h"
 
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -74,3 +80,41 @@ TEST(RunProgress, PlainLines) {
 }
 
 } // namespace
+
+// An export silences the process's stderr while its library runs (on a thread of its own, while
+// the run goes on); the progress lines still reach the terminal, and stderr comes back once the
+// last of two overlapping exports is done.
+TEST(RunProgress, LinesReachStderrWhileAnExportSilencesIt) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(pipeFds[1], STDERR_FILENO);
+    ::close(pipeFds[1]);
+    {
+        RunProgress progress(RunProgress::Mode::Lines);
+        {
+            auto first = std::make_unique<nm::QuietStderr>();
+            std::thread other([] {
+                const nm::QuietStderr second;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            });
+            progress.always(QStringLiteral("visible mientras se exporta"));
+            const char hidden[] = "oculto\n";
+            EXPECT_GT(::write(STDERR_FILENO, hidden, sizeof hidden - 1), 0);
+            first.reset(); // the other export is still quiet
+            other.join();
+        }
+        const char back[] = "de vuelta\n";
+        EXPECT_GT(::write(STDERR_FILENO, back, sizeof back - 1), 0);
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QByteArray got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(pipeFds[0]);
+    EXPECT_EQ(got, QByteArray("visible mientras se exporta\nde vuelta\n"));
+}
