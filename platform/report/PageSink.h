@@ -4,6 +4,7 @@
 // shared tables (fonts, strings, images, outline) grow while preparation goes on; a sink reads
 // them from `report` when it gets a page.
 
+#include "platform/report/ExportProgress.h"
 #include "platform/report/PreparedReport.h"
 
 namespace nm {
@@ -21,5 +22,10 @@ public:
     // Preparation or another sink failed: drops what was written and leaves no file.
     virtual void abandon() noexcept = 0;
 };
+
+// A report whose pages were kept, written through a sink from its first page to its last; on a
+// failure the sink is abandoned and the failure raised.
+void writeKeptPages(PageSink& sink, const PreparedReport& report,
+                    const ExportProgress& progress = {});
 
 } // namespace nm

@@ -417,13 +417,7 @@ void PdfSink::abandon() noexcept {
 void PdfExporter::exportTo(const PreparedReport& report, const QString& path,
                            const PdfOptions& options, const ExportProgress& progress) {
     PdfSink sink(path, options);
-    sink.begin(report);
-    for (int i = 0; i < report.pageCount(); ++i) {
-        sink.addPage(report, report.pages[size_t(i)], i);
-        if (progress)
-            progress(i + 1, report.pageCount());
-    }
-    sink.finish(report);
+    writeKeptPages(sink, report, progress);
 }
 
 } // namespace nm

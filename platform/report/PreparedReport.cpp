@@ -397,10 +397,7 @@ QByteArray PreparedReport::toJson() const {
 
 void PreparedReport::save(const QString& path) const {
     JsonReportSink sink(path);
-    sink.begin(*this);
-    for (int i = 0; i < pageCount(); ++i)
-        sink.addPage(*this, pages[size_t(i)], i);
-    sink.finish(*this);
+    writeKeptPages(sink, *this);
 }
 
 size_t PreparedReport::approximateBytes() const {

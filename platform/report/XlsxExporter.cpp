@@ -630,18 +630,7 @@ void XlsxExporter::abandon() noexcept {
 void XlsxExporter::exportTo(const PreparedReport& report, const QString& path,
                             const ExportProgress& progress) {
     XlsxExporter sink(path);
-    try {
-        sink.begin(report);
-        for (int i = 0; i < report.pageCount(); ++i) {
-            sink.addPage(report, report.pages[size_t(i)], i);
-            if (progress)
-                progress(i + 1, report.pageCount());
-        }
-        sink.finish(report);
-    } catch (...) {
-        sink.abandon();
-        throw;
-    }
+    writeKeptPages(sink, report, progress);
 }
 
 } // namespace nm
