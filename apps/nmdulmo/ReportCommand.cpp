@@ -6,6 +6,7 @@
 #include "apps/nmdulmo/Commands.h"
 #include "apps/nmdulmo/RunProgress.h"
 #include "apps/nmdulmo/RunStats.h"
+#include "apps/nmdulmo/SesionCli.h"
 #include "data/Auditoria.h"
 #include "data/DNmDulmo.h"
 #include "data/Progreso.h"
@@ -27,18 +28,13 @@
 #include "platform/report/XlsxExporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
-#include "suite/ConsultaPorEjemplo.h"
-#include "suite/TVNDBQbe.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTextStream>
-#include <optional>
 
 namespace nm::cli {
 
@@ -302,28 +298,11 @@ int runReport(const Arguments& args) {
         progress.begin(QStringLiteral("Sesión"));
     else
         progress.begin(QStringLiteral("Sesión y listado"), 0, QStringLiteral("empleados"));
-    // The host's fourth parameter carries its employee condition.
-    Application().setCommandLine(
-        {QStringLiteral("nmdulmo"), o.protocol, o.db, o.server, o.condicion});
-    ArgumentosSesion sesion;
-    sesion.protocolo = o.protocol;
-    sesion.alias = o.db;
-    sesion.servidor = o.server;
-    sesion.usuario = o.user.isEmpty() ? QStringLiteral("ADMIN") : o.user;
-    sesion.clave = qEnvironmentVariable("NMDULMO_PASSWORD");
-    sesion.empresa = o.empresa;
-    sesion.extra = o.parametros;
-    IniciarSesion(0, sesion);
-    TFrmNmDulmo& forma = *formaSesion();
+    TFrmNmDulmo& forma = iniciarSesion(o);
     TDtmNmDulmo& datos = *datosSesion();
-    if (QString::number(Application().Tag()) != o.empresa.trimmed())
-        throw Exception(QStringLiteral("La empresa %1 no está disponible").arg(o.empresa));
-
     if (o.condicion.isEmpty()) {
         progress.begin(QStringLiteral("Listado"), 0, QStringLiteral("empleados"));
-        forma.VNDBQbe1->setPedirCondiciones(
-            [&o](TVNDBQbe&) { return std::optional<std::vector<CondicionQbe>>(o.qbe); });
-        forma.VNDBQbe1->Ejecutar();
+        listarPorConsulta(forma, o);
     }
     stats.listed = datos.QryEmpleado->RecordCount();
     progress.advance(stats.listed);
@@ -332,14 +311,7 @@ int runReport(const Arguments& args) {
     if (!forma.BitBtnAcepta->isEnabled())
         throw Exception(QStringLiteral("No hay empleados para liquidar con esa selección"));
 
-    forma.EdtFecCesan->setText(o.desde);
-    forma.EdtFecFinal->setText(o.hasta);
-    forma.ChBxMosVaba->setChecked(!o.sinValorBase);
-    forma.ChBxMosCuba->setChecked(!o.sinCuenta);
-    forma.ChBxRepSimu->setChecked(o.simulacion);
-    forma.ChBxRepSimuClick();
-    forma.EdtNroReli->setText(o.reliquidacion);
-    forma.EdtNroReliExit();
+    llenarForma(forma, o);
 
     // The run's phases as the form goes through them: the concept lines, the working set
     // (the data module's progress), the preparation (until the report is handed over), then

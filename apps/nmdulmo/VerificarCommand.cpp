@@ -5,6 +5,7 @@
 // reads. Exit status 0 without findings, 3 with findings, 1 on error, 2 for a bad command line.
 
 #include "apps/nmdulmo/Commands.h"
+#include "apps/nmdulmo/SesionCli.h"
 #include "data/DNmDulmo.h"
 #include "data/Verificacion.h"
 #include "forms/UNmDulmo.h"
@@ -18,17 +19,12 @@
 #include "platform/report/XlsxExporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSinks.h"
-#include "suite/ConsultaPorEjemplo.h"
-#include "suite/TVNDBQbe.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTextStream>
 #include <map>
-#include <optional>
 
 namespace nm::cli {
 
@@ -87,38 +83,13 @@ int runVerificar(const Arguments& args) {
     QTextStream err(stderr);
 
     SesionVerificacion sesionCli;
-    Application().setCommandLine(
-        {QStringLiteral("nmdulmo"), o.protocol, o.db, o.server, o.condicion});
-    ArgumentosSesion sesion;
-    sesion.protocolo = o.protocol;
-    sesion.alias = o.db;
-    sesion.servidor = o.server;
-    sesion.usuario = o.user.isEmpty() ? QStringLiteral("ADMIN") : o.user;
-    sesion.clave = qEnvironmentVariable("NMDULMO_PASSWORD");
-    sesion.empresa = o.empresa;
-    sesion.extra = o.parametros;
-    IniciarSesion(0, sesion);
-    TFrmNmDulmo& forma = *formaSesion();
+    TFrmNmDulmo& forma = iniciarSesion(o);
     TDtmNmDulmo& datos = *datosSesion();
-    if (QString::number(Application().Tag()) != o.empresa.trimmed())
-        throw Exception(QStringLiteral("La empresa %1 no está disponible").arg(o.empresa));
-
-    if (o.condicion.isEmpty()) {
-        forma.VNDBQbe1->setPedirCondiciones(
-            [&o](TVNDBQbe&) { return std::optional<std::vector<CondicionQbe>>(o.qbe); });
-        forma.VNDBQbe1->Ejecutar();
-    }
+    listarPorConsulta(forma, o);
     const int contratos = datos.QryEmpleado->RecordCount();
     err << "Empleados listados: " << contratos << '\n' << Qt::flush;
 
-    forma.EdtFecCesan->setText(o.desde);
-    forma.EdtFecFinal->setText(o.hasta);
-    forma.ChBxMosVaba->setChecked(!o.sinValorBase);
-    forma.ChBxMosCuba->setChecked(!o.sinCuenta);
-    forma.ChBxRepSimu->setChecked(o.simulacion);
-    forma.ChBxRepSimuClick();
-    forma.EdtNroReli->setText(o.reliquidacion);
-    forma.EdtNroReliExit();
+    llenarForma(forma, o);
 
     const std::vector<Hallazgo> hallazgos = forma.Verificar();
     std::map<int, int> porClase;
