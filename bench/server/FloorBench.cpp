@@ -9,9 +9,8 @@
 // Usage: bench_floor --db FILE --log REQUESTS [--sample PREPARED.json --pages N]
 // Prints one line: sql_s=… requests=… rows=… pdf_s=… pages=… pdf_bytes=…
 
+#include "bench/report/PdfWriters.h"
 #include "platform/report/PreparedReport.h"
-#include "platform/report/ReportFonts.h"
-#include "platform/report/WinAnsi.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,7 +24,6 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <hpdf.h>
 #include <memory>
 #include <vector>
 
@@ -122,15 +120,6 @@ void sql(const QString& dbPath, const QString& logPath) {
                 rows + static_cast<long long>(sink * 0));
 }
 
-float channel(QRgb c, int shift) {
-    return float((c >> shift) & 0xff) / 255.0f;
-}
-
-void onError(HPDF_STATUS error, HPDF_STATUS detail, void*) {
-    std::fprintf(stderr, "bench_floor: libharu 0x%04X/%u\n", unsigned(error), unsigned(detail));
-    std::exit(1);
-}
-
 void pdf(const QString& samplePath, int pages) {
     const PreparedReport sample = PreparedReport::load(samplePath);
     if (sample.pages.empty()) {
@@ -139,67 +128,14 @@ void pdf(const QString& samplePath, int pages) {
     }
     QTemporaryDir dir;
     const QByteArray out = QFile::encodeName(dir.filePath(QStringLiteral("floor.pdf")));
+    // The same libharu writer the report bench sets beside the module's own.
     QElapsedTimer t;
     t.start();
-    HPDF_Doc doc = HPDF_New(onError, nullptr);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    // Page-tree nodes of 1,000 pages: one node holds at most 32,767.
-    HPDF_SetPagesConfiguration(doc, 1000);
-    std::vector<HPDF_Font> fonts(sample.fonts.size(), nullptr);
-    std::vector<HPDF_Image> images(sample.images.size(), nullptr);
-    const float H = float(sample.pageHeight);
-    for (int n = 0; n < pages; ++n) {
-        const PreparedPage& p = sample.pages[n % sample.pages.size()];
-        HPDF_Page page = HPDF_AddPage(doc);
-        HPDF_Page_SetWidth(page, HPDF_REAL(sample.pageWidth));
-        HPDF_Page_SetHeight(page, HPDF_REAL(sample.pageHeight));
-        for (const RectShape& r : p.rects) {
-            HPDF_Page_SetRGBFill(page, channel(r.fill, 16), channel(r.fill, 8), channel(r.fill, 0));
-            HPDF_Page_Rectangle(page, r.x, H - r.y - r.h, r.w, r.h);
-            HPDF_Page_Fill(page);
-        }
-        for (const ImageShape& im : p.images) {
-            if (!images[im.image]) {
-                const QByteArray& png = sample.images[im.image];
-                images[im.image] = HPDF_LoadPngImageFromMem(
-                    doc, reinterpret_cast<const HPDF_BYTE*>(png.constData()),
-                    HPDF_UINT(png.size()));
-            }
-            HPDF_Page_DrawImage(page, images[im.image], im.x, H - im.y - im.h, im.w, im.h);
-        }
-        if (!p.texts.empty()) {
-            HPDF_Page_BeginText(page);
-            int current = -1;
-            for (const TextRun& r : p.texts) {
-                if (r.font != current) {
-                    if (!fonts[r.font]) {
-                        const QByteArray file =
-                            QFile::encodeName(ReportFonts::fontFile(sample.fonts[r.font]));
-                        const char* name =
-                            HPDF_LoadTTFontFromFile(doc, file.constData(), HPDF_TRUE);
-                        fonts[r.font] = HPDF_GetFont(doc, name, "WinAnsiEncoding");
-                    }
-                    HPDF_Page_SetFontAndSize(page, fonts[r.font],
-                                             HPDF_REAL(sample.fonts[r.font].size));
-                    current = r.font;
-                }
-                HPDF_Page_SetRGBFill(page, channel(r.color, 16), channel(r.color, 8),
-                                     channel(r.color, 0));
-                HPDF_Page_TextOut(page, r.x, H - r.baseline, winAnsi(r.text).constData());
-            }
-            HPDF_Page_EndText(page);
-        }
-        for (const LineShape& l : p.lines) {
-            HPDF_Page_SetLineWidth(page, l.width);
-            HPDF_Page_SetRGBStroke(page, channel(l.color, 16), channel(l.color, 8),
-                                   channel(l.color, 0));
-            HPDF_Page_MoveTo(page, l.x1, H - l.y1);
-            HPDF_Page_LineTo(page, l.x2, H - l.y2);
-            HPDF_Page_Stroke(page);
-        }
-    }
-    HPDF_SaveToFile(doc, out.constData());
-    HPDF_Free(doc);
+    const std::unique_ptr<PageSink> sink = bench::haruPdfSink(QString::fromLocal8Bit(out));
+    sink->begin(sample);
+    for (int n = 0; n < pages; ++n)
+        sink->addPage(sample, sample.pages[n % sample.pages.size()], n);
+    sink->finish(sample);
     std::printf("pdf_s=%.3f pages=%d pdf_bytes=%lld\n", t.nsecsElapsed() / 1e9, pages,
                 static_cast<long long>(QFileInfo(QString::fromLocal8Bit(out)).size()));
 }
