@@ -15,6 +15,8 @@ constexpr int kCacheLimit = 20000;
 // Qt rounds advances at small pixel sizes; measured this many times larger, the advances are the
 // font's own design widths, the ones the PDF uses.
 constexpr float kScale = 64.0f;
+// Advances of the one-line shortcut not worked out yet, or not a whole number of 1/64 units.
+constexpr int kUnknown = -1, kNotExact = -2;
 } // namespace
 
 TextMeasurer::TextMeasurer(bool shortcut)
@@ -44,6 +46,7 @@ TextMeasurer::FontEntry& TextMeasurer::fontEntry(const PreparedFont& font) {
     FontEntry e;
     e.font = font;
     e.qfont = ReportFonts::qfont(large, 72.0);
+    e.advances.fill(kUnknown);
     QFontMetricsF fm(e.qfont, &reference_);
     e.ascent = float(fm.ascent()) / kScale;
     e.lineHeight = float(fm.height()) / kScale;
@@ -62,8 +65,8 @@ bool TextMeasurer::layoutOneLine(const QString& text, FontEntry& fe, float width
         const char16_t c = text[i].unicode();
         if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0xff || c == 0xad)
             return false;
-        auto it = fe.advances.constFind(c);
-        if (it == fe.advances.constEnd()) {
+        int& advance = fe.advances[c];
+        if (advance == kUnknown) {
             QTextLayout one(QString(QChar(c)), fe.qfont, &reference_);
             QTextOption opt;
             opt.setUseDesignMetrics(true);
@@ -76,11 +79,11 @@ bool TextMeasurer::layoutOneLine(const QString& text, FontEntry& fe, float width
             const double x = line.cursorToX(1) - line.cursorToX(0);
             one.endLayout();
             const double units = x * 64;
-            if (units != std::floor(units))
-                return false;
-            it = fe.advances.insert(c, int(units));
+            advance = units == std::floor(units) ? int(units) : kNotExact;
         }
-        total += *it;
+        if (advance == kNotExact)
+            return false;
+        total += advance;
         if (!QChar(c).isSpace()) {
             drawn = total;
             length = i + 1;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <array>
 #include <vector>
 
 namespace nm {
@@ -53,7 +54,8 @@ private:
         PreparedFont font;
         QFont qfont;
         float ascent = 0, lineHeight = 0;
-        QHash<char16_t, int> advances; // in 1/64 of a unit, as the layout adds them up
+        // Of the characters up to U+00FF, in 1/64 of a unit as the layout adds them up.
+        std::array<int, 256> advances;
     };
     FontEntry& fontEntry(const PreparedFont& font);
     bool layoutOneLine(const QString& text, FontEntry& fe, float width, bool wrap, MeasuredText& m);
