@@ -98,6 +98,56 @@ double channel(QRgb c, int shift) {
     return double((c >> shift) & 0xff) / 255.0;
 }
 
+// Joins, in place, the horizontal and vertical lines that lie on one line and meet or overlap
+// (touching within a hundredth of a point), and drops the repeated ones. Slanted lines are kept
+// as they are. The order of what is left does not matter: it is all one stroke of one colour.
+void joinLines(std::vector<LineShape>& lines) {
+    struct Span {
+        int axis; // 0 horizontal, 1 vertical
+        float at, from, to;
+    };
+    const auto straight = [](const LineShape& l) { return l.y1 == l.y2 || l.x1 == l.x2; };
+    if (std::count_if(lines.begin(), lines.end(), straight) < 2)
+        return;
+    const LineShape style = lines.front();
+    std::vector<Span> spans;
+    spans.reserve(lines.size());
+    size_t kept = 0;
+    for (const LineShape& l : lines) {
+        if (l.y1 == l.y2)
+            spans.push_back({0, l.y1, std::min(l.x1, l.x2), std::max(l.x1, l.x2)});
+        else if (l.x1 == l.x2)
+            spans.push_back({1, l.x1, std::min(l.y1, l.y2), std::max(l.y1, l.y2)});
+        else
+            lines[kept++] = l;
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.axis != b.axis ? a.axis < b.axis : a.at != b.at ? a.at < b.at : a.from < b.from;
+    });
+    lines.resize(kept);
+    auto add = [&](const Span& s) {
+        LineShape l = style;
+        if (s.axis == 0) {
+            l.x1 = s.from, l.x2 = s.to, l.y1 = l.y2 = s.at;
+        } else {
+            l.y1 = s.from, l.y2 = s.to, l.x1 = l.x2 = s.at;
+        }
+        lines.push_back(l);
+    };
+    constexpr float touch = 0.01f;
+    Span cur = spans.front();
+    for (size_t i = 1; i < spans.size(); ++i) {
+        const Span& s = spans[i];
+        if (s.axis == cur.axis && s.at == cur.at && s.from <= cur.to + touch) {
+            cur.to = std::max(cur.to, s.to);
+            continue;
+        }
+        add(cur);
+        cur = s;
+    }
+    add(cur);
+}
+
 } // namespace
 
 struct PdfSink::Impl {
@@ -115,6 +165,17 @@ struct PdfSink::Impl {
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     QByteArray utf8;
+    // Glyphs of a text in a font, placed from the origin: labels and figures come back on
+    // every page, and turning them into glyphs again is a tenth of a page's cost.
+    struct Shaped {
+        QByteArray utf8;
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<cairo_text_cluster_t> clusters;
+        cairo_text_cluster_flags_t flags = cairo_text_cluster_flags_t(0);
+        bool ok = false;
+    };
+    QHash<std::pair<int, QString>, Shaped> shaped;
+    std::vector<LineShape> run; // a page's lines of one width and colour, being joined
     size_t nextOutline = 0;
     int pages = 0;
     bool begun = false;
@@ -147,6 +208,29 @@ struct PdfSink::Impl {
         if (s != CAIRO_STATUS_SUCCESS)
             fail(QStringLiteral("error interno del generador de PDF (%1)")
                      .arg(QString::fromUtf8(cairo_status_to_string(s))));
+    }
+
+    const Shaped& shape(int fontIndex, cairo_scaled_font_t* font, const QString& text) {
+        auto it = shaped.find({fontIndex, text});
+        if (it != shaped.end())
+            return *it;
+        if (shaped.size() >= 4096) // names and figures of one contract do not come back
+            shaped.clear();
+        Shaped sh;
+        sh.utf8 = text.toUtf8();
+        cairo_glyph_t* g = nullptr;
+        cairo_text_cluster_t* c = nullptr;
+        int ng = 0, nc = 0;
+        sh.ok =
+            cairo_scaled_font_text_to_glyphs(font, 0, 0, sh.utf8.constData(), int(sh.utf8.size()),
+                                             &g, &ng, &c, &nc, &sh.flags) == CAIRO_STATUS_SUCCESS;
+        if (sh.ok) {
+            sh.glyphs.assign(g, g + ng);
+            sh.clusters.assign(c, c + nc);
+        }
+        cairo_glyph_free(g);
+        cairo_text_cluster_free(c);
+        return *shaped.insert({fontIndex, text}, std::move(sh));
     }
 
     cairo_scaled_font_t* font(const PreparedReport& report, int index) {
@@ -194,6 +278,7 @@ struct PdfSink::Impl {
             if (f)
                 cairo_scaled_font_destroy(f);
         fonts.clear();
+        shaped.clear();
         for (auto* s : images)
             if (s)
                 cairo_surface_destroy(s);
@@ -322,50 +407,57 @@ void PdfSink::addPage(const PreparedReport& report, const PreparedPage& p, int i
             }
             setSource(t.color);
         }
-        const QByteArray text = t.text.toUtf8();
-        cairo_glyph_t* g = nullptr;
-        cairo_text_cluster_t* c = nullptr;
-        int ng = 0, nc = 0;
-        cairo_text_cluster_flags_t flags = cairo_text_cluster_flags_t(0);
-        if (cairo_scaled_font_text_to_glyphs(font, t.x, t.baseline, text.constData(),
-                                             int(text.size()), &g, &ng, &c, &nc,
-                                             &flags) != CAIRO_STATUS_SUCCESS) {
+        const auto& sh = d.shape(t.font, font, t.text);
+        if (!sh.ok) {
             flush();
             cairo_move_to(cr, t.x, t.baseline);
-            cairo_show_text(cr, text.constData()); // leaves its failure to the surface's check
+            cairo_show_text(cr, sh.utf8.constData()); // leaves its failure to the surface's check
             continue;
         }
-        if (flags != 0) { // a backward run keeps an operation of its own
-            flush();
-            cairo_show_text_glyphs(cr, text.constData(), int(text.size()), g, ng, c, nc, flags);
-        } else {
-            glyphs.insert(glyphs.end(), g, g + ng);
-            clusters.insert(clusters.end(), c, c + nc);
-            utf8 += text;
+        const size_t first = glyphs.size();
+        glyphs.insert(glyphs.end(), sh.glyphs.begin(), sh.glyphs.end());
+        for (size_t i = first; i < glyphs.size(); ++i) {
+            glyphs[i].x += t.x;
+            glyphs[i].y += t.baseline;
         }
-        cairo_glyph_free(g);
-        cairo_text_cluster_free(c);
+        if (sh.flags != 0) { // a backward run keeps an operation of its own
+            cairo_show_text_glyphs(cr, sh.utf8.constData(), int(sh.utf8.size()),
+                                   glyphs.data() + first, int(glyphs.size() - first),
+                                   sh.clusters.data(), int(sh.clusters.size()), sh.flags);
+            glyphs.resize(first);
+            continue;
+        }
+        clusters.insert(clusters.end(), sh.clusters.begin(), sh.clusters.end());
+        utf8 += sh.utf8;
     }
     flush();
     // Lines of one width and colour go as one path: one drawing operation instead of one each,
-    // which is most of what cairo spends on a page.
+    // which is most of what cairo spends on a page. Within such a run, the frames of cells side
+    // by side meet or overlap on a common line: each line is drawn once, joined to its
+    // neighbours, which looks the same with butt ends and leaves cairo fewer numbers to write.
+    auto strokeRun = [&] {
+        std::vector<LineShape>& run = d.run;
+        if (run.empty())
+            return;
+        joinLines(run);
+        for (const LineShape& l : run) {
+            cairo_move_to(cr, l.x1, l.y1);
+            cairo_line_to(cr, l.x2, l.y2);
+        }
+        cairo_stroke(cr);
+        run.clear();
+    };
     double width = -1;
-    bool pending = false;
     for (const LineShape& l : p.lines) {
         if (l.width != width || !sourceSet || l.color != source) {
-            if (pending)
-                cairo_stroke(cr);
-            pending = false;
+            strokeRun();
             cairo_set_line_width(cr, l.width);
             width = l.width;
             setSource(l.color);
         }
-        cairo_move_to(cr, l.x1, l.y1);
-        cairo_line_to(cr, l.x2, l.y2);
-        pending = true;
+        d.run.push_back(l);
     }
-    if (pending)
-        cairo_stroke(cr);
+    strokeRun();
     cairo_show_page(cr);
     ++d.pages;
     while (d.nextOutline < report.outline.size() && report.outline[d.nextOutline].page <= index) {

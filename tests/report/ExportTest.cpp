@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -239,6 +240,51 @@ TEST_F(Export, FailedExportLeavesNoFileAndAGoodOneReplacesTheOld) {
     EXPECT_GT(QFileInfo(path("r.pdf")).size(), 1000);
     EXPECT_TRUE(QFileInfo(path("r.pdf")).permissions() & QFileDevice::ReadGroup);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temp left
+}
+
+// The PDF draws the frames of cells side by side as one line each: what it draws must still be
+// every line it was given, no more (a gap stays open, a slanted line stays slanted).
+TEST_F(Export, PdfLinesLookTheSameJoinedAsGiven) {
+    PreparedPage page;
+    auto line = [&](float x1, float y1, float x2, float y2) {
+        LineShape l;
+        l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.width = 1;
+        page.lines.push_back(l);
+    };
+    line(100, 100, 200, 100); // touching, overlapping, repeated and reversed on one line
+    line(200, 100, 300, 100);
+    line(150, 100, 250, 100);
+    line(300, 100, 200, 100);
+    line(100, 150, 200, 150); // a gap of 10 points that stays
+    line(210, 150, 300, 150);
+    line(400, 100, 400, 300); // a vertical one, twice and continued
+    line(400, 100, 400, 300);
+    line(400, 250, 400, 400);
+    line(100, 300, 300, 500); // slanted
+    report.pages.assign(1, page);
+    report.outline.clear();
+    PdfExporter::exportTo(report, path("lines.pdf"));
+    run("pdftoppm", {"-r", "72", "-gray", "-singlefile", path("lines.pdf"), path("lines")});
+    QImage img(path("lines.pgm"));
+    ASSERT_FALSE(img.isNull());
+    auto dark = [&](int x, int y) {
+        int n = 0; // the line may fall on either pixel row or column next to its centre
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                n += qGray(img.pixel(x + dx, y + dy)) < 160;
+        return n > 0;
+    };
+    for (int x = 102; x <= 298; x += 4)
+        EXPECT_TRUE(dark(x, 100)) << x;
+    EXPECT_FALSE(dark(310, 100));
+    EXPECT_TRUE(dark(150, 150));
+    EXPECT_TRUE(dark(250, 150));
+    EXPECT_FALSE(dark(205, 150)) << "the gap was closed";
+    for (int y = 102; y <= 398; y += 4)
+        EXPECT_TRUE(dark(400, y)) << y;
+    EXPECT_FALSE(dark(400, 410));
+    EXPECT_TRUE(dark(200, 400)) << "the slanted line";
+    EXPECT_FALSE(dark(200, 300));
 }
 
 TEST_F(Export, PainterDrawsTheSameRunsAsThePdf) {
