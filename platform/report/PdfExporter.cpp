@@ -18,6 +18,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace nm {
@@ -174,7 +175,16 @@ struct PdfSink::Impl {
         cairo_text_cluster_flags_t flags = cairo_text_cluster_flags_t(0);
         bool ok = false;
     };
-    QHash<std::pair<int, QString>, Shaped> shaped;
+    struct ShapeKey {
+        int font;
+        QString text;
+        size_t hash;
+        bool operator==(const ShapeKey& o) const { return font == o.font && text == o.text; }
+    };
+    friend size_t qHash(const ShapeKey& k, size_t) { return k.hash; }
+    QHash<ShapeKey, Shaped> shaped;
+    std::unordered_set<size_t> seen; // texts shaped once, by their key's hash
+    Shaped once;
     std::vector<LineShape> run; // a page's lines of one width and colour, being joined
     size_t nextOutline = 0;
     int pages = 0;
@@ -210,27 +220,42 @@ struct PdfSink::Impl {
                      .arg(QString::fromUtf8(cairo_status_to_string(s))));
     }
 
+    // A text seen for the first time is shaped without being kept: most names and figures are
+    // printed once, and keeping them would only churn the cache.
     const Shaped& shape(int fontIndex, cairo_scaled_font_t* font, const QString& text) {
-        auto it = shaped.find({fontIndex, text});
-        if (it != shaped.end())
+        const ShapeKey key{fontIndex, text, qHash(text, size_t(fontIndex) * 0x9e3779b97f4a7c15u)};
+        if (auto it = shaped.constFind(key); it != shaped.constEnd())
             return *it;
-        if (shaped.size() >= 4096) // names and figures of one contract do not come back
+        if (seen.size() >= 65536)
+            seen.clear();
+        if (seen.insert(key.hash).second) {
+            shapeInto(once, font, text);
+            return once;
+        }
+        if (shaped.size() >= 8192)
             shaped.clear();
         Shaped sh;
+        shapeInto(sh, font, text);
+        return *shaped.insert(key, std::move(sh));
+    }
+
+    static void shapeInto(Shaped& sh, cairo_scaled_font_t* font, const QString& text) {
         sh.utf8 = text.toUtf8();
         cairo_glyph_t* g = nullptr;
         cairo_text_cluster_t* c = nullptr;
         int ng = 0, nc = 0;
+        sh.flags = cairo_text_cluster_flags_t(0);
         sh.ok =
             cairo_scaled_font_text_to_glyphs(font, 0, 0, sh.utf8.constData(), int(sh.utf8.size()),
                                              &g, &ng, &c, &nc, &sh.flags) == CAIRO_STATUS_SUCCESS;
+        sh.glyphs.clear();
+        sh.clusters.clear();
         if (sh.ok) {
             sh.glyphs.assign(g, g + ng);
             sh.clusters.assign(c, c + nc);
         }
         cairo_glyph_free(g);
         cairo_text_cluster_free(c);
-        return *shaped.insert({fontIndex, text}, std::move(sh));
     }
 
     cairo_scaled_font_t* font(const PreparedReport& report, int index) {
@@ -279,6 +304,7 @@ struct PdfSink::Impl {
                 cairo_scaled_font_destroy(f);
         fonts.clear();
         shaped.clear();
+        seen.clear();
         for (auto* s : images)
             if (s)
                 cairo_surface_destroy(s);
