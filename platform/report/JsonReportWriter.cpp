@@ -61,9 +61,21 @@ void JsonReportSink::finish(const PreparedReport& report) {
     Impl& d = *d_;
     if (!d.file)
         return;
-    QByteArray tail = QJsonDocument(preparedTablesJson(report)).toJson(QJsonDocument::Compact);
+    // The outline has an entry per contract: it is written entry by entry rather than built
+    // whole as one document. It is the tables' last key, where the document would put it.
+    QByteArray tail =
+        QJsonDocument(preparedTablesJson(report, false)).toJson(QJsonDocument::Compact);
     tail[0] = ','; // the opening brace: the tables go on the header's object
-    d.write("\n]" + tail + '\n');
+    tail.chop(1);  // the closing one: the outline follows
+    d.write("\n]" + tail + ",\"outline\":[");
+    for (size_t i = 0; i < report.outline.size(); ++i) {
+        d.line =
+            QJsonDocument(preparedOutlineJson(report.outline[i])).toJson(QJsonDocument::Compact);
+        if (i)
+            d.line.prepend(',');
+        d.write(d.line);
+    }
+    d.write("]}\n");
     std::FILE* out = d.out;
     d.out = nullptr;
     int err = std::fflush(out) != 0 ? errno : 0;

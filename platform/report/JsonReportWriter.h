@@ -13,7 +13,9 @@ namespace nm {
 
 // The parts of the file, shared with PreparedReport::toJson().
 QJsonObject preparedHeaderJson(const PreparedReport& report); // format, version, name, page
-QJsonObject preparedTablesJson(const PreparedReport& report); // fonts, images, outline
+// Fonts, images and the outline; without the outline where the caller writes it entry by entry.
+QJsonObject preparedTablesJson(const PreparedReport& report, bool withOutline = true);
+QJsonObject preparedOutlineJson(const OutlineEntry& entry);
 QJsonObject preparedPageJson(const PreparedReport& report, const PreparedPage& page);
 // The same page as compact JSON text appended to `out`, without building the object.
 void appendPreparedPageJson(QByteArray& out, const PreparedReport& report,

@@ -114,7 +114,13 @@ QJsonObject preparedHeaderJson(const PreparedReport& report) {
     return root;
 }
 
-QJsonObject preparedTablesJson(const PreparedReport& report) {
+QJsonObject preparedOutlineJson(const OutlineEntry& o) {
+    return QJsonObject{{QStringLiteral("text"), o.text},
+                       {QStringLiteral("page"), o.page},
+                       {QStringLiteral("y"), r2(o.y)}};
+}
+
+QJsonObject preparedTablesJson(const PreparedReport& report, bool withOutline) {
     QJsonObject root;
     QJsonArray fs;
     for (const auto& f : report.fonts)
@@ -127,12 +133,12 @@ QJsonObject preparedTablesJson(const PreparedReport& report) {
     for (const auto& im : report.images)
         ims.append(QString::fromLatin1(im.toBase64()));
     root[QStringLiteral("images")] = ims;
-    QJsonArray outl;
-    for (const auto& o : report.outline)
-        outl.append(QJsonObject{{QStringLiteral("text"), o.text},
-                                {QStringLiteral("page"), o.page},
-                                {QStringLiteral("y"), r2(o.y)}});
-    root[QStringLiteral("outline")] = outl;
+    if (withOutline) {
+        QJsonArray outl;
+        for (const auto& o : report.outline)
+            outl.append(preparedOutlineJson(o));
+        root[QStringLiteral("outline")] = outl;
+    }
     return root;
 }
 
