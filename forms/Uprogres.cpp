@@ -102,8 +102,13 @@ void TFrmProgress::refrescarRelacion() {
 
 void TFrmProgress::setProgressBarPosition(int value) {
     FProgressBarPosition = value;
-    ProgressBar1->setValue(qBound(ProgressBar1->minimum(), value, ProgressBar1->maximum()));
+    refrescarBarra();
     refrescarRelacion();
+}
+
+void TFrmProgress::refrescarBarra() {
+    ProgressBar1->setValue(
+        qBound(ProgressBar1->minimum(), FProgressBarPosition, ProgressBar1->maximum()));
 }
 
 void TFrmProgress::setProgressBarMax(int value) {
@@ -121,6 +126,7 @@ void TFrmProgress::dejarPasarMensajes(bool siempre) {
     constexpr qint64 kIntervaloMs = 40;
     if (!siempre && ultimoRepinte_.isValid() && ultimoRepinte_.elapsed() < kIntervaloMs)
         return;
+    refrescarBarra();
     Application().ProcessMessages();
     ultimoRepinte_.start();
 }
@@ -159,7 +165,10 @@ void TFrmProgress::Titulo(const QString& pStTitulo) {
 
 void TFrmProgress::Siguiente(const QString& pStMensage) {
     setMensajeProgreso(pStMensage);
-    setProgressBarPosition(FProgressBarPosition + 1);
+    // The bar repaints itself at once on every change it can show: a step moves it when the
+    // window is repainted, not each time.
+    ++FProgressBarPosition;
+    refrescarRelacion();
     // The last step is always shown.
     dejarPasarMensajes(FProgressBarPosition >= FProgressBarMax);
 }

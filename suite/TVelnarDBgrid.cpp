@@ -55,7 +55,23 @@ void TVelnarDBgrid::ajustarColumnas() {
                                                  std::min(sizeHintForColumn(columna), limite)));
 }
 
+// A loop over the dataset moves its cursor thousands of times between two repaints: the view
+// catches up once, at the next pass of the event loop, on the row the cursor is on by then.
 void TVelnarDBgrid::seguirDataSet(int row) {
+    filaPendiente_ = row;
+    if (seguimientoPendiente_)
+        return;
+    seguimientoPendiente_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            seguimientoPendiente_ = false;
+            alcanzarDataSet(filaPendiente_);
+        },
+        Qt::QueuedConnection);
+}
+
+void TVelnarDBgrid::alcanzarDataSet(int row) {
     if (siguiendo_)
         return;
     siguiendo_ = true;

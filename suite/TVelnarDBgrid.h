@@ -30,10 +30,13 @@ public:
 
 private:
     void seguirDataSet(int row);
+    void alcanzarDataSet(int row);
     void filaElegida(const QModelIndex& current);
 
     DataSetModel* model_;
     bool siguiendo_ = false;
+    bool seguimientoPendiente_ = false;
+    int filaPendiente_ = -1;
 };
 
 } // namespace nm

@@ -5,6 +5,7 @@
 #include "suite/TVnFecha.h"
 #include "tests/suite/Demo.h"
 
+#include <QCoreApplication>
 #include <QToolButton>
 
 using namespace nm;
@@ -36,9 +37,14 @@ TEST_F(ConDemo, GridShowsLabelsDisplayTextsAndPaintsRowsAndFocus) {
               QColor(Qt::lightGray));
     EXPECT_EQ(model.data(model.index(2, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
 
-    // The focus follows the dataset, and a row chosen in the view moves the dataset.
+    // The focus follows the dataset at once; the view's current cell at the next pass of the
+    // event loop, on the row the dataset is on by then. A row chosen in the view moves the
+    // dataset.
     lista.Next();
     EXPECT_EQ(model.data(model.index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::blue));
+    lista.Next();
+    lista.Prior();
+    QCoreApplication::processEvents();
     EXPECT_EQ(grid.currentIndex().row(), 1);
     grid.setCurrentIndex(model.index(3, 1));
     EXPECT_EQ(lista.RecNo(), 4);
