@@ -6,6 +6,8 @@
 #include "server/StatementScanner.h"
 #include "server/ValueMapping.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,9 +18,11 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unordered_map>
 
 namespace nm {
@@ -93,6 +97,147 @@ PGconn* pgConnection(const QSqlDatabase& db) {
     return *static_cast<PGconn* const*>(handle.constData());
 }
 
+// Qt's SQLite driver publishes its connection as a "sqlite3*".
+sqlite3* sqliteConnection(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+
+// Qt's driver hands SQLite each '?' as ':0', ':1', ... (outside quotes and brackets); statements
+// prepared here get the same text, so that what SQLite says about them reads as it always did.
+QString namedPlaceholders(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 16);
+    QChar closing;
+    int count = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!closing.isNull()) {
+            if (c == closing) {
+                if (closing == u']' && i + 1 < n && text.at(i + 1) == closing) {
+                    ++i;
+                    out += c;
+                } else {
+                    closing = QChar();
+                }
+            }
+            out += c;
+        } else if (c == u'?') {
+            out += u':';
+            out += QString::number(count++);
+        } else {
+            if (c == u'\'' || c == u'"' || c == u'`')
+                closing = c;
+            else if (c == u'[')
+                closing = u']';
+            out += c;
+        }
+    }
+    return out;
+}
+
+// An error in the words and kinds Qt's driver gives: its own description (in the translation
+// the application installed) and SQLite's message.
+QSqlError sqliteError(sqlite3* db, const char* description, QSqlError::ErrorType type, int code) {
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", description),
+                     QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db))), type,
+                     QString::number(code));
+}
+
+// A value from toBindValue, bound as Qt's driver binds it: null texts, bytes and dates are NULL,
+// dates are ISO texts ("yyyy-MM-dd"), logical values 0 or 1. Texts and bytes stay in `value`
+// until the statement is reset.
+int bindSqlite(sqlite3_stmt* stmt, int index, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return sqlite3_bind_null(stmt, index);
+    case QMetaType::QString: {
+        const auto* text = static_cast<const QString*>(value.constData());
+        if (text->isNull())
+            return sqlite3_bind_null(stmt, index);
+        return sqlite3_bind_text16(stmt, index, text->utf16(),
+                                   static_cast<int>(text->size() * sizeof(QChar)), SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const auto* bytes = static_cast<const QByteArray*>(value.constData());
+        if (bytes->isNull())
+            return sqlite3_bind_null(stmt, index);
+        return sqlite3_bind_blob(stmt, index, bytes->constData(), static_cast<int>(bytes->size()),
+                                 SQLITE_STATIC);
+    }
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (date.isNull())
+            return sqlite3_bind_null(stmt, index);
+        const int year = date.year(), month = date.month(), day = date.day();
+        if (year < 0 || year > 9999)
+            break; // Qt writes no ISO text for these
+        const char text[] = {char('0' + year / 1000),
+                             char('0' + year / 100 % 10),
+                             char('0' + year / 10 % 10),
+                             char('0' + year % 10),
+                             '-',
+                             char('0' + month / 10),
+                             char('0' + month % 10),
+                             '-',
+                             char('0' + day / 10),
+                             char('0' + day % 10)};
+        return sqlite3_bind_text(stmt, index, text, sizeof text, SQLITE_TRANSIENT);
+    }
+    default:
+        if (value.isNull())
+            return sqlite3_bind_null(stmt, index);
+        break;
+    }
+    const QString text = value.toString();
+    return sqlite3_bind_text16(stmt, index, text.utf16(),
+                               static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
+// A column of the current row as Qt's driver reads it; a NULL is a null text.
+QVariant sqliteValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        // Plain ASCII reads the same from UTF-8, without SQLite's conversion to UTF-16; any
+        // other text is converted by SQLite, as Qt's driver has it.
+        const auto* utf8 = sqlite3_column_text(stmt, i);
+        const int size = sqlite3_column_bytes(stmt, i);
+        bool ascii = utf8 != nullptr;
+        for (int k = 0; ascii && k < size; ++k)
+            ascii = utf8[k] < 0x80;
+        if (ascii)
+            return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(utf8), size));
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
+        return QVariant(QString(text, sqlite3_column_bytes16(stmt, i) / 2));
+    }
+    }
+}
+
 struct ColumnType {
     FieldType type = ftUnknown;
     int size = 0;
@@ -106,6 +251,12 @@ struct ColumnShape {
     std::vector<ColumnDesc> columns;
 };
 
+// A statement prepared on SQLite and its columns.
+struct SqliteStatement {
+    std::unique_ptr<sqlite3_stmt, FinalizeStatement> stmt;
+    ColumnShape shape;
+};
+
 bool sameColumns(const std::vector<ColumnDesc>& a, const std::vector<ColumnDesc>& b) {
     if (a.size() != b.size())
         return false;
@@ -113,6 +264,64 @@ bool sameColumns(const std::vector<ColumnDesc>& a, const std::vector<ColumnDesc>
         if (a[i].type != b[i].type || a[i].size != b[i].size || a[i].name != b[i].name)
             return false;
     return true;
+}
+
+// Hands the rows of an executed statement to `sink`. Columns with no known type (expressions on
+// SQLite) take the kind of their first value: rows are held back only until each of them has
+// shown one. `cursor.next()` moves to the next row (false at the end; it raises a read error),
+// `cursor.value(i)` gives a column of the current row.
+template <typename Cursor>
+void deliverRows(std::vector<ColumnDesc> columns, Cursor& cursor, RecordSink& sink) {
+    const int count = static_cast<int>(columns.size());
+    std::vector<int> untyped;
+    for (int i = 0; i < count; ++i)
+        if (columns[i].type == ftUnknown)
+            untyped.push_back(i);
+    std::vector<std::vector<QVariant>> held;
+    std::vector<Variant> out(static_cast<size_t>(count));
+    bool started = false;
+    auto convert = [&](auto&& valueAt) {
+        for (int i = 0; i < count; ++i) {
+            const ColumnDesc& col = columns[i];
+            out[static_cast<size_t>(i)] = fromColumnValue(col.name, col.type, col.size, valueAt(i));
+        }
+        sink.row(out);
+    };
+    auto start = [&] {
+        for (int i : untyped)
+            columns[i].type = ftString;
+        untyped.clear();
+        sink.columns(columns);
+        started = true;
+        for (const auto& row : held)
+            convert([&row](int i) -> const QVariant& { return row[static_cast<size_t>(i)]; });
+        held.clear();
+    };
+    if (untyped.empty())
+        start();
+    while (cursor.next()) {
+        if (started) {
+            convert([&cursor](int i) { return cursor.value(i); });
+            continue;
+        }
+        std::vector<QVariant> row(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            row[static_cast<size_t>(i)] = cursor.value(i);
+        for (auto it = untyped.begin(); it != untyped.end();) {
+            const QVariant& v = row[static_cast<size_t>(*it)];
+            if (v.isNull()) {
+                ++it;
+                continue;
+            }
+            columns[*it].type = fieldTypeOf(static_cast<QMetaType::Type>(v.typeId()));
+            it = untyped.erase(it);
+        }
+        held.push_back(std::move(row));
+        if (untyped.empty())
+            start();
+    }
+    if (!started)
+        start();
 }
 
 } // namespace
@@ -194,6 +403,10 @@ struct SqlAppServer::Impl {
     QHash<QString, ScannedStatement> scans;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared;
     std::unordered_map<QString, ColumnShape> shapes; // columns of each prepared statement
+    // On SQLite the requests go to the connection Qt opened, without its driver in between: each
+    // text prepared once, finalized before Qt closes the connection.
+    sqlite3* sqlite = nullptr;
+    std::unordered_map<QString, SqliteStatement> statements;
     RequestLog log;
 
     QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
@@ -203,6 +416,14 @@ struct SqlAppServer::Impl {
     void loadSqliteColumns();
     void closeDatabase();
     QSqlQuery& preparedQuery(const QString& text, const QString& provider);
+    SqliteStatement& sqliteStatement(const QString& text, const QString& provider);
+    // The columns of a statement for `wanted`, kept in `shape`: the wanted type of a column,
+    // else (SQLite) the schema's declared type, else the one `described` gives with the names.
+    template <typename Described>
+    const std::vector<ColumnDesc>&
+    columnsOf(ColumnShape& shape, const std::vector<ColumnDesc>& wanted, Described&& described);
+    void streamSqlite(const QString& provider, const QString& text, const QVariantList& values,
+                      const std::vector<ColumnDesc>& wanted, RecordSink& sink);
     [[noreturn]] void fail(const QString& provider, const QSqlError& error);
     void endReadOnlyTransaction() {
         if (inTransaction) {
@@ -285,6 +506,7 @@ void SqlAppServer::Impl::openDatabase() {
         }
     } else if (driverName == QLatin1String("SQLITE")) {
         loadSqliteColumns();
+        sqlite = sqliteConnection(db);
     }
     broken = false;
 }
@@ -326,6 +548,8 @@ void SqlAppServer::Impl::closeDatabase() {
     const QuietDrivers quiet;
     snapshotOpen = false;
     prepared.clear();
+    statements.clear();
+    sqlite = nullptr;
     inTransaction = false;
     shapes.clear();
     QSqlDatabase db = this->db();
@@ -347,6 +571,156 @@ QSqlQuery& SqlAppServer::Impl::preparedQuery(const QString& text, const QString&
     if (!q->prepare(text))
         fail(provider, q->lastError());
     return *prepared.emplace(text, std::move(q)).first->second;
+}
+
+SqliteStatement& SqlAppServer::Impl::sqliteStatement(const QString& text, const QString& provider) {
+    auto it = statements.find(text);
+    if (it != statements.end())
+        return it->second;
+    if (static_cast<int>(statements.size()) >= kMaxPrepared)
+        statements.clear();
+    const QString named = namedPlaceholders(text);
+    sqlite3_stmt* raw = nullptr;
+    const void* tail = nullptr;
+    const int rc = sqlite3_prepare16_v2(
+        sqlite, named.utf16(), static_cast<int>((named.size() + 1) * sizeof(QChar)), &raw, &tail);
+    std::unique_ptr<sqlite3_stmt, FinalizeStatement> stmt(raw);
+    QSqlError error;
+    if (rc != SQLITE_OK)
+        error = sqliteError(sqlite, "Unable to execute statement", QSqlError::StatementError, rc);
+    else if (tail && !QString::fromUtf16(static_cast<const char16_t*>(tail)).trimmed().isEmpty())
+        error = sqliteError(sqlite, "Unable to execute multiple statements at a time",
+                            QSqlError::StatementError, SQLITE_MISUSE);
+    if (error.isValid()) {
+        stmt.reset();
+        fail(provider, error);
+    }
+    return statements.emplace(text, SqliteStatement{std::move(stmt), {}}).first->second;
+}
+
+template <typename Described>
+const std::vector<ColumnDesc>& SqlAppServer::Impl::columnsOf(ColumnShape& shape,
+                                                             const std::vector<ColumnDesc>& wanted,
+                                                             Described&& described) {
+    // A prepared statement's columns do not change: they are worked out once for each set of
+    // wanted fields.
+    if (shape.known && sameColumns(shape.wanted, wanted))
+        return shape.columns;
+    std::vector<ColumnDesc> columns = described();
+    for (ColumnDesc& col : columns) {
+        const ColumnDesc* want = nullptr;
+        for (const ColumnDesc& w : wanted) {
+            if (w.name.compare(col.name, Qt::CaseInsensitive) == 0) {
+                want = &w;
+                break;
+            }
+        }
+        if (want) {
+            col.type = want->type;
+            col.size = want->size;
+        } else if (driverName == QLatin1String("SQLITE")) {
+            const auto found = declaredColumns.constFind(col.name.toLower());
+            col.type = found != declaredColumns.constEnd() ? found->type : ftUnknown;
+            col.size = found != declaredColumns.constEnd() ? found->size : 0;
+        }
+    }
+    shape.wanted = wanted;
+    shape.columns = std::move(columns);
+    shape.known = true;
+    return shape.columns;
+}
+
+void SqlAppServer::Impl::streamSqlite(const QString& provider, const QString& text,
+                                      const QVariantList& values,
+                                      const std::vector<ColumnDesc>& wanted, RecordSink& sink) {
+    SqliteStatement& entry = sqliteStatement(text, provider);
+    sqlite3_stmt* const stmt = entry.stmt.get();
+    ++requests;
+    log.write(text, values);
+
+    // Runs the statement the way QSqlQuery did: the first step belongs to the execution, a
+    // statement without columns gives no rows, a statement that failed to reset or bind is
+    // prepared again next time, and every error of a step counts as a lost connection. The
+    // statement is reset however the rows end, unless an error closed the database (and with it
+    // the statement).
+    struct Rows {
+        Impl& d;
+        const QString& provider;
+        const QString& text;
+        sqlite3_stmt* stmt;
+        int columns = 0;
+        bool pending = false; // the first step's row is still to be handed over
+        bool done = false;
+        bool live = true;
+        ~Rows() {
+            if (live)
+                sqlite3_reset(stmt);
+        }
+        [[noreturn]] void fail(const QSqlError& error, bool drop) {
+            live = false;
+            if (drop)
+                d.statements.erase(text);
+            else
+                sqlite3_reset(stmt);
+            d.fail(provider, error);
+        }
+        void step() {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                pending = true;
+                return;
+            }
+            done = true;
+            if (rc != SQLITE_DONE)
+                fail(sqliteError(d.sqlite, "Unable to fetch row", QSqlError::ConnectionError, rc),
+                     false);
+        }
+        void execute(const QVariantList& values) {
+            int rc = sqlite3_reset(stmt);
+            if (rc != SQLITE_OK)
+                fail(sqliteError(d.sqlite, "Unable to reset statement", QSqlError::StatementError,
+                                 rc),
+                     true);
+            if (sqlite3_bind_parameter_count(stmt) != values.size())
+                fail(QSqlError(
+                         QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"),
+                         QString(), QSqlError::StatementError),
+                     false);
+            for (int i = 0; i < values.size(); ++i) {
+                rc = bindSqlite(stmt, i + 1, values[i]);
+                if (rc != SQLITE_OK)
+                    fail(sqliteError(d.sqlite, "Unable to bind parameters",
+                                     QSqlError::StatementError, rc),
+                         true);
+            }
+            step();
+            columns = sqlite3_column_count(stmt);
+        }
+        bool next() {
+            if (columns <= 0)
+                return false;
+            if (!pending && !done)
+                step();
+            const bool row = pending;
+            pending = false;
+            return row;
+        }
+        QVariant value(int i) const { return sqliteValue(stmt, i); }
+    } rows{*this, provider, text, stmt};
+    rows.execute(values);
+
+    deliverRows(columnsOf(entry.shape, wanted,
+                          [&] {
+                              std::vector<ColumnDesc> columns(
+                                  static_cast<size_t>(std::max(rows.columns, 0)));
+                              for (int i = 0; i < rows.columns; ++i)
+                                  columns[static_cast<size_t>(i)].name =
+                                      QString::fromUtf16(static_cast<const char16_t*>(
+                                                             sqlite3_column_name16(stmt, i)))
+                                          .remove(u'"');
+                              return columns;
+                          }),
+                rows, sink);
 }
 
 void SqlAppServer::Impl::fail(const QString& provider, const QSqlError& error) {
@@ -464,6 +838,11 @@ void SqlAppServer::streamRecords(const QString& provider, const QString& stateme
         values << toBindValue(name, found->dataType, found->value);
     }
 
+    if (d->sqlite) {
+        d->streamSqlite(provider, scanned.text, values, wanted, sink);
+        return;
+    }
+
     // An ODBC driver may take the read-only mode as a mere hint (the PostgreSQL one does): each
     // request then runs in a transaction that is rolled back, and a statement that returns no
     // rows is refused. Prepared statements do not outlive a rollback on every driver.
@@ -500,108 +879,47 @@ void SqlAppServer::streamRecords(const QString& provider, const QString& stateme
                 .arg(provider));
     }
 
-    // A prepared statement's columns do not change: they are worked out once for each set of
-    // wanted fields.
-    ColumnShape& shape = d->shapes[scanned.text];
-    if (!shape.known || !sameColumns(shape.wanted, wanted)) {
-        const QSqlRecord record = q.record();
-        const int count = record.count();
-        std::vector<ColumnDesc> columns(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const QSqlField field = record.field(i);
-            ColumnDesc& col = columns[static_cast<size_t>(i)];
-            col.name = field.name();
-            const ColumnDesc* want = nullptr;
-            for (const ColumnDesc& w : wanted) {
-                if (w.name.compare(col.name, Qt::CaseInsensitive) == 0) {
-                    want = &w;
-                    break;
-                }
-            }
-            if (want) {
-                col.type = want->type;
-                col.size = want->size;
-            } else if (d->driverName == QLatin1String("SQLITE")) {
-                const auto it = d->declaredColumns.constFind(col.name.toLower());
-                if (it != d->declaredColumns.constEnd()) {
-                    col.type = it->type;
-                    col.size = it->size;
-                }
-            } else {
-                col.type = fieldTypeOf(static_cast<QMetaType::Type>(field.metaType().id()));
-                col.size = field.length() > 0 && col.type == ftString ? field.length() : 0;
-            }
-        }
-        shape.wanted = wanted;
-        shape.columns = std::move(columns);
-        shape.known = true;
-    }
-    DataPacket packet;
-    packet.columns = shape.columns;
-    const int count = static_cast<int>(packet.columns.size());
-
-    // The statement is reset however the rows end, a receiver's exception included.
-    struct Finish {
+    // The statement is reset however the rows end, a receiver's exception included; a lost
+    // connection takes the prepared statements with it.
+    struct Rows {
+        Impl& d;
+        const QString& provider;
         QSqlQuery& q;
-        ~Finish() { q.finish(); }
-    } finish{q};
-
-    // Columns with no known type (expressions on SQLite) take the kind of their first value:
-    // rows are held back only until each of them has shown one.
-    std::vector<int> untyped;
-    for (int i = 0; i < count; ++i)
-        if (packet.columns[i].type == ftUnknown)
-            untyped.push_back(i);
-    std::vector<std::vector<QVariant>> held;
-    std::vector<Variant> out(static_cast<size_t>(count));
-    bool started = false;
-    auto convert = [&](auto&& valueAt) {
-        for (int i = 0; i < count; ++i) {
-            const ColumnDesc& col = packet.columns[i];
-            out[static_cast<size_t>(i)] = fromColumnValue(col.name, col.type, col.size, valueAt(i));
+        bool live = true;
+        ~Rows() {
+            if (live)
+                q.finish();
         }
-        sink.row(out);
-    };
-    auto start = [&] {
-        for (int i : untyped)
-            packet.columns[i].type = ftString;
-        untyped.clear();
-        sink.columns(packet.columns);
-        started = true;
-        for (const auto& row : held)
-            convert([&row](int i) -> const QVariant& { return row[static_cast<size_t>(i)]; });
-        held.clear();
-    };
-    if (untyped.empty())
-        start();
-    while (q.next()) {
-        if (started) {
-            convert([&q](int i) { return q.value(i); });
-            continue;
-        }
-        std::vector<QVariant> row(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            row[static_cast<size_t>(i)] = q.value(i);
-        for (auto it = untyped.begin(); it != untyped.end();) {
-            const QVariant& v = row[static_cast<size_t>(*it)];
-            if (v.isNull()) {
-                ++it;
-                continue;
+        bool next() {
+            if (q.next())
+                return true;
+            if (q.lastError().isValid()) {
+                const QSqlError error = q.lastError();
+                q.finish();
+                live = false;
+                d.fail(provider, error);
             }
-            packet.columns[*it].type = fieldTypeOf(static_cast<QMetaType::Type>(v.typeId()));
-            it = untyped.erase(it);
+            return false;
         }
-        held.push_back(std::move(row));
-        if (untyped.empty())
-            start();
-    }
-    if (q.lastError().isValid()) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        d->fail(provider, error);
-    }
-    if (!started)
-        start();
+        QVariant value(int i) const { return q.value(i); }
+    } rows{*d, provider, q};
+    deliverRows(
+        d->columnsOf(d->shapes[scanned.text], wanted,
+                     [&] {
+                         const QSqlRecord record = q.record();
+                         std::vector<ColumnDesc> columns(static_cast<size_t>(record.count()));
+                         for (int i = 0; i < record.count(); ++i) {
+                             const QSqlField field = record.field(i);
+                             ColumnDesc& col = columns[static_cast<size_t>(i)];
+                             col.name = field.name();
+                             col.type =
+                                 fieldTypeOf(static_cast<QMetaType::Type>(field.metaType().id()));
+                             col.size =
+                                 field.length() > 0 && col.type == ftString ? field.length() : 0;
+                         }
+                         return columns;
+                     }),
+        rows, sink);
 }
 
 void SqlAppServer::beginReadSnapshot() {

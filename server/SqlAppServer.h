@@ -1,7 +1,9 @@
 #pragma once
 // The application server on a real database through Qt SQL: SQLite files (the default),
 // PostgreSQL and ODBC. Connections are read-only; statements keep their ':NAME' markers and are
-// bound by position here; columns come back in the requesting dataset's declared types.
+// bound by position here; columns come back in the requesting dataset's declared types. On SQLite
+// the statements run on the connection Qt's driver opened but are prepared, bound and read here,
+// with the values, column names and errors the driver would give.
 
 #include "platform/db/AppServer.h"
 #include "platform/remote/ConnectionParams.h"

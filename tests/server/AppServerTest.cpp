@@ -470,6 +470,119 @@ TEST(AppServerSnapshot, TheReadLockLastsFromTheOutermostBeginToItsEnd) {
     QSqlDatabase::removeDatabase(QStringLiteral("escritor-prueba"));
 }
 
+// On SQLite the server binds, reads and reports errors itself: each kind of value reaches the
+// database in the form it always had (SQLite's own kind and literal for it).
+TEST(AppServerSqlite, BoundValuesReachTheDatabaseInTheirUsualForm) {
+    SqlAppServer server(sqliteDemo());
+    const QString p = QStringLiteral("P");
+    struct Case {
+        BoundParam param;
+        const char* kind;
+        const char* literal;
+    } cases[] = {
+        {{p, ftInteger, Variant(7)}, "integer", "7"},
+        {{p, ftSmallint, Variant(QStringLiteral("12"))}, "integer", "12"},
+        {{p, ftFloat, Variant(2.5)}, "real", "2.5"},
+        {{p, ftString, Variant(QStringLiteral("año"))}, "text", "'año'"},
+        {{p, ftString, Variant(QString())}, "null", "NULL"},
+        {{p, ftString, Variant(QStringLiteral(""))}, "text", "''"},
+        {{p, ftDateTime, Variant::fromDate(EncodeDate(2019, 6, 30) + 0.75)},
+         "text",
+         "'2019-06-30'"},
+        {{p, ftDate, Variant::fromDate(EncodeDate(812, 2, 3))}, "text", "'0812-02-03'"},
+        {{p, ftBoolean, Variant(true)}, "integer", "1"},
+        {{p, ftBlob, Variant::fromBlob(QByteArray("\x00\xff", 2))}, "blob", "X'00FF'"},
+        {{p, ftBlob, Variant::fromBlob(QByteArray())}, "null", "NULL"},
+        {{p, ftUnknown, Variant::null()}, "null", "NULL"},
+        {{p, ftUnknown, Variant(QStringLiteral("x"))}, "text", "'x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases) + ": " + c.literal);
+        const DataPacket r = server.getRecords(
+            QString(), QStringLiteral("select typeof(:P) as kind, quote(:P) as literal"), {c.param},
+            {});
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(r.rows[0][0].toString().toStdString(), c.kind);
+        EXPECT_EQ(r.rows[0][1].toString().toStdString(), c.literal);
+    }
+}
+
+// Columns with no declared type take the kind of their first value, whatever the rows before it
+// held; texts beyond ASCII, empty blobs and quoted names read as everywhere else.
+TEST(AppServerSqlite, ExpressionColumnsOfEveryKind) {
+    SqlAppServer server(sqliteDemo());
+    const DataPacket r = server.getRecords(
+        QString(),
+        QStringLiteral("select null as i, null as f, null as s, null as b, null as e, null as n, "
+                       "1 as \"Orden\" union all select 42, 2.5, 'Peña', x'00ff', x'', null, 2 "
+                       "order by 7"),
+        {}, {});
+    ASSERT_EQ(r.columns.size(), 7u);
+    const FieldType types[] = {ftLargeint, ftFloat, ftString, ftBlob, ftBlob, ftString, ftLargeint};
+    for (size_t c = 0; c < 7; ++c)
+        EXPECT_EQ(r.columns[c].type, types[c]) << c;
+    EXPECT_EQ(r.columns[6].name, QStringLiteral("Orden"));
+    ASSERT_EQ(r.rows.size(), 2u);
+    for (size_t c = 0; c < 6; ++c)
+        EXPECT_TRUE(r.rows[0][c].isNull()) << c;
+    const auto& v = r.rows[1];
+    EXPECT_EQ(v[0].type(), VarType::Int64);
+    EXPECT_EQ(v[0].toInt64(), 42);
+    EXPECT_EQ(v[1].toDouble(), 2.5);
+    EXPECT_EQ(v[2].toString(), QStringLiteral("Peña"));
+    EXPECT_EQ(v[3].toBlob(), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(v[4].type(), VarType::Blob);
+    EXPECT_TRUE(v[4].toBlob().isEmpty());
+    EXPECT_TRUE(v[5].isNull());
+}
+
+// What SQLite refuses comes back in its words (a marker shows as Qt's driver named it), and the
+// same text can be sent again; an error while reading rows drops the connection, and the next
+// request opens it again. More texts than the server keeps prepared are prepared again.
+TEST(AppServerSqlite, ErrorsKeepTheirWordsAndTheServerGoesOn) {
+    const ConnectionParams params = sqliteDemo();
+    SqlAppServer server(params);
+    const std::vector<BoundParam> e = {{QStringLiteral("E"), ftSmallint, Variant(1)}};
+    const QString prefix = QStringLiteral("Error de base de datos en DtsPPrueba: ");
+    struct Case {
+        const char* statement;
+        QString message;
+    } cases[] = {
+        {"select cod_empr from gn_empre where cod_empr = :E :E",
+         prefix + QStringLiteral("near \":1\": syntax error")},
+        {"select cod_empr from gn_empre where cod_empr = :E; -- fin",
+         prefix + QStringLiteral("Unable to execute multiple statements at a time")},
+        {"select cod_empr from gn_empre where cod_empr = :E and cod_empr = ?",
+         prefix + QStringLiteral("Parameter count mismatch")},
+        {"select cod_empr, abs(-9223372036854775807 - cod_empr) as n from gn_empre where "
+         "cod_empr = :E",
+         QStringLiteral("Se perdió la conexión con el servidor de base de datos (%1): el servidor "
+                        "no responde o se detuvo")
+             .arg(params.alias)},
+    };
+    const QString good = QStringLiteral("select cod_empr from gn_empre where cod_empr = :E");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QString message;
+            try {
+                server.getRecords(QStringLiteral("DtsPPrueba"), QString::fromUtf8(c.statement), e,
+                                  {});
+            } catch (const EDatabaseError& error) {
+                message = error.message();
+            }
+            EXPECT_EQ(message.toStdString(), c.message.toStdString());
+            EXPECT_EQ(server.getRecords(QString(), good, e, {}).rows.size(), 1u);
+        }
+    }
+    for (int k = 0; k < 80; ++k) {
+        const QString text = QStringLiteral("select cod_empr + %1 as n from gn_empre where "
+                                            "cod_empr = :E")
+                                 .arg(k % 70);
+        EXPECT_EQ(server.getRecords(QString(), text, e, {}).rows.at(0).at(0).toInt(), 1 + k % 70);
+    }
+}
+
 TEST(AppServerConnect, AMissingFileIsAnErrorAndIsNeverCreated) {
     ConnectionParams p;
     p.alias = QDir::temp().filePath(QStringLiteral("nmdulmo-no-existe.sqlite"));
