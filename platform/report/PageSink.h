@@ -7,6 +7,8 @@
 #include "platform/report/ExportProgress.h"
 #include "platform/report/PreparedReport.h"
 
+#include <memory>
+
 namespace nm {
 
 class PageSink {
@@ -16,6 +18,16 @@ public:
     virtual void begin(const PreparedReport& report) = 0;
     // One finished page, `index` counted from 0. report.outline holds the entries up to it.
     virtual void addPage(const PreparedReport& report, const PreparedPage& page, int index) = 0;
+    // What a sink works out of a page before writing it, apart from what it wrote before: when
+    // the sink writes on a thread of its own (ThreadedSink) this runs on the preparing thread,
+    // and addWorkedPage() then gets the result with the page. Null when there is nothing.
+    virtual std::shared_ptr<const void> workAhead(const PreparedReport&, const PreparedPage&) {
+        return nullptr;
+    }
+    virtual void addWorkedPage(const PreparedReport& report, const PreparedPage& page, int index,
+                               std::shared_ptr<const void>) {
+        addPage(report, page, index);
+    }
     // After the last page: writes what is left and puts the file in place. Raises nm::Exception
     // with the final file's name and the cause.
     virtual void finish(const PreparedReport& report) = 0;

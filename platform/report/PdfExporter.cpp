@@ -160,12 +160,9 @@ struct PdfSink::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     cairo_font_options_t* fontOptions = nullptr;
-    std::vector<cairo_scaled_font_t*> fonts;
+    std::vector<cairo_scaled_font_t*> fonts, aheadFonts;
+    cairo_font_options_t* aheadOptions = nullptr;
     std::vector<cairo_surface_t*> images;
-    // A page's text operation in the making, kept from page to page for its capacity.
-    std::vector<cairo_glyph_t> glyphs;
-    std::vector<cairo_text_cluster_t> clusters;
-    QByteArray utf8;
     // Glyphs of a text in a font, placed from the origin: labels and figures come back on
     // every page, and turning them into glyphs again is a tenth of a page's cost.
     struct Shaped {
@@ -258,7 +255,23 @@ struct PdfSink::Impl {
         cairo_text_cluster_free(c);
     }
 
+    // The fonts of workAhead(), which may run on another thread than the drawing: cairo hands
+    // out the same fonts to both.
+    cairo_scaled_font_t* aheadFont(const PreparedReport& report, int index) {
+        if (!aheadOptions) {
+            aheadOptions = cairo_font_options_create();
+            cairo_font_options_set_hint_style(aheadOptions, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_hint_metrics(aheadOptions, CAIRO_HINT_METRICS_OFF);
+        }
+        return scaledFont(report, index, aheadFonts, aheadOptions);
+    }
     cairo_scaled_font_t* font(const PreparedReport& report, int index) {
+        return scaledFont(report, index, fonts, fontOptions);
+    }
+
+    cairo_scaled_font_t* scaledFont(const PreparedReport& report, int index,
+                                    std::vector<cairo_scaled_font_t*>& fonts,
+                                    const cairo_font_options_t* fontOptions) {
         if (size_t(index) >= fonts.size())
             fonts.resize(report.fonts.size(), nullptr);
         if (!fonts[index]) {
@@ -303,6 +316,13 @@ struct PdfSink::Impl {
             if (f)
                 cairo_scaled_font_destroy(f);
         fonts.clear();
+        for (auto* f : aheadFonts)
+            if (f)
+                cairo_scaled_font_destroy(f);
+        aheadFonts.clear();
+        if (aheadOptions)
+            cairo_font_options_destroy(aheadOptions);
+        aheadOptions = nullptr;
         shaped.clear();
         seen.clear();
         for (auto* s : images)
@@ -375,7 +395,67 @@ void PdfSink::begin(const PreparedReport& report) {
     d.check();
 }
 
+namespace {
+
+// A page's texts as cairo takes them: runs of one font and colour, each glyph at the place
+// cairo_show_text would give it and with the text it stands for.
+struct PageText {
+    struct Run {
+        int font = 0;
+        QRgb color = 0;
+        size_t glyphs = 0, clusters = 0; // counts, taken in turn from the arrays below
+        qsizetype utf8 = 0;
+        cairo_text_cluster_flags_t flags = cairo_text_cluster_flags_t(0);
+        bool shaped = true; // else drawn as text from (x, y)
+        double x = 0, y = 0;
+    };
+    std::vector<Run> runs;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    QByteArray utf8;
+};
+
+} // namespace
+
+std::shared_ptr<const void> PdfSink::workAhead(const PreparedReport& report,
+                                               const PreparedPage& p) {
+    Impl& d = *d_;
+    auto text = std::make_shared<PageText>();
+    PageText& out = *text;
+    PageText::Run* open = nullptr; // the run texts of the same font and colour join
+    for (const TextRun& t : p.texts) {
+        if (t.text.isEmpty())
+            continue;
+        const auto& sh = d.shape(t.font, d.aheadFont(report, t.font), t.text);
+        const bool alone = !sh.ok || sh.flags != 0; // a backward run keeps an operation of its own
+        if (alone || !open || open->font != t.font || open->color != t.color) {
+            out.runs.push_back({t.font, t.color, 0, 0, 0, sh.flags, sh.ok, t.x, t.baseline});
+            open = alone ? nullptr : &out.runs.back();
+        }
+        PageText::Run& run = out.runs.back();
+        out.utf8 += sh.utf8;
+        run.utf8 += sh.utf8.size();
+        if (!sh.ok)
+            continue;
+        const size_t first = out.glyphs.size();
+        out.glyphs.insert(out.glyphs.end(), sh.glyphs.begin(), sh.glyphs.end());
+        for (size_t i = first; i < out.glyphs.size(); ++i) {
+            out.glyphs[i].x += t.x;
+            out.glyphs[i].y += t.baseline;
+        }
+        out.clusters.insert(out.clusters.end(), sh.clusters.begin(), sh.clusters.end());
+        run.glyphs += sh.glyphs.size();
+        run.clusters += sh.clusters.size();
+    }
+    return text;
+}
+
 void PdfSink::addPage(const PreparedReport& report, const PreparedPage& p, int index) {
+    addWorkedPage(report, p, index, workAhead(report, p));
+}
+
+void PdfSink::addWorkedPage(const PreparedReport& report, const PreparedPage& p, int index,
+                            std::shared_ptr<const void> ahead) {
     Impl& d = *d_;
     cairo_t* cr = d.cr;
     QRgb source = 0;
@@ -405,58 +485,31 @@ void PdfSink::addPage(const PreparedReport& report, const PreparedPage& p, int i
         cairo_restore(cr);
         sourceSet = false;
     }
-    // Runs of one font and colour go as one text operation, each glyph at the place
-    // cairo_show_text would give it and with the text it stands for.
+    if (!ahead)
+        ahead = workAhead(report, p);
+    const auto& text = *static_cast<const PageText*>(ahead.get());
     int current = -1;
-    cairo_scaled_font_t* font = nullptr;
-    std::vector<cairo_glyph_t>& glyphs = d.glyphs;
-    std::vector<cairo_text_cluster_t>& clusters = d.clusters;
-    QByteArray& utf8 = d.utf8;
-    auto flush = [&] {
-        if (!glyphs.empty())
-            cairo_show_text_glyphs(cr, utf8.constData(), int(utf8.size()), glyphs.data(),
-                                   int(glyphs.size()), clusters.data(), int(clusters.size()),
-                                   cairo_text_cluster_flags_t(0));
-        glyphs.clear();
-        clusters.clear();
-        utf8.clear();
-    };
-    for (const TextRun& t : p.texts) {
-        if (t.text.isEmpty())
-            continue;
-        if (t.font != current || !sourceSet || t.color != source) {
-            flush();
-            if (t.font != current) {
-                font = d.font(report, t.font);
-                cairo_set_scaled_font(cr, font);
-                current = t.font;
-            }
-            setSource(t.color);
+    const cairo_glyph_t* g = text.glyphs.data();
+    const cairo_text_cluster_t* c = text.clusters.data();
+    const char* u = text.utf8.constData();
+    for (const PageText::Run& run : text.runs) {
+        if (run.font != current) {
+            cairo_set_scaled_font(cr, d.font(report, run.font));
+            current = run.font;
         }
-        const auto& sh = d.shape(t.font, font, t.text);
-        if (!sh.ok) {
-            flush();
-            cairo_move_to(cr, t.x, t.baseline);
-            cairo_show_text(cr, sh.utf8.constData()); // leaves its failure to the surface's check
-            continue;
+        setSource(run.color);
+        if (run.shaped) {
+            cairo_show_text_glyphs(cr, u, int(run.utf8), g, int(run.glyphs), c, int(run.clusters),
+                                   run.flags);
+        } else {
+            const QByteArray one(u, run.utf8);
+            cairo_move_to(cr, run.x, run.y);
+            cairo_show_text(cr, one.constData()); // leaves its failure to the surface's check
         }
-        const size_t first = glyphs.size();
-        glyphs.insert(glyphs.end(), sh.glyphs.begin(), sh.glyphs.end());
-        for (size_t i = first; i < glyphs.size(); ++i) {
-            glyphs[i].x += t.x;
-            glyphs[i].y += t.baseline;
-        }
-        if (sh.flags != 0) { // a backward run keeps an operation of its own
-            cairo_show_text_glyphs(cr, sh.utf8.constData(), int(sh.utf8.size()),
-                                   glyphs.data() + first, int(glyphs.size() - first),
-                                   sh.clusters.data(), int(sh.clusters.size()), sh.flags);
-            glyphs.resize(first);
-            continue;
-        }
-        clusters.insert(clusters.end(), sh.clusters.begin(), sh.clusters.end());
-        utf8 += sh.utf8;
+        g += run.glyphs;
+        c += run.clusters;
+        u += run.utf8;
     }
-    flush();
     // Lines of one width and colour go as one path: one drawing operation instead of one each,
     // which is most of what cairo spends on a page. Within such a run, the frames of cells side
     // by side meet or overlap on a common line: each line is drawn once, joined to its

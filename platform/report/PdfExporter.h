@@ -30,6 +30,11 @@ public:
     ~PdfSink() override; // abandons an unfinished file
     void begin(const PreparedReport& report) override;
     void addPage(const PreparedReport& report, const PreparedPage& page, int index) override;
+    // The page's texts as glyphs, in runs of one font and colour.
+    std::shared_ptr<const void> workAhead(const PreparedReport& report,
+                                          const PreparedPage& page) override;
+    void addWorkedPage(const PreparedReport& report, const PreparedPage& page, int index,
+                       std::shared_ptr<const void> ahead) override;
     void finish(const PreparedReport& report) override;
     void abandon() noexcept override;
     int pagesWritten() const;

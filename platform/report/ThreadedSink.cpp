@@ -70,6 +70,7 @@ void ThreadedSink::addPage(const PreparedReport& report, const PreparedPage& pag
     Item item;
     item.page = page;
     item.index = index;
+    item.ahead = sink_.workAhead(report, page);
     takeNewEntries(report, item);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < capacity_ || failure_; });
@@ -95,7 +96,7 @@ void ThreadedSink::run() {
         }
         try {
             apply(copy_, item);
-            sink_.addPage(copy_, item.page, item.index);
+            sink_.addWorkedPage(copy_, item.page, item.index, std::move(item.ahead));
         } catch (...) {
             std::lock_guard lock(mutex_);
             failure_ = std::current_exception();

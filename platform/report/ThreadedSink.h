@@ -30,6 +30,7 @@ private:
     struct Item {
         PreparedPage page;
         int index = 0;
+        std::shared_ptr<const void> ahead;
         std::vector<PreparedFont> fonts;
         std::vector<QByteArray> images;
         QStringList strings;
