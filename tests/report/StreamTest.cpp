@@ -255,6 +255,22 @@ TEST_F(Stream, PdfHasAnOutlineEntryPerGroupTitleAuthorAndDate) {
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+4")));
 }
 
+// On its own thread the PDF gets each page's glyphs worked out on the preparing thread: the file
+// reads as the one written directly, page for page.
+TEST_F(Stream, PdfWrittenOnItsOwnThreadReadsAsTheDirectOne) {
+    PdfSink direct(path("direct.pdf")), behind(path("behind.pdf"));
+    ThreadedSink threaded(behind, 2);
+    sample.engine.prepare({&direct, &threaded}, false);
+    const QString a = run(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-layout"), path("direct.pdf"), QStringLiteral("-")});
+    const QString b = run(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-layout"), path("behind.pdf"), QStringLiteral("-")});
+    EXPECT_EQ(a.count(u'\f'), direct.pagesWritten());
+    EXPECT_GT(direct.pagesWritten(), 1);
+    EXPECT_TRUE(a.contains(QStringLiteral("LIQUIDACIÓN FINAL DE CONTRATO")));
+    EXPECT_EQ(a, b);
+}
+
 // A page tree of one level holds at most 32,767 pages in some writers.
 TEST_F(Stream, PdfOfMoreThan32767Pages) {
     PreparedReport r;
