@@ -251,6 +251,31 @@ QString libraryCause(lxw_error err, int error) {
     }
 }
 
+// The column lines a page's contents need: the edge a memo's text is aligned to (both for a
+// centred one and for one whose lines fill or wrap in its box), the ends of rules and frame
+// sides, and where a picture starts. The other edge of a memo would only split columns, and a
+// number that ends in a narrow one needs a merged range to show.
+std::vector<float> anchorEdges(const PreparedPage& page, const std::vector<int>& lines,
+                               const std::vector<float>& widest) {
+    std::vector<float> xs;
+    for (const PrintedObject& o : page.objects) {
+        const size_t i = size_t(&o - page.objects.data());
+        if (o.kind == PrintedObject::Line)
+            continue;
+        const bool boxed = o.kind == PrintedObject::Memo &&
+                           (o.hAlign == int(HAlign::Center) || lines[i] > 1 || widest[i] > o.w - 4);
+        if (o.kind == PrintedObject::Picture || boxed || o.hAlign == int(HAlign::Left))
+            xs.push_back(o.x);
+        if (o.kind == PrintedObject::Memo && (boxed || o.hAlign == int(HAlign::Right)))
+            xs.push_back(o.x + o.w);
+    }
+    for (const LineShape& l : page.lines) {
+        xs.push_back(l.x1);
+        xs.push_back(l.x2);
+    }
+    return xs;
+}
+
 // Beside HAlign's values: centred across the cells of a text's box.
 constexpr int kCenterAcross = 3;
 
@@ -431,25 +456,6 @@ void XlsxExporter::begin(const PreparedReport& report) {
 void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& page, int) {
     State& s = *d_;
     auto all = [](int) { return true; };
-    if (s.columns.empty()) {
-        // One column grid for the sheet, from the first page: the same template lays out the
-        // others, and what they place elsewhere goes to the nearest column.
-        std::vector<float> xs = columnEdges(page, all);
-        xs.push_back(float(report.marginLeft));
-        xs.push_back(float(report.pageWidth - report.marginRight));
-        s.columns = gridLines(std::move(xs));
-    }
-    if (!s.ws || s.pagesInSheet == kPagesPerSheet)
-        s.newSheet(report);
-    if (s.pagesInSheet > 0)
-        s.breaks.push_back(s.row);
-    ++s.pagesInSheet;
-
-    const PageGrid grid(page, s.columns, all, float(report.marginTop));
-    const int nc = grid.columnCount(), nr = grid.rowCount();
-    if (nc <= 0 || nr <= 0)
-        return;
-
     // Lines of text per memo, and where they sit in its box, for wrapping and vertical alignment.
     std::vector<int> lines(page.objects.size(), 0);
     std::vector<float> firstTop(page.objects.size(), 1e9f), lastBottom(page.objects.size(), 0);
@@ -465,6 +471,25 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         firstTop[t.object] = std::min(firstTop[t.object], t.baseline - size * 0.905f);
         lastBottom[t.object] = std::max(lastBottom[t.object], t.baseline + size * 0.212f);
     }
+
+    if (s.columns.empty()) {
+        // One column grid for the sheet, from the first page: the same template lays out the
+        // others, and what they place elsewhere goes to the nearest column.
+        std::vector<float> xs = anchorEdges(page, lines, widest);
+        xs.push_back(float(report.marginLeft));
+        xs.push_back(float(report.pageWidth - report.marginRight));
+        s.columns = gridLines(std::move(xs));
+    }
+    if (!s.ws || s.pagesInSheet == kPagesPerSheet)
+        s.newSheet(report);
+    if (s.pagesInSheet > 0)
+        s.breaks.push_back(s.row);
+    ++s.pagesInSheet;
+
+    const PageGrid grid(page, s.columns, all, float(report.marginTop));
+    const int nc = grid.columnCount(), nr = grid.rowCount();
+    if (nc <= 0 || nr <= 0)
+        return;
 
     for (const GridImage& gi : grid.images) {
         const ImageShape& im = *gi.image;
@@ -534,20 +559,21 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                                                                               : int(VAlign::Bottom);
             borders(key, r, cell.col);
             const bool spans = cell.lastCol > cell.col || cell.lastRow > cell.row;
-            // A merged range stays in the library's memory until the book is closed, so text on
-            // one line goes without: centred across its cells, or right-aligned in the last one,
-            // from where it runs on to the left. Numbers do not run on: they keep the range
-            // unless the last cell holds them.
+            // A merged range stays in the library's memory until the book is closed, so a value
+            // on one line goes without where the look is the same: centred across its cells
+            // (numbers too), in the first cell when left-aligned, or in the last one when
+            // right-aligned. Text runs on from there over the empty cells; a number does not, so
+            // it goes without only where that cell is wide enough for it.
             const bool oneLine = cell.lastRow == cell.row && !key.wrap && !key.shrink;
-            const bool across = spans && oneLine && !v.number && o.hAlign == int(HAlign::Center);
-            // A right-aligned number that fits its box's last column can do without, too.
-            const bool fitsLast =
-                s.columns[size_t(cell.lastCol) + 1] - s.columns[cell.lastCol] >= widest[index] + 4;
-            const bool atRight =
-                spans && oneLine && o.hAlign == int(HAlign::Right) && (!v.number || fitsLast);
-            const bool merge = spans && !across && !atRight &&
-                               (v.number || o.hAlign != int(HAlign::Left) || key.wrap ||
-                                key.shrink || cell.lastRow > cell.row);
+            auto fits = [&](int c) {
+                return s.columns[size_t(c) + 1] - s.columns[size_t(c)] >= widest[index] + 4;
+            };
+            const bool across = spans && oneLine && o.hAlign == int(HAlign::Center);
+            const bool atLeft =
+                spans && oneLine && o.hAlign == int(HAlign::Left) && (!v.number || fits(cell.col));
+            const bool atRight = spans && oneLine && o.hAlign == int(HAlign::Right) &&
+                                 (!v.number || fits(cell.lastCol));
+            const bool merge = spans && !across && !atLeft && !atRight;
             int col = cell.col;
             if (merge) { // the range's own sides, for readers that draw the first cell's
                 key.right = borderStyle(grid.right(r, cell.lastCol));

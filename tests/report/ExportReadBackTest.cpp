@@ -195,6 +195,17 @@ TEST_F(ExportReadBack, LibreOfficeShowsTheTextsOnTheirPagesInOrder) {
             const QString s = QString::fromUtf8(t);
             EXPECT_EQ(pageOf(pages, s), pageOf(reference, s)) << t;
         }
+        // Every amount and date shows whole, as printed: none comes out as "###" for want of
+        // room in its cell.
+        static const QRegularExpression value(
+            QStringLiteral("(\\$ )?\\d{1,3}(\\.\\d{3})*,\\d\\d|\\d\\d/\\d\\d/\\d{4}"));
+        for (int p = 0; p < std::min(pages.size(), reference.size()); ++p) {
+            EXPECT_FALSE(pages[p].contains(u'#')) << "page " << p + 1;
+            for (auto it = value.globalMatch(reference[p]); it.hasNext();) {
+                const QString v = it.next().captured();
+                EXPECT_TRUE(pages[p].contains(v)) << v.toStdString() << " on page " << p + 1;
+            }
+        }
         // Top to bottom on the first page as in the report.
         const QString first = pages.value(0);
         qsizetype at = -1;
