@@ -123,6 +123,18 @@ QString numberFormat(const PrintedObject& o, const PreparedReport& r) {
     }
 }
 
+// A number format that fills the cell with blanks before the value (`right`) or after it. A
+// negative amount keeps its sign beside it rather than at the far end of the blanks.
+QString padded(const QString& format, bool right) {
+    const bool digits = format.contains(u'0') || format.contains(u'#');
+    if (right)
+        return QStringLiteral("* ") + format +
+               (digits ? QStringLiteral(";%1* -%2").arg(QLatin1String(kLocale), format)
+                       : QString());
+    return format + QStringLiteral("* ") +
+           (digits ? QStringLiteral(";%1-%2* ").arg(QLatin1String(kLocale), format) : QString());
+}
+
 // Excel's serial dates count from 1899-12-30.
 double serialDate(const QDate& d) {
     return double(QDate(1899, 12, 30).daysTo(d));
@@ -560,19 +572,23 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             borders(key, r, cell.col);
             const bool spans = cell.lastCol > cell.col || cell.lastRow > cell.row;
             // A merged range stays in the library's memory until the book is closed, so a value
-            // on one line goes without where the look is the same: centred across its cells
-            // (numbers too), in the first cell when left-aligned, or in the last one when
-            // right-aligned. Text runs on from there over the empty cells; a number does not, so
-            // it goes without only where that cell is wide enough for it.
+            // on one line goes without: centred across its cells, in the first cell when
+            // left-aligned, or in the last one when right-aligned. Text runs on from there over
+            // the empty cells. A number does not, so one wider than the cell it aligns to is
+            // centred across its cells too, with a format that fills the room on its other side
+            // with blanks, which takes it to its box's edge.
             const bool oneLine = cell.lastRow == cell.row && !key.wrap && !key.shrink;
             auto fits = [&](int c) {
                 return s.columns[size_t(c) + 1] - s.columns[size_t(c)] >= widest[index] + 4;
             };
-            const bool across = spans && oneLine && o.hAlign == int(HAlign::Center);
             const bool atLeft =
                 spans && oneLine && o.hAlign == int(HAlign::Left) && (!v.number || fits(cell.col));
             const bool atRight = spans && oneLine && o.hAlign == int(HAlign::Right) &&
                                  (!v.number || fits(cell.lastCol));
+            const bool across = spans && oneLine && !atLeft && !atRight &&
+                                (o.hAlign == int(HAlign::Center) || v.number);
+            if (across && o.hAlign != int(HAlign::Center))
+                key.number = padded(key.number, o.hAlign == int(HAlign::Right));
             const bool merge = spans && !across && !atLeft && !atRight;
             int col = cell.col;
             if (merge) { // the range's own sides, for readers that draw the first cell's

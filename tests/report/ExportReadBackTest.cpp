@@ -160,7 +160,10 @@ TEST_F(ExportReadBack, XlsxCellsAreNumbersDatesAndBordersOnLetterPaper) {
         ASSERT_TRUE(byText.contains(e.value)) << e.value;
         const Cell c = byText.value(e.value);
         EXPECT_EQ(c.type.toStdString(), e.type) << e.value;
-        EXPECT_EQ(c.format.toStdString(), e.format) << e.value;
+        // A value that reaches its box's edge across empty cells has its format fill the room
+        // on the other side with blanks ("* "), and a section of its own for negatives.
+        const QString shown = c.format.section(u';', 0, 0).remove(QStringLiteral("* "));
+        EXPECT_EQ(shown.toStdString(), e.format) << e.value;
     }
     EXPECT_GT(bordered, 20); // the frames and signature lines
 }
