@@ -537,10 +537,38 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         s.check(err);
     }
 
+    // A line of text whose box spans rows goes to the one row it fits in, when it comes out there
+    // about where the report prints it; a merged range of the rows would hold it otherwise.
+    std::vector<GridCell> cells = grid.cells;
+    std::vector<char> moved(cells.size(), 0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        GridCell& cell = cells[i];
+        const size_t index = size_t(cell.object - page.objects.data());
+        if (cell.lastRow == cell.row || lines[index] != 1 || widest[index] > cell.object->w - 4)
+            continue;
+        const float centre = (firstTop[index] + lastBottom[index]) / 2;
+        for (int r = cell.row; r <= cell.lastRow; ++r) {
+            const float top = grid.rows[r], bottom = grid.rows[r + 1];
+            if (centre < top || centre >= bottom)
+                continue;
+            if (lastBottom[index] - firstTop[index] <= bottom - top &&
+                std::fabs((top + bottom) / 2 - centre) < 1.5f) {
+                cell.row = cell.lastRow = r;
+                moved[i] = 1;
+            }
+            break;
+        }
+    }
+    std::vector<size_t> order(cells.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::tie(cells[a].row, cells[a].col) < std::tie(cells[b].row, cells[b].col);
+    });
+
     // Rows are written in order (the sheet streams them to disk). A memo spanning several cells
     // merges them, unless it is left-aligned text on one line, which runs on over its empty
     // neighbours; the covered cells keep their own borders.
-    std::vector<int> coveredTo(size_t(nc), -1); // last row of a merge over the column
     size_t next = 0;
     auto borders = [&](FormatKey& k, int r, int c) {
         k.top = borderStyle(grid.top(r, c));
@@ -552,8 +580,8 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         const lxw_row_t row = s.row + lxw_row_t(r);
         s.check(worksheet_set_row(s.ws, row, grid.rows[r + 1] - grid.rows[r], nullptr));
         std::vector<char> written(size_t(nc), 0);
-        for (; next < grid.cells.size() && grid.cells[next].row == r; ++next) {
-            const GridCell& cell = grid.cells[next];
+        for (; next < order.size() && cells[order[next]].row == r; ++next) {
+            const GridCell& cell = cells[order[next]];
             const PrintedObject& o = *cell.object;
             const int index = int(&o - page.objects.data());
             const CellValue v = cellValue(o, report);
@@ -566,9 +594,10 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             // wider, rather than cut off by the next cell.
             key.shrink = !key.wrap && widest[index] > o.w - 4;
             const float above = firstTop[index] - o.y, below = o.y + o.h - lastBottom[index];
-            key.vAlign = lines[index] == 0 || std::fabs(above - below) < 1.5f ? int(VAlign::Center)
-                         : above < below                                      ? int(VAlign::Top)
-                                                                              : int(VAlign::Bottom);
+            key.vAlign = lines[index] == 0 || moved[order[next]] || std::fabs(above - below) < 1.5f
+                             ? int(VAlign::Center)
+                         : above < below ? int(VAlign::Top)
+                                         : int(VAlign::Bottom);
             borders(key, r, cell.col);
             const bool spans = cell.lastCol > cell.col || cell.lastRow > cell.row;
             // A merged range stays in the library's memory until the book is closed, so a value
@@ -614,8 +643,6 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                 s.check(worksheet_merge_range(s.ws, row, lxw_col_t(cell.col),
                                               s.row + lxw_row_t(cell.lastRow),
                                               lxw_col_t(cell.lastCol), "", nullptr));
-                for (int c = cell.col; c <= cell.lastCol; ++c)
-                    coveredTo[c] = cell.lastRow;
             }
             if (v.number)
                 s.check(worksheet_write_number(s.ws, row, lxw_col_t(col), v.value, f));
@@ -634,9 +661,6 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                 continue;
             s.check(worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, key)));
         }
-        for (int c = 0; c < nc; ++c)
-            if (coveredTo[c] == r)
-                coveredTo[c] = -1;
     }
     s.row += lxw_row_t(nr);
 }
