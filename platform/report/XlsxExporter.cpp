@@ -528,6 +528,14 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         const double height = (endRow - gi.row) * 20.0 + endOffset - io.y_offset;
         io.y_scale = std::max(1.0, height) / size.height();
         io.object_position = LXW_OBJECT_DONT_MOVE_DONT_SIZE;
+        // The picture's name in the report for its alternative text: the library keeps it, twice,
+        // for every page until the book is closed, and would take the temporary file's name.
+        const QByteArray description =
+            im.object >= 0 && im.object < int(page.objects.size())
+                ? report.str(page.objects[size_t(im.object)].name).toUtf8()
+                : QByteArray();
+        io.description = description.isEmpty() ? const_cast<char*>("Imagen")
+                                               : const_cast<char*>(description.constData());
         lxw_error err;
         {
             QuietStderr quiet;
