@@ -578,8 +578,12 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
     // merges them, unless it is left-aligned text on one line, which runs on over its empty
     // neighbours; the covered cells keep their own borders.
     size_t next = 0;
+    // A rule between two rows is the bottom border of the cell above where that cell is written
+    // with it, and the top border of the cell below only where it is not: half as many cells
+    // hold nothing but a border.
+    std::vector<char> bottomAbove(size_t(nc), 0);
     auto borders = [&](FormatKey& k, int r, int c) {
-        k.top = borderStyle(grid.top(r, c));
+        k.top = bottomAbove[size_t(c)] ? uint8_t(LXW_BORDER_NONE) : borderStyle(grid.top(r, c));
         k.bottom = borderStyle(grid.bottom(r, c));
         k.left = borderStyle(grid.left(r, c));
         k.right = borderStyle(grid.right(r, c));
@@ -587,7 +591,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
     for (int r = 0; r < nr; ++r) {
         const lxw_row_t row = s.row + lxw_row_t(r);
         s.check(worksheet_set_row(s.ws, row, grid.rows[r + 1] - grid.rows[r], nullptr));
-        std::vector<char> written(size_t(nc), 0);
+        std::vector<char> written(size_t(nc), 0); // 1: written, 2: with its bottom border
         for (; next < order.size() && cells[order[next]].row == r; ++next) {
             const GridCell& cell = cells[order[next]];
             const PrintedObject& o = *cell.object;
@@ -629,6 +633,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             const bool merge = spans && !across && !atLeft && !atRight;
             int col = cell.col;
             if (merge) { // the range's own sides, for readers that draw the first cell's
+                key.top = borderStyle(grid.top(r, cell.col));
                 key.right = borderStyle(grid.right(r, cell.lastCol));
                 key.bottom = borderStyle(grid.bottom(cell.lastRow, cell.col));
             } else if (across) {
@@ -639,7 +644,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                     borders(blank, r, c);
                     s.check(
                         worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, blank)));
-                    written[c] = 1;
+                    written[c] = blank.bottom ? 3 : 1;
                 }
             } else if (atRight) {
                 col = cell.lastCol;
@@ -657,7 +662,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             else
                 s.check(worksheet_write_string(s.ws, row, lxw_col_t(col),
                                                v.text.toUtf8().constData(), f));
-            written[col] = 1;
+            written[col] = key.bottom && cell.lastRow == cell.row ? 3 : 1;
         }
         // Frames and rules on the cells that hold no value.
         for (int c = 0; c < nc; ++c) {
@@ -668,7 +673,10 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             if (!key.top && !key.bottom && !key.left && !key.right)
                 continue;
             s.check(worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, key)));
+            written[c] = key.bottom ? 3 : 1;
         }
+        for (int c = 0; c < nc; ++c)
+            bottomAbove[size_t(c)] = (written[c] & 2) != 0;
     }
     s.row += lxw_row_t(nr);
 }
