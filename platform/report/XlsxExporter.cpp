@@ -575,12 +575,12 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
     });
 
     // Rows are written in order (the sheet streams them to disk). A memo spanning several cells
-    // merges them, unless it is left-aligned text on one line, which runs on over its empty
-    // neighbours; the covered cells keep their own borders.
+    // merges them only where nothing else shows it as printed (below); the covered cells keep
+    // their own borders.
     size_t next = 0;
     // A rule between two rows is the bottom border of the cell above where that cell is written
-    // with it, and the top border of the cell below only where it is not: half as many cells
-    // hold nothing but a border.
+    // with it, and the top border of the cell below only where it is not, so that far fewer
+    // cells hold nothing but a border.
     std::vector<char> bottomAbove(size_t(nc), 0);
     auto borders = [&](FormatKey& k, int r, int c) {
         k.top = bottomAbove[size_t(c)] ? uint8_t(LXW_BORDER_NONE) : borderStyle(grid.top(r, c));
