@@ -123,6 +123,18 @@ QString numberFormat(const PrintedObject& o, const PreparedReport& r) {
     }
 }
 
+// A number format that fills the cell with blanks before the value (`right`) or after it. A
+// negative amount keeps its sign beside it rather than at the far end of the blanks.
+QString padded(const QString& format, bool right) {
+    const bool digits = format.contains(u'0') || format.contains(u'#');
+    if (right)
+        return QStringLiteral("* ") + format +
+               (digits ? QStringLiteral(";%1* -%2").arg(QLatin1String(kLocale), format)
+                       : QString());
+    return format + QStringLiteral("* ") +
+           (digits ? QStringLiteral(";%1-%2* ").arg(QLatin1String(kLocale), format) : QString());
+}
+
 // Excel's serial dates count from 1899-12-30.
 double serialDate(const QDate& d) {
     return double(QDate(1899, 12, 30).daysTo(d));
@@ -249,6 +261,31 @@ QString libraryCause(lxw_error err, int error) {
     default:
         return QStringLiteral("error de la biblioteca de hojas de cálculo (%1)").arg(int(err));
     }
+}
+
+// The column lines a page's contents need: the edge a memo's text is aligned to (both for a
+// centred one and for one whose lines fill or wrap in its box), the ends of rules and frame
+// sides, and where a picture starts. The other edge of a memo would only split columns, and a
+// number that ends in a narrow one needs a merged range to show.
+std::vector<float> anchorEdges(const PreparedPage& page, const std::vector<int>& lines,
+                               const std::vector<float>& widest) {
+    std::vector<float> xs;
+    for (const PrintedObject& o : page.objects) {
+        const size_t i = size_t(&o - page.objects.data());
+        if (o.kind == PrintedObject::Line)
+            continue;
+        const bool boxed = o.kind == PrintedObject::Memo &&
+                           (o.hAlign == int(HAlign::Center) || lines[i] > 1 || widest[i] > o.w - 4);
+        if (o.kind == PrintedObject::Picture || boxed || o.hAlign == int(HAlign::Left))
+            xs.push_back(o.x);
+        if (o.kind == PrintedObject::Memo && (boxed || o.hAlign == int(HAlign::Right)))
+            xs.push_back(o.x + o.w);
+    }
+    for (const LineShape& l : page.lines) {
+        xs.push_back(l.x1);
+        xs.push_back(l.x2);
+    }
+    return xs;
 }
 
 // Beside HAlign's values: centred across the cells of a text's box.
@@ -431,25 +468,6 @@ void XlsxExporter::begin(const PreparedReport& report) {
 void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& page, int) {
     State& s = *d_;
     auto all = [](int) { return true; };
-    if (s.columns.empty()) {
-        // One column grid for the sheet, from the first page: the same template lays out the
-        // others, and what they place elsewhere goes to the nearest column.
-        std::vector<float> xs = columnEdges(page, all);
-        xs.push_back(float(report.marginLeft));
-        xs.push_back(float(report.pageWidth - report.marginRight));
-        s.columns = gridLines(std::move(xs));
-    }
-    if (!s.ws || s.pagesInSheet == kPagesPerSheet)
-        s.newSheet(report);
-    if (s.pagesInSheet > 0)
-        s.breaks.push_back(s.row);
-    ++s.pagesInSheet;
-
-    const PageGrid grid(page, s.columns, all, float(report.marginTop));
-    const int nc = grid.columnCount(), nr = grid.rowCount();
-    if (nc <= 0 || nr <= 0)
-        return;
-
     // Lines of text per memo, and where they sit in its box, for wrapping and vertical alignment.
     std::vector<int> lines(page.objects.size(), 0);
     std::vector<float> firstTop(page.objects.size(), 1e9f), lastBottom(page.objects.size(), 0);
@@ -465,6 +483,25 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         firstTop[t.object] = std::min(firstTop[t.object], t.baseline - size * 0.905f);
         lastBottom[t.object] = std::max(lastBottom[t.object], t.baseline + size * 0.212f);
     }
+
+    if (s.columns.empty()) {
+        // One column grid for the sheet, from the first page: the same template lays out the
+        // others, and what they place elsewhere goes to the nearest column.
+        std::vector<float> xs = anchorEdges(page, lines, widest);
+        xs.push_back(float(report.marginLeft));
+        xs.push_back(float(report.pageWidth - report.marginRight));
+        s.columns = gridLines(std::move(xs));
+    }
+    if (!s.ws || s.pagesInSheet == kPagesPerSheet)
+        s.newSheet(report);
+    if (s.pagesInSheet > 0)
+        s.breaks.push_back(s.row);
+    ++s.pagesInSheet;
+
+    const PageGrid grid(page, s.columns, all, float(report.marginTop));
+    const int nc = grid.columnCount(), nr = grid.rowCount();
+    if (nc <= 0 || nr <= 0)
+        return;
 
     for (const GridImage& gi : grid.images) {
         const ImageShape& im = *gi.image;
@@ -491,6 +528,14 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         const double height = (endRow - gi.row) * 20.0 + endOffset - io.y_offset;
         io.y_scale = std::max(1.0, height) / size.height();
         io.object_position = LXW_OBJECT_DONT_MOVE_DONT_SIZE;
+        // The picture's name in the report for its alternative text: the library keeps it, twice,
+        // for every page until the book is closed, and would take the temporary file's name.
+        const QByteArray description =
+            im.object >= 0 && im.object < int(page.objects.size())
+                ? report.str(page.objects[size_t(im.object)].name).toUtf8()
+                : QByteArray();
+        io.description = description.isEmpty() ? const_cast<char*>("Imagen")
+                                               : const_cast<char*>(description.constData());
         lxw_error err;
         {
             QuietStderr quiet;
@@ -500,13 +545,45 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         s.check(err);
     }
 
+    // A line of text whose box spans rows goes to the one row it fits in, when it comes out there
+    // about where the report prints it; a merged range of the rows would hold it otherwise.
+    std::vector<GridCell> cells = grid.cells;
+    std::vector<char> moved(cells.size(), 0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        GridCell& cell = cells[i];
+        const size_t index = size_t(cell.object - page.objects.data());
+        if (cell.lastRow == cell.row || lines[index] != 1 || widest[index] > cell.object->w - 4)
+            continue;
+        const float centre = (firstTop[index] + lastBottom[index]) / 2;
+        for (int r = cell.row; r <= cell.lastRow; ++r) {
+            const float top = grid.rows[r], bottom = grid.rows[r + 1];
+            if (centre < top || centre >= bottom)
+                continue;
+            if (lastBottom[index] - firstTop[index] <= bottom - top &&
+                std::fabs((top + bottom) / 2 - centre) < 1.5f) {
+                cell.row = cell.lastRow = r;
+                moved[i] = 1;
+            }
+            break;
+        }
+    }
+    std::vector<size_t> order(cells.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::tie(cells[a].row, cells[a].col) < std::tie(cells[b].row, cells[b].col);
+    });
+
     // Rows are written in order (the sheet streams them to disk). A memo spanning several cells
-    // merges them, unless it is left-aligned text on one line, which runs on over its empty
-    // neighbours; the covered cells keep their own borders.
-    std::vector<int> coveredTo(size_t(nc), -1); // last row of a merge over the column
+    // merges them only where nothing else shows it as printed (below); the covered cells keep
+    // their own borders.
     size_t next = 0;
+    // A rule between two rows is the bottom border of the cell above where that cell is written
+    // with it, and the top border of the cell below only where it is not, so that far fewer
+    // cells hold nothing but a border.
+    std::vector<char> bottomAbove(size_t(nc), 0);
     auto borders = [&](FormatKey& k, int r, int c) {
-        k.top = borderStyle(grid.top(r, c));
+        k.top = bottomAbove[size_t(c)] ? uint8_t(LXW_BORDER_NONE) : borderStyle(grid.top(r, c));
         k.bottom = borderStyle(grid.bottom(r, c));
         k.left = borderStyle(grid.left(r, c));
         k.right = borderStyle(grid.right(r, c));
@@ -514,9 +591,9 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
     for (int r = 0; r < nr; ++r) {
         const lxw_row_t row = s.row + lxw_row_t(r);
         s.check(worksheet_set_row(s.ws, row, grid.rows[r + 1] - grid.rows[r], nullptr));
-        std::vector<char> written(size_t(nc), 0);
-        for (; next < grid.cells.size() && grid.cells[next].row == r; ++next) {
-            const GridCell& cell = grid.cells[next];
+        std::vector<char> written(size_t(nc), 0); // 1: written, 2: with its bottom border
+        for (; next < order.size() && cells[order[next]].row == r; ++next) {
+            const GridCell& cell = cells[order[next]];
             const PrintedObject& o = *cell.object;
             const int index = int(&o - page.objects.data());
             const CellValue v = cellValue(o, report);
@@ -529,27 +606,34 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             // wider, rather than cut off by the next cell.
             key.shrink = !key.wrap && widest[index] > o.w - 4;
             const float above = firstTop[index] - o.y, below = o.y + o.h - lastBottom[index];
-            key.vAlign = lines[index] == 0 || std::fabs(above - below) < 1.5f ? int(VAlign::Center)
-                         : above < below                                      ? int(VAlign::Top)
-                                                                              : int(VAlign::Bottom);
+            key.vAlign = lines[index] == 0 || moved[order[next]] || std::fabs(above - below) < 1.5f
+                             ? int(VAlign::Center)
+                         : above < below ? int(VAlign::Top)
+                                         : int(VAlign::Bottom);
             borders(key, r, cell.col);
             const bool spans = cell.lastCol > cell.col || cell.lastRow > cell.row;
-            // A merged range stays in the library's memory until the book is closed, so text on
-            // one line goes without: centred across its cells, or right-aligned in the last one,
-            // from where it runs on to the left. Numbers do not run on: they keep the range
-            // unless the last cell holds them.
+            // A merged range stays in the library's memory until the book is closed, so a value
+            // on one line goes without: centred across its cells, in the first cell when
+            // left-aligned, or in the last one when right-aligned. Text runs on from there over
+            // the empty cells. A number does not, so one wider than the cell it aligns to is
+            // centred across its cells too, with a format that fills the room on its other side
+            // with blanks, which takes it to its box's edge.
             const bool oneLine = cell.lastRow == cell.row && !key.wrap && !key.shrink;
-            const bool across = spans && oneLine && !v.number && o.hAlign == int(HAlign::Center);
-            // A right-aligned number that fits its box's last column can do without, too.
-            const bool fitsLast =
-                s.columns[size_t(cell.lastCol) + 1] - s.columns[cell.lastCol] >= widest[index] + 4;
-            const bool atRight =
-                spans && oneLine && o.hAlign == int(HAlign::Right) && (!v.number || fitsLast);
-            const bool merge = spans && !across && !atRight &&
-                               (v.number || o.hAlign != int(HAlign::Left) || key.wrap ||
-                                key.shrink || cell.lastRow > cell.row);
+            auto fits = [&](int c) {
+                return s.columns[size_t(c) + 1] - s.columns[size_t(c)] >= widest[index] + 4;
+            };
+            const bool atLeft =
+                spans && oneLine && o.hAlign == int(HAlign::Left) && (!v.number || fits(cell.col));
+            const bool atRight = spans && oneLine && o.hAlign == int(HAlign::Right) &&
+                                 (!v.number || fits(cell.lastCol));
+            const bool across = spans && oneLine && !atLeft && !atRight &&
+                                (o.hAlign == int(HAlign::Center) || v.number);
+            if (across && o.hAlign != int(HAlign::Center))
+                key.number = padded(key.number, o.hAlign == int(HAlign::Right));
+            const bool merge = spans && !across && !atLeft && !atRight;
             int col = cell.col;
             if (merge) { // the range's own sides, for readers that draw the first cell's
+                key.top = borderStyle(grid.top(r, cell.col));
                 key.right = borderStyle(grid.right(r, cell.lastCol));
                 key.bottom = borderStyle(grid.bottom(cell.lastRow, cell.col));
             } else if (across) {
@@ -560,7 +644,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                     borders(blank, r, c);
                     s.check(
                         worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, blank)));
-                    written[c] = 1;
+                    written[c] = blank.bottom ? 3 : 1;
                 }
             } else if (atRight) {
                 col = cell.lastCol;
@@ -572,15 +656,13 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                 s.check(worksheet_merge_range(s.ws, row, lxw_col_t(cell.col),
                                               s.row + lxw_row_t(cell.lastRow),
                                               lxw_col_t(cell.lastCol), "", nullptr));
-                for (int c = cell.col; c <= cell.lastCol; ++c)
-                    coveredTo[c] = cell.lastRow;
             }
             if (v.number)
                 s.check(worksheet_write_number(s.ws, row, lxw_col_t(col), v.value, f));
             else
                 s.check(worksheet_write_string(s.ws, row, lxw_col_t(col),
                                                v.text.toUtf8().constData(), f));
-            written[col] = 1;
+            written[col] = key.bottom && cell.lastRow == cell.row ? 3 : 1;
         }
         // Frames and rules on the cells that hold no value.
         for (int c = 0; c < nc; ++c) {
@@ -591,10 +673,10 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             if (!key.top && !key.bottom && !key.left && !key.right)
                 continue;
             s.check(worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, key)));
+            written[c] = key.bottom ? 3 : 1;
         }
         for (int c = 0; c < nc; ++c)
-            if (coveredTo[c] == r)
-                coveredTo[c] = -1;
+            bottomAbove[size_t(c)] = (written[c] & 2) != 0;
     }
     s.row += lxw_row_t(nr);
 }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,6 +73,31 @@ QStringList pdfPages(const QString& pdf) {
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// How many horizontal rules each page of a PDF shows: rows of its picture at 50 dpi with a dark
+// run two inches long at least (longer than anything in the logo), neighbouring rows counted once.
+QList<int> rulesByPage(const QString& pdf, const QString& pictures) {
+    run("pdftoppm", {"-gray", "-r", "50", pdf, pictures});
+    QList<int> pages;
+    for (int p = 1;; ++p) {
+        const QImage image(QStringLiteral("%1-%2.pgm").arg(pictures).arg(p));
+        if (image.isNull())
+            return pages;
+        int rules = 0;
+        bool previous = false;
+        for (int y = 0; y < image.height(); ++y) {
+            int length = 0, longest = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                length = qGray(image.pixel(x, y)) < 128 ? length + 1 : 0;
+                longest = std::max(longest, length);
+            }
+            const bool rule = longest >= 100;
+            rules += rule && !previous;
+            previous = rule;
+        }
+        pages << rules;
+    }
 }
 
 int pageOf(const QStringList& pages, const QString& s) {
@@ -160,7 +186,10 @@ TEST_F(ExportReadBack, XlsxCellsAreNumbersDatesAndBordersOnLetterPaper) {
         ASSERT_TRUE(byText.contains(e.value)) << e.value;
         const Cell c = byText.value(e.value);
         EXPECT_EQ(c.type.toStdString(), e.type) << e.value;
-        EXPECT_EQ(c.format.toStdString(), e.format) << e.value;
+        // A value that reaches its box's edge across empty cells has its format fill the room
+        // on the other side with blanks ("* "), and a section of its own for negatives.
+        const QString shown = c.format.section(u';', 0, 0).remove(QStringLiteral("* "));
+        EXPECT_EQ(shown.toStdString(), e.format) << e.value;
     }
     EXPECT_GT(bordered, 20); // the frames and signature lines
 }
@@ -195,6 +224,19 @@ TEST_F(ExportReadBack, LibreOfficeShowsTheTextsOnTheirPagesInOrder) {
             const QString s = QString::fromUtf8(t);
             EXPECT_EQ(pageOf(pages, s), pageOf(reference, s)) << t;
         }
+        // Every amount and date shows whole, as printed: none comes out as "###" for want of
+        // room in its cell.
+        static const QRegularExpression value(
+            QStringLiteral("(\\$ )?\\d{1,3}(\\.\\d{3})*,\\d\\d|\\d\\d/\\d\\d/\\d{4}"));
+        for (int p = 0; p < std::min(pages.size(), reference.size()); ++p) {
+            EXPECT_FALSE(pages[p].contains(u'#')) << "page " << p + 1;
+            for (auto it = value.globalMatch(reference[p]); it.hasNext();) {
+                const QString v = it.next().captured();
+                EXPECT_TRUE(pages[p].contains(v)) << v.toStdString() << " on page " << p + 1;
+            }
+        }
+        // Every frame side and rule is drawn, on every page, and none twice apart.
+        EXPECT_EQ(rulesByPage(pdf, pdf + ".rules"), rulesByPage(path("r.pdf"), path("r.rules")));
         // Top to bottom on the first page as in the report.
         const QString first = pages.value(0);
         qsizetype at = -1;
