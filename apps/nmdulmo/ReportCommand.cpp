@@ -326,6 +326,9 @@ int runReport(const Arguments& args) {
     int paginas = 0;
     SalidasLiquidacion salidas(o);
     forma.alPrepararLiquidacion = [&] {
+        // The command line shows no list of employees: once the working set holds the
+        // contracts, the listing's rows go (at 100,000 contracts, 40 MB of the run's peak).
+        datos.QryEmpleado->Close();
         return TFrmNmDulmo::SalidasReporte{salidas.punteros(),
                                            [&paginas](const PreparedReport&, int n) {
                                                paginas = n;

@@ -28,6 +28,8 @@ public:
                                std::shared_ptr<const void>) {
         addPage(report, page, index);
     }
+    // Whether the sink reads report.outline; one that does not is given none to keep.
+    virtual bool readsOutline() const { return true; }
     // After the last page: writes what is left and puts the file in place. Raises nm::Exception
     // with the final file's name and the cause.
     virtual void finish(const PreparedReport& report) = 0;

@@ -23,6 +23,7 @@ public:
     void addPage(const PreparedReport& report, const PreparedPage& page, int index) override;
     void finish(const PreparedReport& report) override;
     void abandon() noexcept override;
+    bool readsOutline() const override { return false; }
 
     static QByteArray toRtf(const PreparedReport& report);
     // The whole of a prepared report. Raises nm::Exception when the file cannot be written; no

@@ -19,7 +19,8 @@ void ThreadedSink::takeNewEntries(const PreparedReport& report, Item& item) {
     item.pageStrings = report.pageStrings.mid(item.pageStringsFrom - report.pageStringsFirst);
     item.pageStringsFirst = report.pageStringsFirst;
     pageStrings_ = report.pageStringsEnd();
-    item.outline.assign(report.outline.begin() + qsizetype(outline_), report.outline.end());
+    if (sink_.readsOutline())
+        item.outline.assign(report.outline.begin() + qsizetype(outline_), report.outline.end());
     fonts_ = report.fonts.size();
     images_ = report.images.size();
     strings_ = report.strings.size();

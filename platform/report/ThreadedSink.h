@@ -25,6 +25,7 @@ public:
     void addPage(const PreparedReport& report, const PreparedPage& page, int index) override;
     void finish(const PreparedReport& report) override;
     void abandon() noexcept override;
+    bool readsOutline() const override { return sink_.readsOutline(); }
 
 private:
     struct Item {

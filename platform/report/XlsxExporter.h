@@ -22,6 +22,7 @@ public:
     void addPage(const PreparedReport& report, const PreparedPage& page, int index) override;
     void finish(const PreparedReport& report) override;
     void abandon() noexcept override;
+    bool readsOutline() const override { return false; }
 
     // The whole of a prepared report. Raises nm::Exception when the file cannot be written; no
     // file is left behind then.
