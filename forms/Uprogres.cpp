@@ -102,13 +102,8 @@ void TFrmProgress::refrescarRelacion() {
 
 void TFrmProgress::setProgressBarPosition(int value) {
     FProgressBarPosition = value;
-    refrescarBarra();
+    ProgressBar1->setValue(qBound(ProgressBar1->minimum(), value, ProgressBar1->maximum()));
     refrescarRelacion();
-}
-
-void TFrmProgress::refrescarBarra() {
-    ProgressBar1->setValue(
-        qBound(ProgressBar1->minimum(), FProgressBarPosition, ProgressBar1->maximum()));
 }
 
 void TFrmProgress::setProgressBarMax(int value) {
@@ -126,7 +121,6 @@ void TFrmProgress::dejarPasarMensajes(bool siempre) {
     constexpr qint64 kIntervaloMs = 40;
     if (!siempre && ultimoRepinte_.isValid() && ultimoRepinte_.elapsed() < kIntervaloMs)
         return;
-    refrescarBarra();
     Application().ProcessMessages();
     ultimoRepinte_.start();
 }
@@ -165,10 +159,7 @@ void TFrmProgress::Titulo(const QString& pStTitulo) {
 
 void TFrmProgress::Siguiente(const QString& pStMensage) {
     setMensajeProgreso(pStMensage);
-    // The bar repaints itself at once on every change it can show: a step moves it when the
-    // window is repainted, not each time.
-    ++FProgressBarPosition;
-    refrescarRelacion();
+    setProgressBarPosition(FProgressBarPosition + 1);
     // The last step is always shown.
     dejarPasarMensajes(FProgressBarPosition >= FProgressBarMax);
 }

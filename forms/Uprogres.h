@@ -53,7 +53,6 @@ protected:
 
 private:
     void refrescarRelacion();
-    void refrescarBarra();
     // Lets pending messages through (repaints, the Cancel button) at most every few tens of
     // milliseconds: a loop of thousands of steps would otherwise spend its time repainting.
     void dejarPasarMensajes(bool siempre);
