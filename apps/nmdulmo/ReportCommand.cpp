@@ -327,7 +327,7 @@ int runReport(const Arguments& args) {
     SalidasLiquidacion salidas(o);
     forma.alPrepararLiquidacion = [&] {
         // The command line shows no list of employees: once the working set holds the
-        // contracts, the listing's rows go (at 100,000 contracts, 40 MB of the run's peak).
+        // contracts, the listing's rows go (about 30 MB at 100,000 contracts).
         datos.QryEmpleado->Close();
         return TFrmNmDulmo::SalidasReporte{salidas.punteros(),
                                            [&paginas](const PreparedReport&, int n) {
