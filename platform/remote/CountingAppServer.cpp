@@ -59,6 +59,41 @@ DataPacket CountingAppServer::getRecords(const QString& provider, const QString&
     return packet;
 }
 
+namespace {
+
+// Counts the rows on their way to the receiver.
+class CountingSink : public RecordSink {
+public:
+    CountingSink(RecordSink& inner, long long& rows) : inner_(inner), rows_(rows) {}
+    void columns(const std::vector<ColumnDesc>& columns) override { inner_.columns(columns); }
+    void row(const std::vector<Variant>& values) override {
+        ++rows_;
+        inner_.row(values);
+    }
+
+private:
+    RecordSink& inner_;
+    long long& rows_;
+};
+
+} // namespace
+
+void CountingAppServer::streamRecords(const QString& provider, const QString& statement,
+                                      const std::vector<BoundParam>& params,
+                                      const std::vector<ColumnDesc>& wanted, RecordSink& sink) {
+    Measure measure(*counter_, provider);
+    CountingSink counting(sink, measure.rows);
+    inner_->streamRecords(provider, statement, params, wanted, counting);
+}
+
+void CountingAppServer::beginReadSnapshot() {
+    inner_->beginReadSnapshot();
+}
+
+void CountingAppServer::endReadSnapshot() {
+    inner_->endReadSnapshot();
+}
+
 Variant CountingAppServer::invoke(const QString& method, std::vector<Variant>& args) {
     Measure measure(*counter_, method);
     return inner_->invoke(method, args);

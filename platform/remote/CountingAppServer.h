@@ -30,7 +30,8 @@ private:
     QHash<QString, RequestCount> counts_;
 };
 
-// Passes every call on to `inner` and counts it into `counter`, failed calls included.
+// Passes every call on to `inner` and counts it into `counter`, failed calls included. Rows
+// still stream and snapshots still hold: counting changes nothing of what the run reads.
 class CountingAppServer : public AppServer {
 public:
     CountingAppServer(std::unique_ptr<AppServer> inner, std::shared_ptr<RequestCounter> counter);
@@ -38,6 +39,11 @@ public:
     DataPacket getRecords(const QString& provider, const QString& statement,
                           const std::vector<BoundParam>& params,
                           const std::vector<ColumnDesc>& wanted) override;
+    void streamRecords(const QString& provider, const QString& statement,
+                       const std::vector<BoundParam>& params, const std::vector<ColumnDesc>& wanted,
+                       RecordSink& sink) override;
+    void beginReadSnapshot() override;
+    void endReadSnapshot() override;
     Variant invoke(const QString& method, std::vector<Variant>& args) override;
 
 private:

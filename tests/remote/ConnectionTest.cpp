@@ -3,11 +3,14 @@
 
 #include "demo/DemoData.h"
 #include "platform/core/Exception.h"
+#include "platform/remote/CountingAppServer.h"
 #include "platform/remote/SDCOMConnection.h"
 #include "server/SqlAppServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -87,6 +90,55 @@ TEST(SDCOMConnection, AFailedLoginNeverShowsThePassword) {
     } catch (const EDatabaseError& e) {
         EXPECT_FALSE(e.message().contains(p.password)) << e.what();
     }
+}
+
+// Counting the requests must not change what the run reads: rows still stream to their receiver
+// and a read snapshot still holds, so another session's change stays out of it.
+TEST(CountingAppServer, CountsStreamedRowsAndKeepsTheReadSnapshot) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.sqlite"));
+    DemoData::generate(path, DemoData::kSpecialContracts);
+    ConnectionParams p;
+    p.alias = path;
+    auto counter = std::make_shared<RequestCounter>();
+    CountingAppServer server(std::make_unique<SqlAppServer>(p), counter);
+
+    struct Rows : RecordSink {
+        std::vector<int> values;
+        void columns(const std::vector<ColumnDesc>&) override {}
+        void row(const std::vector<Variant>& v) override { values.push_back(v[0].toInt()); }
+    };
+    const QString tables = QStringLiteral("select count(*) from sqlite_master");
+    auto count = [&] {
+        Rows rows;
+        server.streamRecords(QStringLiteral("DtsPTablas"), tables, {}, {}, rows);
+        return rows.values.size() == 1 ? rows.values[0] : -1;
+    };
+
+    int before = 0, inside = 0;
+    {
+        ReadSnapshot snapshot(server);
+        before = count();
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otra_sesion"));
+            other.setDatabaseName(path);
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            ASSERT_TRUE(other.open());
+            QSqlQuery(other).exec(QStringLiteral("create table otra_tabla (x integer)"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("otra_sesion"));
+        inside = count();
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(inside, before);
+
+    const std::vector<RequestCount> kinds = counter->byKind();
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0].kind, QStringLiteral("DtsPTablas"));
+    EXPECT_EQ(kinds[0].requests, 2);
+    EXPECT_EQ(kinds[0].rows, 2);
 }
 
 } // namespace
