@@ -68,6 +68,9 @@ void TDtmNmDulmo::CopiarEmpleadosTemporal() {
         QryEmpleado->First();
         CdsLocal->EmptyDataSet();
         CdsErrores->EmptyDataSet();
+        // Most listed contracts come in: their room is taken at once, and what stays unused is
+        // given back below, so the working set holds no spare room while the report runs.
+        CdsLocal->ReserveRecords(QryEmpleado->RecordCount());
 
         const TField& codEmpl = QryEmpleado->FieldByName(QStringLiteral("cod_empl"));
         const TField& nroCont = QryEmpleado->FieldByName(QStringLiteral("nro_cont"));
@@ -133,6 +136,7 @@ void TDtmNmDulmo::CopiarEmpleadosTemporal() {
             progreso->Siguiente(Format(QStringLiteral("[%15.0f] %s %s"),
                                        {Variant(linea), Variant(nombres), Variant(apellidos)}));
         }
+        CdsLocal->CompactRecords();
         progreso->Finalizar();
         progreso.reset();
     } catch (const std::exception& error) {

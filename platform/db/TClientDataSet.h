@@ -109,6 +109,11 @@ public:
     void Cancel();
     void Delete();
     void EmptyDataSet();
+    // Room for `count` more records, taken at once, before appending them in bulk; then, once
+    // the bulk is in, the room nobody used and the lookups only appending needs are given back.
+    // Neither changes the records or the cursor.
+    void ReserveRecords(int count);
+    void CompactRecords();
 
     // --- events
     std::function<void(TClientDataSet&)> AfterOpen;

@@ -201,6 +201,32 @@ void TClientDataSet::EmptyDataSet() {
     d.notify(DataEvent::DataSetChanged);
 }
 
+void TClientDataSet::ReserveRecords(int count) {
+    Impl& d = *d_;
+    d.requireActive("");
+    if (count <= 0)
+        return;
+    const int rows = d.rowsStored + count;
+    for (Column& c : d.data)
+        c.reserve(rows);
+    for (Column& c : d.calc)
+        c.reserve(rows);
+    d.calcDone.reserve(static_cast<size_t>(rows));
+    d.order.reserve(static_cast<size_t>(rows));
+}
+
+void TClientDataSet::CompactRecords() {
+    Impl& d = *d_;
+    d.requireActive("");
+    for (Column& c : d.data)
+        c.seal();
+    for (Column& c : d.calc)
+        c.seal();
+    d.calcDone.shrink_to_fit();
+    d.order.shrink_to_fit();
+    d.visible.shrink_to_fit();
+}
+
 // ---------------------------------------------------------------- Locate
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataSource.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace nm;
@@ -105,6 +106,37 @@ TEST(Local, CloseAndReopenKeepsRecordsAndEmptyDataSetClearsThem) {
     EXPECT_THROW(cds.Delete(), EDatabaseError);
     add(cds, 5, 7, "3");
     EXPECT_EQ(cds.RecordCount(), 1);
+}
+
+// Room taken before a bulk append and given back after it changes no record: texts written
+// after it (new ones and ones already held, past the few searched in place) keep their values,
+// and the index and filter still find them.
+TEST(Local, ReservedAndCompactedRecordsKeepTheirValues) {
+    TClientDataSet cds("CdsLocal");
+    createLocal(cds);
+    cds.ReserveRecords(100);
+    for (int i = 0; i < 40; ++i)
+        add(cds, i, 40 - i, QString::number(i % 25));
+    cds.CompactRecords();
+    add(cds, 40, 0, QStringLiteral("3"));
+    add(cds, 41, 100, QStringLiteral("nuevo"));
+    cds.First();
+    cds.Edit();
+    cds.FieldByName("NRO_CONT").SetAsString(QStringLiteral("24"));
+    cds.Post();
+
+    ASSERT_EQ(cds.RecordCount(), 42);
+    const std::vector<double> keys = column(cds, "COD_EMPL");
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    std::vector<QString> texts;
+    for (cds.First(); !cds.Eof(); cds.Next())
+        texts.push_back(cds.FieldByName("NRO_CONT").AsString());
+    EXPECT_EQ(texts.front(), QStringLiteral("24"));
+    EXPECT_EQ(texts[1], QStringLiteral("14")); // COD_EMPL 1: row 39
+    EXPECT_EQ(texts.back(), QStringLiteral("nuevo"));
+    cds.SetFilter(QStringLiteral("NRO_CONT = '3'"));
+    cds.SetFiltered(true);
+    EXPECT_EQ(column(cds, "RMT_EMPL"), (std::vector<double>{28, 3})); // row 40 now says "24"
 }
 
 TEST(Local, EditCancelRequiredAndStates) {
