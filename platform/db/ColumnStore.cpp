@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <cmath>
 #include <limits>
 
 namespace nm {
@@ -140,10 +141,14 @@ Column::Column(FieldType type)
       texts_(1) {}
 
 void Column::clear() {
+    rows_ = 0;
+    nulls_ = false;
     null_.clear();
     ints_.clear();
     narrow_.clear();
     reals_.clear();
+    realsNarrow_.clear();
+    realsWide_ = false;
     codes_.clear();
     texts_.assign(1, QString());
     lookup_.clear();
@@ -163,6 +168,64 @@ void Column::setInt(size_t row, int64_t value) {
         ints_[row] = value;
     else
         narrow_[row] = static_cast<int32_t>(value);
+}
+
+namespace {
+
+// A whole number that 4 bytes hold exactly; a negative zero keeps its sign only in 8.
+bool narrowReal(double value) {
+    return value >= double(INT32_MIN) && value <= double(INT32_MAX) && std::trunc(value) == value &&
+           !(value == 0 && std::signbit(value));
+}
+
+} // namespace
+
+void Column::pushReal(double value) {
+    if (!realsWide_) {
+        if (narrowReal(value)) {
+            realsNarrow_.push_back(static_cast<int32_t>(value));
+            return;
+        }
+        widenReals();
+    }
+    reals_.push_back(value);
+}
+
+void Column::setReal(size_t row, double value) {
+    if (!realsWide_) {
+        if (narrowReal(value)) {
+            realsNarrow_[row] = static_cast<int32_t>(value);
+            return;
+        }
+        widenReals();
+    }
+    reals_[row] = value;
+}
+
+void Column::widenReals() {
+    reals_.reserve(std::max(realsNarrow_.capacity(), realsNarrow_.size() + 1));
+    reals_.assign(realsNarrow_.begin(), realsNarrow_.end());
+    realsNarrow_ = std::vector<int32_t>();
+    realsWide_ = true;
+}
+
+void Column::pushNull(bool isNull) {
+    if (isNull && !nulls_) {
+        null_.assign(static_cast<size_t>(rows_), 0);
+        nulls_ = true;
+    }
+    if (nulls_)
+        null_.push_back(isNull ? 1 : 0);
+    ++rows_;
+}
+
+void Column::setNull(size_t row, bool isNull) {
+    if (isNull && !nulls_) {
+        null_.assign(static_cast<size_t>(rows_), 0);
+        nulls_ = true;
+    }
+    if (nulls_)
+        null_[row] = isNull ? 1 : 0;
 }
 
 uint32_t Column::codeOf(const QString& text) {
@@ -195,6 +258,7 @@ void Column::seal() {
     ints_.shrink_to_fit();
     narrow_.shrink_to_fit();
     reals_.shrink_to_fit();
+    realsNarrow_.shrink_to_fit();
     codes_.shrink_to_fit();
     texts_.shrink_to_fit();
     bytes_.shrink_to_fit();
@@ -203,13 +267,14 @@ void Column::seal() {
 
 void Column::reserve(int rows) {
     const auto n = static_cast<size_t>(rows);
-    null_.reserve(n);
+    if (nulls_)
+        null_.reserve(n);
     switch (storage_) {
     case Storage::Int:
         (wide_ ? ints_.reserve(n) : narrow_.reserve(n));
         break;
     case Storage::Real:
-        reals_.reserve(n);
+        (realsWide_ ? reals_.reserve(n) : realsNarrow_.reserve(n));
         break;
     case Storage::Text:
         codes_.reserve(n);
@@ -225,13 +290,12 @@ void Column::reserve(int rows) {
 
 void Column::append(const Variant& value) {
     const bool isNull = value.isEmptyOrNull();
-    null_.push_back(isNull ? 1 : 0);
     switch (storage_) {
     case Storage::Int:
         pushInt(isNull ? 0 : value.toInt64());
         break;
     case Storage::Real:
-        reals_.push_back(isNull ? 0.0 : value.toDouble());
+        pushReal(isNull ? 0.0 : value.toDouble());
         break;
     case Storage::Text:
         codes_.push_back(isNull ? 0 : codeOf(value.toString()));
@@ -243,6 +307,7 @@ void Column::append(const Variant& value) {
         anys_.push_back(isNull ? Variant::null() : value);
         break;
     }
+    pushNull(isNull);
 }
 
 void Column::appendConverted(const Variant& value, int size, const QString& fieldName) {
@@ -255,7 +320,7 @@ void Column::appendConverted(const Variant& value, int size, const QString& fiel
         pushInt(intFor(value, type_, fieldName));
         break;
     case Storage::Real:
-        reals_.push_back(realFor(value, type_));
+        pushReal(realFor(value, type_));
         break;
     case Storage::Text:
         codes_.push_back(codeOf(textFor(value, type_, size)));
@@ -267,19 +332,18 @@ void Column::appendConverted(const Variant& value, int size, const QString& fiel
         anys_.push_back(value);
         break;
     }
-    null_.push_back(0);
+    pushNull(false);
 }
 
 void Column::set(int row, const Variant& value) {
     const auto r = static_cast<size_t>(row);
     const bool isNull = value.isEmptyOrNull();
-    null_[r] = isNull ? 1 : 0;
     switch (storage_) {
     case Storage::Int:
         setInt(r, isNull ? 0 : value.toInt64());
         break;
     case Storage::Real:
-        reals_[r] = isNull ? 0.0 : value.toDouble();
+        setReal(r, isNull ? 0.0 : value.toDouble());
         break;
     case Storage::Text:
         codes_[r] = isNull ? 0 : codeOf(value.toString());
@@ -291,11 +355,12 @@ void Column::set(int row, const Variant& value) {
         anys_[r] = isNull ? Variant::null() : value;
         break;
     }
+    setNull(r, isNull);
 }
 
 Variant Column::get(int row) const {
     const auto r = static_cast<size_t>(row);
-    if (null_[r])
+    if (isNull(row))
         return Variant::null();
     switch (type_) {
     case ftSmallint:
@@ -315,15 +380,15 @@ Variant Column::get(int row) const {
     case ftBoolean:
         return Variant(narrow_[r] != 0);
     case ftSingle:
-        return Variant::fromSingle(static_cast<float>(reals_[r]));
+        return Variant::fromSingle(static_cast<float>(realAt(row)));
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-        return Variant(reals_[r]);
+        return Variant(realAt(row));
     case ftDate:
     case ftDateTime:
     case ftTime:
-        return Variant::fromDate(reals_[r]);
+        return Variant::fromDate(realAt(row));
     case ftString:
     case ftFixedChar:
         return Variant(texts_[codes_[r]]);
@@ -344,7 +409,7 @@ int Column::compare(int a, int b) const {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     case Storage::Real: {
-        const double x = reals_[static_cast<size_t>(a)], y = reals_[static_cast<size_t>(b)];
+        const double x = realAt(a), y = realAt(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     case Storage::Text:

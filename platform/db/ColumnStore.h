@@ -1,8 +1,11 @@
 #pragma once
 // Private to the dataset: one column of rows stored in its field's natural type, with null flags,
 // and the conversion of any value to a field's type. Integers up to 32 bits take 4 bytes a row;
-// texts are kept once each, the rows holding the number of their text, so a text repeated on
-// many rows (a concept's name, a contract number on its lines) costs 4 bytes a row.
+// so do floating-point values (amounts, dates) for as long as each of them is a whole number in
+// that range, the column widening to 8 bytes a row at the first that is not. Texts are kept once
+// each, the rows holding the number of their text, so a text repeated on many rows (a concept's
+// name, a contract number on its lines) costs 4 bytes a row. Null flags take a byte a row only
+// once a column holds a null.
 
 #include "platform/core/Variant.h"
 #include "platform/db/FieldType.h"
@@ -31,7 +34,7 @@ public:
 
     FieldType type() const { return type_; }
     Storage storage() const { return storage_; }
-    int size() const { return static_cast<int>(null_.size()); }
+    int size() const { return rows_; }
     void clear();
     void reserve(int rows);
 
@@ -41,12 +44,15 @@ public:
     void appendConverted(const Variant& value, int size, const QString& fieldName);
     void set(int row, const Variant& value);
 
-    bool isNull(int row) const { return null_[static_cast<size_t>(row)] != 0; }
+    bool isNull(int row) const { return nulls_ && null_[static_cast<size_t>(row)] != 0; }
     Variant get(int row) const;
     int64_t intAt(int row) const {
         return wide_ ? ints_[static_cast<size_t>(row)] : narrow_[static_cast<size_t>(row)];
     }
-    double realAt(int row) const { return reals_[static_cast<size_t>(row)]; }
+    double realAt(int row) const {
+        return realsWide_ ? reals_[static_cast<size_t>(row)]
+                          : realsNarrow_[static_cast<size_t>(row)];
+    }
     const QString& textAt(int row) const { return texts_[codes_[static_cast<size_t>(row)]]; }
     // Releases what only appending needs (the text lookup, spare capacity) once a bulk load
     // is over; appending later works as before.
@@ -59,18 +65,27 @@ public:
 private:
     void pushInt(int64_t value);
     void setInt(size_t row, int64_t value);
+    void pushReal(double value);
+    void setReal(size_t row, double value);
+    void widenReals();
+    void pushNull(bool isNull); // after the row's value: counts the row
+    void setNull(size_t row, bool isNull);
     uint32_t codeOf(const QString& text); // the text's number, adding it when new
 
     FieldType type_;
     Storage storage_;
     bool wide_;
+    bool realsWide_ = false;
+    bool nulls_ = false; // null_ is kept from the first null on
+    int rows_ = 0;
     std::vector<uint8_t> null_;
-    std::vector<int64_t> ints_;   // 64-bit integer types
-    std::vector<int32_t> narrow_; // the others
-    std::vector<double> reals_;
-    std::vector<uint32_t> codes_;     // each row's text, as its number in texts_
-    std::vector<QString> texts_;      // the distinct texts; 0 is the null text
-    QHash<QString, uint32_t> lookup_; // text -> number, while appending
+    std::vector<int64_t> ints_;        // 64-bit integer types
+    std::vector<int32_t> narrow_;      // the others
+    std::vector<double> reals_;        // once a value is not a whole 32-bit number
+    std::vector<int32_t> realsNarrow_; // until then
+    std::vector<uint32_t> codes_;      // each row's text, as its number in texts_
+    std::vector<QString> texts_;       // the distinct texts; 0 is the null text
+    QHash<QString, uint32_t> lookup_;  // text -> number, while appending
     std::vector<QByteArray> bytes_;
     std::vector<Variant> anys_;
 };

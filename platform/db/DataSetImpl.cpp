@@ -139,7 +139,8 @@ void TClientDataSet::Impl::refreshVisible() {
         keySlots.push_back(e.slot);
     auto found = indexes.find(keySlots);
     if (found == indexes.end()) {
-        HashIndex idx;
+        std::vector<std::pair<uint64_t, int>> hashed;
+        hashed.reserve(order.size());
         for (int row : order) {
             uint64_t h = 0;
             bool isNull = false;
@@ -162,20 +163,36 @@ void TClientDataSet::Impl::refreshVisible() {
                 }
             }
             if (!isNull)
-                idx.buckets[h].push_back(row);
+                hashed.emplace_back(h, row);
         }
+        std::stable_sort(hashed.begin(), hashed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        HashIndex idx;
+        idx.rows.reserve(hashed.size());
+        for (size_t i = 0; i < hashed.size(); ++i) {
+            if (i == 0 || hashed[i].first != hashed[i - 1].first) {
+                idx.keys.push_back(hashed[i].first);
+                idx.starts.push_back(static_cast<uint32_t>(i));
+            }
+            idx.rows.push_back(hashed[i].second);
+        }
+        idx.starts.push_back(static_cast<uint32_t>(hashed.size()));
+        idx.keys.shrink_to_fit();
+        idx.starts.shrink_to_fit();
         found = indexes.emplace(keySlots, std::move(idx)).first;
     }
     uint64_t h = 0;
     for (const auto& e : eqs)
         h = mix(h, e.literal.kind == FilterScalar::Number ? numberHash(e.literal.number)
                                                           : qHash(e.literal.text));
-    auto bucket = found->second.buckets.find(h);
-    if (bucket == found->second.buckets.end())
+    const HashIndex& idx = found->second;
+    const auto key = std::lower_bound(idx.keys.begin(), idx.keys.end(), h);
+    if (key == idx.keys.end() || *key != h)
         return;
-    for (int row : bucket->second)
-        if (program->evaluate(*this, row))
-            visible.push_back(row);
+    const size_t k = static_cast<size_t>(key - idx.keys.begin());
+    for (uint32_t i = idx.starts[k]; i < idx.starts[k + 1]; ++i)
+        if (program->evaluate(*this, idx.rows[i]))
+            visible.push_back(idx.rows[i]);
 }
 
 void TClientDataSet::Impl::resetStores() {

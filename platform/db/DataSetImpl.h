@@ -8,14 +8,16 @@
 
 #include <QHash>
 #include <map>
-#include <unordered_map>
 
 namespace nm {
 
 // Rows of one set of fields grouped by the hash of their values; a lookup gives candidates
-// which the filter then checks exactly.
+// which the filter then checks exactly. Kept flat: the distinct hashes in ascending order, and
+// the rows of each, in the dataset's order, one after the other.
 struct HashIndex {
-    std::unordered_map<uint64_t, std::vector<int>> buckets;
+    std::vector<uint64_t> keys;
+    std::vector<uint32_t> starts; // rows of keys[i]: rows[starts[i]] up to rows[starts[i + 1]]
+    std::vector<int> rows;
 };
 
 struct TClientDataSet::Impl : public FilterSource {

@@ -4,6 +4,7 @@
 #include "platform/db/TDataSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace nm;
@@ -137,6 +138,55 @@ TEST(Local, ReservedAndCompactedRecordsKeepTheirValues) {
     cds.SetFilter(QStringLiteral("NRO_CONT = '3'"));
     cds.SetFiltered(true);
     EXPECT_EQ(column(cds, "RMT_EMPL"), (std::vector<double>{28, 3})); // row 40 now says "24"
+}
+
+// Whole numbers are kept in 4 bytes until a value needs 8: every value reads back as written,
+// whichever comes first, nulls arriving late included, and the index orders them by value.
+TEST(Local, NumbersAndNullsReadBackWhateverTheirStorage) {
+    const double big = 4294967296.0 * 3 + 0.5;
+    const std::vector<std::vector<double>> orders{
+        {3, 1, 2}, {3, 0.5, -1}, {2147483647, 2147483648.0, -2147483648.0}, {1, big, -0.0, 7}};
+    for (const std::vector<double>& values : orders) {
+        TClientDataSet cds;
+        cds.AddField("N", ftFloat);
+        cds.AddField("F", ftDate);
+        cds.AddField("T", ftString, 4);
+        cds.SetIndexFieldNames("N");
+        cds.CreateDataSet();
+        for (double v : values) {
+            cds.Append();
+            cds.FieldByName("N").SetAsFloat(v);
+            cds.FieldByName("F").SetAsDateTime(43830 + v);
+            cds.Post();
+        }
+        cds.Append(); // nulls after values
+        cds.Post();
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        cds.First();
+        EXPECT_TRUE(cds.FieldByName("N").IsNull());
+        EXPECT_TRUE(cds.FieldByName("F").IsNull());
+        EXPECT_TRUE(cds.FieldByName("T").IsNull());
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            cds.Next();
+            const double n = cds.FieldByName("N").AsFloat();
+            EXPECT_EQ(n, sorted[i]);
+            EXPECT_EQ(std::signbit(n), std::signbit(sorted[i]));
+            EXPECT_EQ(cds.FieldByName("F").AsDateTime(), 43830 + sorted[i]);
+            EXPECT_FALSE(cds.FieldByName("N").IsNull());
+        }
+        // Edited in place: a null becomes a value again, a whole number a fraction.
+        cds.First();
+        cds.Edit();
+        cds.FieldByName("N").SetAsFloat(-1e12 - 0.25);
+        cds.FieldByName("T").SetAsString(QStringLiteral("x"));
+        cds.Post();
+        cds.First();
+        EXPECT_EQ(cds.FieldByName("N").AsFloat(), -1e12 - 0.25);
+        EXPECT_EQ(cds.FieldByName("T").AsString(), QStringLiteral("x"));
+        cds.Next();
+        EXPECT_TRUE(cds.FieldByName("T").IsNull());
+    }
 }
 
 TEST(Local, EditCancelRequiredAndStates) {
