@@ -209,22 +209,23 @@ void Column::widenReals() {
     realsWide_ = true;
 }
 
-void Column::pushNull(bool isNull) {
+// From the first null on, every row has its flag; the rows before it were not null.
+bool Column::keepNulls(bool isNull) {
     if (isNull && !nulls_) {
         null_.assign(static_cast<size_t>(rows_), 0);
         nulls_ = true;
     }
-    if (nulls_)
+    return nulls_;
+}
+
+void Column::pushNull(bool isNull) {
+    if (keepNulls(isNull))
         null_.push_back(isNull ? 1 : 0);
     ++rows_;
 }
 
 void Column::setNull(size_t row, bool isNull) {
-    if (isNull && !nulls_) {
-        null_.assign(static_cast<size_t>(rows_), 0);
-        nulls_ = true;
-    }
-    if (nulls_)
+    if (keepNulls(isNull))
         null_[row] = isNull ? 1 : 0;
 }
 

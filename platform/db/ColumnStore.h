@@ -68,7 +68,8 @@ private:
     void pushReal(double value);
     void setReal(size_t row, double value);
     void widenReals();
-    void pushNull(bool isNull); // after the row's value: counts the row
+    bool keepNulls(bool isNull); // whether null_ is kept, starting it at the first null
+    void pushNull(bool isNull);  // after the row's value: counts the row
     void setNull(size_t row, bool isNull);
     uint32_t codeOf(const QString& text); // the text's number, adding it when new
 

@@ -308,27 +308,26 @@ struct PdfSink::Impl {
         return images[index];
     }
 
+    template <typename T>
+    static void destroyAll(std::vector<T*>& objects, void (*destroy)(T*)) noexcept {
+        for (T* o : objects)
+            if (o)
+                destroy(o);
+        objects.clear();
+    }
+
     void release() noexcept {
         if (cr)
             cairo_destroy(cr);
         cr = nullptr;
-        for (auto* f : fonts)
-            if (f)
-                cairo_scaled_font_destroy(f);
-        fonts.clear();
-        for (auto* f : aheadFonts)
-            if (f)
-                cairo_scaled_font_destroy(f);
-        aheadFonts.clear();
+        destroyAll(fonts, cairo_scaled_font_destroy);
+        destroyAll(aheadFonts, cairo_scaled_font_destroy);
         if (aheadOptions)
             cairo_font_options_destroy(aheadOptions);
         aheadOptions = nullptr;
         shaped.clear();
         seen.clear();
-        for (auto* s : images)
-            if (s)
-                cairo_surface_destroy(s);
-        images.clear();
+        destroyAll(images, cairo_surface_destroy);
         if (surface)
             cairo_surface_destroy(surface);
         surface = nullptr;
