@@ -1,8 +1,9 @@
 #pragma once
-// RTF export of a prepared report, page by page as pages arrive. Each page is a table whose cells
-// sit where the report places its texts, with the frames and rules as cell borders; the page
-// header and footer are the section's text header and footer, written once for as long as they
-// stay the same (the page number is a field), so a picture in them is stored once.
+// RTF export of a prepared report, page by page as pages arrive. Each page is its lines of text as
+// paragraphs of exact height, each text at a tab stop where the report places it, with the frames
+// and rules as paragraph borders; the page header and footer are the section's text header and
+// footer, written once for as long as they stay the same (the page number is a field), so a
+// picture in them is stored once.
 
 #include "platform/report/ExportProgress.h"
 #include "platform/report/PageSink.h"

@@ -196,9 +196,13 @@ TEST_F(Export, RtfHoldsTheTextsAndWritesThePageHeaderOnce) {
     EXPECT_EQ(rtf.count("\\sectd"), 1);
     EXPECT_EQ(rtf.count("{\\header "), 1);
     EXPECT_EQ(rtf.count("{\\footer "), 1);
-    EXPECT_EQ(rtf.count("\\pngblip"), 1);
-    EXPECT_EQ(rtf.count("\\page\\par"), 3);
-    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"));
+    EXPECT_EQ(rtf.count("{\\pict"), 1);
+    // Each page after the first begins with a page break; the flow of lines holds no table.
+    EXPECT_EQ(rtf.count("\\pagebb"), 3);
+    EXPECT_EQ(rtf.count("\\trowd"), 0);
+    // The page number is a field, in the format of the text around it.
+    EXPECT_TRUE(QString::fromLatin1(rtf).contains(QRegularExpression(
+        QStringLiteral(R"(\{\\field\{\\\*\\fldinst PAGE\}\{\\fldrslt[^ {}]* 1\}\})"))));
     const QString text = rtfText(rtf);
     for (const char* s :
          {"LIQUIDACIÓN FINAL DE CONTRATO", "PEÑA NÚÑEZ, JOSÉ", "SÁNCHEZ, ÑANDÚ", "$ 371.200,00"})
