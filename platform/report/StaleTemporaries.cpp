@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,27 @@ namespace {
 
 QString prefixOf(const QFileInfo& target) {
     return QStringLiteral(".") + target.fileName() + QStringLiteral(".");
+}
+
+// The folders listed once: each name that may be a leftover, by the prefix of its target.
+struct Listed {
+    int users = 0;
+    QHash<QString, QStringList> byPrefix;
+};
+std::mutex listedMutex; // split files are written on threads of their own
+QHash<QString, Listed>& listed() {
+    static QHash<QString, Listed> folders;
+    return folders;
+}
+
+// ".<name>.XXXXXX": the prefix ".<name>." of a name that may be a leftover, else empty.
+QString leftoverPrefix(const QString& name) {
+    if (name.size() < 9 || name[0] != u'.' || name[name.size() - 7] != u'.')
+        return {};
+    for (qsizetype i = name.size() - 6; i < name.size(); ++i)
+        if (!(name[i].unicode() < 128 && name[i].isLetterOrNumber()))
+            return {};
+    return name.left(name.size() - 6);
 }
 
 } // namespace
@@ -47,6 +70,24 @@ LockedTemporary::~LockedTemporary() {
         ::close(fd_); // the lock goes with the descriptor
 }
 
+FolderListing::FolderListing(const QString& folder) : folder_(QDir(folder).absolutePath()) {
+    std::lock_guard lock(listedMutex);
+    Listed& l = listed()[folder_];
+    if (l.users++ > 0)
+        return;
+    const QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (const QString prefix = leftoverPrefix(name); !prefix.isEmpty())
+            l.byPrefix[prefix].append(name);
+}
+
+FolderListing::~FolderListing() {
+    std::lock_guard lock(listedMutex);
+    auto it = listed().find(folder_);
+    if (it != listed().end() && --it->users == 0)
+        listed().erase(it);
+}
+
 int removeStaleTemporaries(const QString& target, int minimumAgeSeconds) {
     const QFileInfo info(target);
     const QString prefix = prefixOf(info);
@@ -55,8 +96,19 @@ int removeStaleTemporaries(const QString& target, int minimumAgeSeconds) {
                                   QStringLiteral("[A-Za-z0-9]{6}$"));
     const QDir dir(info.absolutePath());
     int removed = 0;
-    const QStringList names =
-        dir.entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
+    QStringList names;
+    bool fromListing = false;
+    {
+        std::lock_guard lock(listedMutex);
+        auto it = listed().find(info.absolutePath());
+        if (it != listed().end()) {
+            names = it->byPrefix.take(prefix); // each target's leftovers are seen to once
+            fromListing = true;
+        }
+    }
+    if (!fromListing)
+        names = dir.entryList({prefix + QStringLiteral("*")},
+                              QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (!ours.match(name).hasMatch())
             continue;

@@ -31,4 +31,19 @@ private:
 // stays. Returns how many were removed; a leftover that cannot be removed is left in peace.
 int removeStaleTemporaries(const QString& target, int minimumAgeSeconds = 10);
 
+// While one lives, removeStaleTemporaries() for targets in `folder` looks for leftovers in a
+// listing of the folder taken once, when the first was made, instead of listing it for every
+// target: a split export writes thousands of files into one folder, and listing it for each
+// cost the square of their number.
+class FolderListing {
+public:
+    explicit FolderListing(const QString& folder);
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+private:
+    QString folder_;
+};
+
 } // namespace nm
