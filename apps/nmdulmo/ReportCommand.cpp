@@ -19,11 +19,11 @@
 #include "platform/remote/CountingAppServer.h"
 #include "platform/report/JsonReportWriter.h"
 #include "platform/report/PdfExporter.h"
-#include "platform/report/PdfSplitSink.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportCursor.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/RtfExporter.h"
+#include "platform/report/SplitSink.h"
 #include "platform/report/ThreadedSink.h"
 #include "platform/report/XlsxExporter.h"
 #include "platform/ui/Application.h"
@@ -35,6 +35,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTextStream>
+#include <QThread>
 
 namespace nm::cli {
 
@@ -184,7 +185,8 @@ struct SalidasLiquidacion {
     std::vector<std::unique_ptr<Retenida>> retenidas;
     PageSink* hiloSeparados = nullptr;
     QStringList rutas;
-    PdfSplitSink* separados = nullptr;
+    SplitSink* separados = nullptr;
+    int formatosSeparados = 0;
     QString carpetaSeparados;
 
     explicit SalidasLiquidacion(const ReportOptions& o) {
@@ -201,8 +203,18 @@ struct SalidasLiquidacion {
             rutas << ruta;
         }
         if (!o.separar.isEmpty()) {
-            auto split =
-                std::make_unique<PdfSplitSink>(o.separar, &ReportesNmDulmo::archivoContrato);
+            // One file per contract in each of the formats asked for that has pages.
+            std::vector<SplitSink::Format> formatos;
+            for (const QString& f : o.formatos)
+                if (f == u"pdf" || f == u"rtf" || f == u"xlsx")
+                    formatos.push_back(SplitSink::format(f));
+            if (formatos.empty()) // as before: a PDF when none of them was asked for
+                formatos.push_back(SplitSink::format(QStringLiteral("pdf")));
+            formatosSeparados = int(formatos.size());
+            // A few writers, each on a core of its own: thousands of small files.
+            const int hilos = std::clamp(QThread::idealThreadCount() / 2, 1, 6);
+            auto split = std::make_unique<SplitSink>(o.separar, &ReportesNmDulmo::archivoContrato,
+                                                     std::move(formatos), hilos);
             separados = split.get();
             carpetaSeparados = o.separar;
             archivos.push_back(std::move(split));
@@ -242,15 +254,16 @@ struct SalidasLiquidacion {
             for (size_t i = 0; i < sinks.size(); ++i) {
                 const bool separado = sinks[i].get() == hiloSeparados;
                 const QString ruta = separado ? QString() : rutas[qsizetype(i)];
-                progress.begin(separado ? QStringLiteral("PDF por contrato")
+                progress.begin(separado ? QStringLiteral("Archivos por contrato")
                                         : QFileInfo(ruta).fileName());
                 sinks[i]->finish(report);
-                progress.end(separado ? QStringLiteral("%1 archivos en %2")
-                                            .arg(QLocale(QLocale::Spanish, QLocale::Colombia)
-                                                     .toString(separados->filesWritten()),
-                                                 carpetaSeparados)
-                                      : QStringLiteral("%1, %2").arg(
-                                            ruta, sizeText(QFileInfo(ruta).size())));
+                progress.end(
+                    separado
+                        ? QStringLiteral("%1 archivos en %2")
+                              .arg(QLocale(QLocale::Spanish, QLocale::Colombia)
+                                       .toString(separados->filesWritten() * formatosSeparados),
+                                   carpetaSeparados)
+                        : QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
             }
         } catch (...) {
             abandonar();
