@@ -4,6 +4,7 @@
 #include "platform/report/ExportFile.h"
 #include "platform/report/JsonReportWriter.h"
 #include "platform/report/PdfExporter.h"
+#include "platform/report/StaleTemporaries.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include <csignal>
 #include <ctime>
@@ -43,42 +45,51 @@ QStringList ocultos(const QDir& dir) {
 }
 
 TEST(Temporales, TheLeftoversOfDeadRunsGoAndEverythingElseStays) {
-    QTemporaryDir tmp;
-    const QDir dir(tmp.path());
-    const QString destino = dir.filePath(QStringLiteral("liquidacion.pdf"));
-    crear(dir.filePath(QStringLiteral(".liquidacion.pdf.Ab12Cd")));
-    crear(dir.filePath(QStringLiteral(".liquidacion.pdf.qwErty")));
-    // Held by a live writer (its lock), and one that was created a moment ago.
-    crear(dir.filePath(QStringLiteral(".liquidacion.pdf.Vivo01")));
-    const int vivo = ::open(
-        QFile::encodeName(dir.filePath(QStringLiteral(".liquidacion.pdf.Vivo01"))), O_RDONLY);
-    ASSERT_GE(vivo, 0);
-    ASSERT_EQ(::flock(vivo, LOCK_EX), 0);
-    crear(dir.filePath(QStringLiteral(".liquidacion.pdf.Nuevo1")), 0);
-    // Not temporaries of this export.
-    const QStringList ajenos{
-        QStringLiteral(".liquidacion.pdf.Ab12C"),  QStringLiteral(".liquidacion.pdf.Ab12Cd7"),
-        QStringLiteral(".liquidacion.pdf.Ab-2Cd"), QStringLiteral(".errores.pdf.Ab12Cd"),
-        QStringLiteral("liquidacion.pdf.Ab12Cd"),  QStringLiteral(".liquidacion.xlsx.Ab12Cd")};
-    for (const QString& nombre : ajenos)
-        crear(dir.filePath(nombre));
-    crear(tmp.path() + QStringLiteral("/otro.txt"));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("otro.txt")),
-                            dir.filePath(QStringLiteral(".liquidacion.pdf.Enlace"))));
-    ASSERT_TRUE(dir.mkdir(QStringLiteral(".liquidacion.pdf.Carpet")));
+    for (const bool unaLista : {false, true}) {
+        SCOPED_TRACE(unaLista ? "con la carpeta listada una vez" : "");
+        QTemporaryDir tmp;
+        const QDir dir(tmp.path());
+        const QString destino = dir.filePath(QStringLiteral("liquidacion.pdf"));
+        crear(dir.filePath(QStringLiteral(".liquidacion.pdf.Ab12Cd")));
+        crear(dir.filePath(QStringLiteral(".liquidacion.pdf.qwErty")));
+        // Held by a live writer (its lock), and one that was created a moment ago.
+        crear(dir.filePath(QStringLiteral(".liquidacion.pdf.Vivo01")));
+        const int vivo = ::open(
+            QFile::encodeName(dir.filePath(QStringLiteral(".liquidacion.pdf.Vivo01"))), O_RDONLY);
+        ASSERT_GE(vivo, 0);
+        ASSERT_EQ(::flock(vivo, LOCK_EX), 0);
+        crear(dir.filePath(QStringLiteral(".liquidacion.pdf.Nuevo1")), 0);
+        // Not temporaries of this export.
+        const QStringList ajenos{
+            QStringLiteral(".liquidacion.pdf.Ab12C"),  QStringLiteral(".liquidacion.pdf.Ab12Cd7"),
+            QStringLiteral(".liquidacion.pdf.Ab-2Cd"), QStringLiteral(".errores.pdf.Ab12Cd"),
+            QStringLiteral("liquidacion.pdf.Ab12Cd"),  QStringLiteral(".liquidacion.xlsx.Ab12Cd")};
+        for (const QString& nombre : ajenos)
+            crear(dir.filePath(nombre));
+        crear(tmp.path() + QStringLiteral("/otro.txt"));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("otro.txt")),
+                                dir.filePath(QStringLiteral(".liquidacion.pdf.Enlace"))));
+        ASSERT_TRUE(dir.mkdir(QStringLiteral(".liquidacion.pdf.Carpet")));
 
-    writeAtomically(destino, QByteArray("completo"));
+        // A split export lists the folder once for all its files: the same leftovers go.
+        std::optional<FolderListing> listado;
+        if (unaLista)
+            listado.emplace(tmp.path());
+        writeAtomically(destino, QByteArray("completo"));
 
-    QFile hecho(destino);
-    ASSERT_TRUE(hecho.open(QIODevice::ReadOnly));
-    EXPECT_EQ(hecho.readAll(), QByteArray("completo"));
-    QStringList quedan = ajenos;
-    quedan << QStringLiteral(".liquidacion.pdf.Vivo01") << QStringLiteral(".liquidacion.pdf.Nuevo1")
-           << QStringLiteral(".liquidacion.pdf.Enlace") << QStringLiteral(".liquidacion.pdf.Carpet")
-           << QStringLiteral("liquidacion.pdf") << QStringLiteral("otro.txt");
-    quedan.sort();
-    EXPECT_EQ(ocultos(dir).join(u' ').toStdString(), quedan.join(u' ').toStdString());
-    ::close(vivo);
+        QFile hecho(destino);
+        ASSERT_TRUE(hecho.open(QIODevice::ReadOnly));
+        EXPECT_EQ(hecho.readAll(), QByteArray("completo"));
+        QStringList quedan = ajenos;
+        quedan << QStringLiteral(".liquidacion.pdf.Vivo01")
+               << QStringLiteral(".liquidacion.pdf.Nuevo1")
+               << QStringLiteral(".liquidacion.pdf.Enlace")
+               << QStringLiteral(".liquidacion.pdf.Carpet") << QStringLiteral("liquidacion.pdf")
+               << QStringLiteral("otro.txt");
+        quedan.sort();
+        EXPECT_EQ(ocultos(dir).join(u' ').toStdString(), quedan.join(u' ').toStdString());
+        ::close(vivo);
+    }
 }
 
 TEST(Temporales, AStreamedExportRemovesItsLeftoversAndHoldsItsOwn) {
