@@ -218,6 +218,10 @@ std::vector<OptionSpec> dbOptionSpecs(bool demo) {
                         QStringLiteral("S"),
                         QStringLiteral("semilla de los datos generados (%1 por omisión)")
                             .arg(DemoData::kDefaultSeed)});
+        list.push_back({{QStringLiteral("perfil"), QStringLiteral("profile")},
+                        QStringLiteral("PERFIL"),
+                        QStringLiteral("\"real\" (por omisión): la nómina de una empresa real; "
+                                       "\"ligero\": las líneas principales de la liquidación")});
     }
     list.push_back({{QStringLiteral("forzar"), QStringLiteral("force")},
                     {},
@@ -256,6 +260,14 @@ DbOptions dbOptions(const Arguments& args, bool demo) {
         o.seed = text.trimmed().toUInt(&ok);
         if (!ok)
             throw UsageError(QStringLiteral("La semilla no es válida: \"%1\"").arg(text));
+    }
+    if (demo && args.isSet(QStringLiteral("perfil"))) {
+        try {
+            o.lightProfile = DemoData::profileFromName(args.value(QStringLiteral("perfil"))) ==
+                             DemoData::Profile::Light;
+        } catch (const Exception& e) {
+            throw UsageError(e.message());
+        }
     }
     return o;
 }

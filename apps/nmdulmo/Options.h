@@ -67,6 +67,7 @@ struct DbOptions {
     ConnectionParams connection;
     int contracts = 0;
     uint32_t seed = 0;
+    bool lightProfile = false; // the tests' lighter data instead of a real company's
     bool force = false;
 };
 std::vector<OptionSpec> dbOptionSpecs(bool demo);
