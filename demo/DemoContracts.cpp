@@ -203,7 +203,7 @@ void Generator::planRegular(int index) {
     c.bank = !rng_.chance(0.03);
     c.twoBanks = c.bank && rng_.chance(0.02);
     c.fundAccount = rng_.chance(0.5);
-    const double missingBook = real ? 0.0115 : 0.01;
+    const double missingBook = real ? 0.0113 : 0.01;
     c.bonusBook = !rng_.chance(missingBook);
     c.vacationBook = !rng_.chance(missingBook);
     c.severanceBook = !rng_.chance(missingBook);

@@ -92,6 +92,11 @@ TableWriter& Generator::w(const char* table) {
 
 void Generator::run() {
     planSpecials();
+    // Seeds next to each other start the source one draw apart, and the contracts soon read it
+    // in step again: the lighter data is nearly the same for every seed. The real shape starts
+    // the regular contracts from a point of the source the seed alone picks.
+    if (profile_ == DemoData::Profile::Real)
+        rng_ = Rng(Rng(seed_).next());
     for (int i = static_cast<int>(plans_.size()); i < contracts_; ++i)
         planRegular(i);
     writeCatalogues();
