@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -43,6 +44,14 @@ public:
         if (!q.exec(sql) || !q.next())
             return QVariant();
         return q.value(0);
+    }
+    QStringList column(const QString& sql) {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        QStringList out;
+        if (q.exec(sql))
+            while (q.next())
+                out << q.value(0).toString();
+        return out;
     }
     long long count(const QString& where) {
         return value(QStringLiteral("select count(*) from ") + where).toLongLong();
@@ -141,6 +150,28 @@ TEST(DemoData, TheSameSeedGivesTheSameDatabase) {
                               QStringLiteral(" and fec_deja = '2019-06-30'")),
                   1);
     }
+}
+
+// Another seed is another company: hardly any regular contract keeps its hiring date and
+// salary (in the lighter shape neighbouring seeds give nearly the same contracts, which its
+// tests and golden files were made from, and it stays so).
+TEST(DemoData, AnotherSeedGivesAnotherRealCompany) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.sqlite"));
+    const QString b = dir.filePath(QStringLiteral("b.sqlite"));
+    DemoData::generate(a, 300, 7, DemoData::Profile::Real);
+    DemoData::generate(b, 300, 8, DemoData::Profile::Real);
+    const QString regular = QStringLiteral(
+        "select nro_cont || '|' || fec_ingr || '|' || sue_basi from nm_contr where nro_cont > "
+        "'000020' and nro_cont not like 'AB%'");
+    const QStringList first = DemoDb(a).column(regular);
+    const QStringList second = DemoDb(b).column(regular);
+    ASSERT_EQ(first.size(), 280);
+    ASSERT_EQ(second.size(), 280);
+    const QSet<QString> kept(first.begin(), first.end());
+    const auto same = std::count_if(second.begin(), second.end(),
+                                    [&](const QString& k) { return kept.contains(k); });
+    EXPECT_LT(same, 15);
 }
 
 // The special contracts are the tests' reference cases: a real company's shape around them
