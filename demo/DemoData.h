@@ -35,12 +35,14 @@
 //
 // Two shapes of regular contract (the special ones are the same in both):
 //   Profile::Light  the settlement's main lines only, about 8.6 a contract, one report page each;
-//                   the data the tests and their golden files were made from
-//   Profile::Real   a real company's payroll: about 19 settlement lines a contract (overtime,
-//                   allowances, the deductions of loans, funds and insurances), so that the
-//                   signature block takes a second page; the bonus, vacation and severance
-//                   books since the hiring date; 98% of the listed contracts settled in 2019
-//                   and about 1% of each book missing, which gives error rows for 7.5%
+//                   the data the tests and their golden files were made from (neighbouring
+//                   seeds give nearly the same contracts there, and it stays so)
+//   Profile::Real   a real company's payroll (demo-db's default): 17 to 21 settlement lines a
+//                   contract, about 19 (overtime, allowances, the deductions of loans, funds and
+//                   insurances), so that the signature block takes a second page; the bonus,
+//                   vacation and severance books since the hiring date; 98% of the listed
+//                   contracts settled in 2019 and 1.13% of each book missing, which gives error
+//                   rows for about 7.5%; every seed another company
 
 #include <QSqlDatabase>
 #include <QString>
