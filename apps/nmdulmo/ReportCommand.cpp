@@ -192,7 +192,7 @@ struct SalidasLiquidacion {
         for (const QString& f : o.formatos) {
             const QString ruta = QDir(o.out).filePath(QStringLiteral("liquidacion.") + f);
             if (f == u"pdf")
-                archivos.push_back(std::make_unique<PdfDocumentSink>(ruta));
+                archivos.push_back(std::make_unique<PdfDocumentSink>(ruta, o.hilos));
             else if (f == u"json")
                 archivos.push_back(std::make_unique<JsonReportSink>(ruta));
             else if (f == u"xlsx")

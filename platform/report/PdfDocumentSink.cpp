@@ -250,7 +250,6 @@ struct PdfDocumentSink::Impl {
             float size = -1;
             QRgb c = 0;
             bool conColor = false;
-            static const char hex[] = "0123456789ABCDEF";
             for (const Texto& x : t.textos) {
                 if (x.fuente != fuente || x.size != size) {
                     s += "/F" + QByteArray::number(x.fuente) + ' ';
@@ -266,15 +265,29 @@ struct PdfDocumentSink::Impl {
                 }
                 s += "1 0 0 1 ";
                 num(s, x.x), s += ' ', num(s, height - x.baseline);
-                s += " Tm <";
+                s += " Tm (";
                 const Fuente& f = *x.datos;
-                for (const char32_t ch : x.text.toUcs4()) {
+                // Two bytes a glyph in a literal string: half of what hex takes, for zlib too.
+                auto byte = [&s](char b) {
+                    if (b == '(' || b == ')' || b == '\\')
+                        s += '\\';
+                    if (b == '\r') {
+                        s += "\\r";
+                        return;
+                    }
+                    s += b;
+                };
+                const QString& texto = x.text;
+                for (qsizetype i = 0; i < texto.size(); ++i) {
+                    char32_t ch = texto[i].unicode();
+                    if (QChar::isHighSurrogate(ch) && i + 1 < texto.size() &&
+                        texto[i + 1].isLowSurrogate())
+                        ch = QChar::surrogateToUcs4(char16_t(ch), texto[++i].unicode());
                     const uint16_t g = f.glifo(ch);
-                    const char d[4] = {hex[g >> 12], hex[(g >> 8) & 15], hex[(g >> 4) & 15],
-                                       hex[g & 15]};
-                    s.append(d, 4);
+                    byte(char(g >> 8));
+                    byte(char(g & 0xff));
                 }
-                s += "> Tj\n";
+                s += ") Tj\n";
             }
             s += "ET\n";
         }
@@ -294,7 +307,8 @@ struct PdfDocumentSink::Impl {
             s += "S\n";
             i = j;
         }
-        t.flujo = deflate(s, 6);
+        // Level 2: a fifth larger than level 6 for a third of its time, which is most of a page's.
+        t.flujo = deflate(s, 2);
     }
 
     void encoderLoop() {
