@@ -317,6 +317,10 @@ std::vector<OptionSpec> reportOptionSpecs() {
          QStringLiteral("CARPETA"),
          QStringLiteral(
              "escribe además un PDF por contrato (<cod_empl>-<nro_cont>.pdf) en CARPETA")},
+        {{QStringLiteral("hilos")},
+         QStringLiteral("N"),
+         QStringLiteral("los hilos que preparan la liquidación, de 1 a 64 (por omisión uno por "
+                        "procesador disponible, hasta 8)")},
         {{QStringLiteral("silencioso")},
          {},
          QStringLiteral("sin progreso; solo errores y el resultado")},
@@ -380,6 +384,14 @@ ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
     o.auditoria = args.isSet(QStringLiteral("auditoria"));
     o.silencioso = args.isSet(QStringLiteral("silencioso"));
     o.estadisticas = args.isSet(QStringLiteral("estadisticas"));
+    if (args.isSet(QStringLiteral("hilos"))) {
+        const QString texto = args.value(QStringLiteral("hilos")).trimmed();
+        int32_t hilos = 0;
+        if (!TryStrToInt(texto, hilos) || hilos < 1 || hilos > 64)
+            throw UsageError(
+                QStringLiteral("--hilos debe ser un número de 1 a 64: \"%1\"").arg(texto));
+        o.hilos = hilos;
+    }
     o.out = salidaRequerida ? required(args, QStringLiteral("salida"))
                             : args.value(QStringLiteral("salida"));
     o.parametros = args.value(QStringLiteral("parametros"));

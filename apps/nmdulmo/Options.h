@@ -82,6 +82,7 @@ struct ReportOptions {
     std::vector<CondicionQbe> qbe;
     bool simulacion = false, sinValorBase = false, sinCuenta = false;
     bool auditoria = false, silencioso = false, estadisticas = false;
+    int hilos = 0; // workers that prepare the settlement; 0: the default
     QStringList formatos{QStringLiteral("pdf")};
 };
 std::vector<OptionSpec> reportOptionSpecs();

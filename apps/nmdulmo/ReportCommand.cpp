@@ -18,6 +18,7 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
 #include "platform/report/JsonReportWriter.h"
+#include "platform/report/PdfDocumentSink.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PdfSplitSink.h"
 #include "platform/report/PreparedReport.h"
@@ -191,7 +192,7 @@ struct SalidasLiquidacion {
         for (const QString& f : o.formatos) {
             const QString ruta = QDir(o.out).filePath(QStringLiteral("liquidacion.") + f);
             if (f == u"pdf")
-                archivos.push_back(std::make_unique<PdfSink>(ruta));
+                archivos.push_back(std::make_unique<PdfDocumentSink>(ruta, o.hilos));
             else if (f == u"json")
                 archivos.push_back(std::make_unique<JsonReportSink>(ruta));
             else if (f == u"xlsx")
