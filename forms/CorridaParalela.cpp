@@ -29,7 +29,7 @@ namespace {
 
 // A run of contracts is worth a worker's while from this many on; below, one thread prepares all.
 constexpr int kTramoMinimo = 8;
-constexpr int kTramoMaximo = 64;
+constexpr int kTramoMaximo = 32;
 
 // Between the run and its workers: the runs of contracts waiting, the ones prepared, and how
 // the run ends.
@@ -139,7 +139,7 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
     // Enough runs for the workers to share the work evenly, each long enough to be worth it.
     const int tamano = std::clamp(registros / (hilos * 8), kTramoMinimo, kTramoMaximo);
     // Runs read ahead of the one being put in place: memory stays flat whatever the working set.
-    const int ventana = hilos * 2 + 2;
+    const int ventana = hilos + 2;
 
     // The workers' sessions begin their snapshots while this one holds its own.
     ReadSnapshot lectura(conexion.appServer());
