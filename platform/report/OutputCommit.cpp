@@ -133,6 +133,7 @@ void OutputCommit::commit() {
             ::unlink(QFile::encodeName(p.backup->path()).constData());
     placed.clear();
     held_.clear();
+    markOutputsDelivered();
 }
 
 std::vector<QString> OutputCommit::targets() const {

@@ -35,6 +35,7 @@ struct Registry {
     std::recursive_mutex mutex;
     std::map<QString, FolderLock> folders;
     std::atomic<bool> interrupted{false};
+    bool delivered = false;
 };
 
 // Never destroyed: an interruption may come while the process exits.
@@ -189,7 +190,7 @@ int removeStaleTemporaries(const QString& folder) {
     return sweep(absolute, it == r.folders.end() ? QString() : it->second.id);
 }
 
-void removeOwnTemporariesForExit() noexcept {
+bool removeOwnTemporariesForExit() noexcept {
     Registry& r = registry();
     r.interrupted = true;
     r.mutex.lock(); // kept: no other thread makes a temporary after this
@@ -206,6 +207,11 @@ void removeOwnTemporariesForExit() noexcept {
     } catch (...) {
         // Out of memory while listing: what is left goes at the next run.
     }
+    return r.delivered;
+}
+
+void markOutputsDelivered() noexcept {
+    registry().delivered = true;
 }
 
 bool interruptionRequested() noexcept {

@@ -35,8 +35,11 @@ int removeStaleTemporaries(const QString& folder);
 // For a process that is being interrupted: raises the flag that makes a commit of several files
 // under way undo itself (TemporariesHold), then removes every temporary and lock file of this
 // process and keeps any other thread from making new ones. The caller ends the process.
-void removeOwnTemporariesForExit() noexcept;
+// Returns whether a commit had delivered this process's files already.
+bool removeOwnTemporariesForExit() noexcept;
 bool interruptionRequested() noexcept;
+// Said by a commit once all of a run's files are in place (under a TemporariesHold).
+void markOutputsDelivered() noexcept;
 
 // Held while several temporaries are put in place together, so that an interruption waits for
 // the whole of it, or for its undoing.
