@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
             out << nm::cli::commandHelp(*c);
             return nm::cli::kExitOk;
         }
-        return usageError(err, QStringLiteral("nmdulmo"),
-                          QStringLiteral("comando desconocido \"%1\"").arg(args[1]), general);
+        return usageError(
+            err, QStringLiteral("nmdulmo"),
+            QStringLiteral("comando desconocido \"%1\"").arg(nm::cli::shownValue(args[1])),
+            general);
     }
     const QString name = args.takeFirst();
     const nm::cli::Command* command = findCommand(name);
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
         return usageError(err, QStringLiteral("nmdulmo"),
                           (name.startsWith(u'-') ? QStringLiteral("opción desconocida \"%1\"")
                                                  : QStringLiteral("comando desconocido \"%1\""))
-                              .arg(name),
+                              .arg(nm::cli::shownValue(name)),
                           general);
     const QString where = QStringLiteral("nmdulmo ") + name;
     const QString hint = QStringLiteral("Use \"%1 --help\" para ver sus opciones.").arg(where);
