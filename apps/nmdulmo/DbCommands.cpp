@@ -5,6 +5,7 @@
 // the arguments.
 
 #include "apps/nmdulmo/Commands.h"
+#include "apps/nmdulmo/DatabaseReplacement.h"
 #include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/remote/ConnectionParams.h"
@@ -96,6 +97,8 @@ int run(const Arguments& args, bool demo) {
     timer.start();
     DemoData::TableCounts counts;
     if (protocol == QLatin1String("SQLITE")) {
+        // The old file stays locked until the new one has its name.
+        const DatabaseReplacement replacing(o.target);
         counts = demo ? DemoData::generate(o.target, o.contracts, o.seed, profileOf(o))
                       : DemoData::createEmpty(o.target);
     } else if (protocol == QLatin1String("PSQL")) {

@@ -49,6 +49,10 @@ private:
     QSet<QString> set_;
 };
 
+// A value of the command line as a message repeats it: cut to about 80 characters, with its
+// length said when cut.
+QString shownValue(const QString& text);
+
 // Parses the arguments that follow the command's name. Raises UsageError for an unknown option,
 // a missing value or a value given to a switch.
 Arguments parseArguments(const std::vector<OptionSpec>& options, const QStringList& args);

@@ -18,6 +18,7 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
 #include "platform/report/JsonReportWriter.h"
+#include "platform/report/OutputCommit.h"
 #include "platform/report/PdfDocumentSink.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PdfSplitSink.h"
@@ -106,7 +107,7 @@ QStringList exportar(PreparedReport& report, const QString& carpeta, const QStri
         else
             report.save(ruta);
         progress.advance(report.pageCount());
-        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
+        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(OutputCommit::size(ruta))));
         escritos << ruta;
     }
     return escritos;
@@ -251,7 +252,7 @@ struct SalidasLiquidacion {
                                                      .toString(separados->filesWritten()),
                                                  carpetaSeparados)
                                       : QStringLiteral("%1, %2").arg(
-                                            ruta, sizeText(QFileInfo(ruta).size())));
+                                            ruta, sizeText(OutputCommit::size(ruta))));
             }
         } catch (...) {
             abandonar();
@@ -277,6 +278,13 @@ void comprobarAntesDeEmpezar(const ReportOptions& o) {
         if (!info.isFile())
             throw Exception(QStringLiteral("La base de datos %1 no es un archivo").arg(o.db));
     }
+    // A folder where a report goes would only be found once everything was computed.
+    for (const QString& f : o.formatos)
+        for (const QString& base : {QStringLiteral("liquidacion"), QStringLiteral("errores")})
+            if (const QString m = OutputCommit::checkTarget(
+                    QDir(o.out).absoluteFilePath(base + QLatin1Char('.') + f));
+                !m.isEmpty())
+                throw Exception(m);
 }
 
 } // namespace
@@ -286,6 +294,8 @@ int runReport(const Arguments& args) {
     corridaTimer.start();
     const ReportOptions o = reportOptions(args);
     comprobarAntesDeEmpezar(o);
+    // Every file of the run is put in place at its end, all of them or none.
+    OutputCommit entrega;
 
     auto peticiones = std::make_shared<RequestCounter>();
     if (o.estadisticas)
@@ -378,6 +388,7 @@ int runReport(const Arguments& args) {
         forma.BtnErroresClick();
     }
     progress.end();
+    entrega.commit();
 
     stats.phases = progress.phases();
     stats.total = peticiones->total();
