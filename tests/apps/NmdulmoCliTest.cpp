@@ -289,6 +289,14 @@ TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
     EXPECT_GT(m.captured(1).remove(u'.').toInt(), 30);
     EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("\n  DtsPEmpleado +[1-9]"))));
     EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("\n  Consultar +[1-9]"))));
+    // Round trips beside the requests: one a request when nothing is batched.
+    const auto trips =
+        QRegularExpression(QStringLiteral("Viajes de ida y vuelta +([0-9.]+)\n")).match(s);
+    ASSERT_TRUE(trips.hasMatch()) << s.toStdString();
+    EXPECT_EQ(trips.captured(1), m.captured(1));
+    EXPECT_TRUE(
+        s.contains(QRegularExpression(QStringLiteral("Viajes por contrato +[0-9]+,[0-9]{2}\n"))));
+    EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("peticiones +viajes +filas"))));
     for (const char* phase : {"Listado", "Conceptos", "Conjunto de trabajo", "Preparación",
                               "liquidacion.pdf", "errores.pdf", "Total"})
         EXPECT_TRUE(s.contains(QRegularExpression(

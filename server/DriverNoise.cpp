@@ -1,0 +1,48 @@
+#include "server/DriverNoise.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+#include <libpq-fe.h>
+
+namespace nm {
+
+namespace {
+
+int depth = 0;
+QtMessageHandler previous = nullptr;
+
+void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    static const char* const kNoise[] = {"Unable to free statement",
+                                         "QSqlQuery::exec: database not open",
+                                         "QSqlQuery::prepare: database not open"};
+    if (type == QtWarningMsg)
+        for (const char* noise : kNoise)
+            if (text.startsWith(QLatin1String(noise)))
+                return;
+    if (previous)
+        previous(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
+void ignoreNotice(void*, const char*) {}
+
+} // namespace
+
+QuietDrivers::QuietDrivers() {
+    if (depth++ == 0)
+        previous = qInstallMessageHandler(&handle);
+}
+
+QuietDrivers::~QuietDrivers() {
+    if (--depth == 0)
+        qInstallMessageHandler(previous);
+}
+
+void silenceNotices(pg_conn* conn) {
+    if (conn)
+        PQsetNoticeProcessor(conn, &ignoreNotice, nullptr);
+}
+
+} // namespace nm
