@@ -362,8 +362,13 @@ std::vector<DataPacket> PgBackend::streamMany(const QString& provider, const QSt
                                               const std::vector<QVariantList>& valueSets,
                                               const std::vector<ColumnDesc>& wanted) {
     PGconn* conn = connection();
-    // The driver may still be reading a result of its own; a session in that state, or one
-    // batch of a single request, goes the usual way.
+    // A session still busy, or a batch of a single request, goes the usual way.
+    // QPSQL leaves the end of its last result unread until its next query; it would discard it
+    // then, as this does now.
+    if (conn != nullptr && PQtransactionStatus(conn) == PQTRANS_ACTIVE &&
+        PQpipelineStatus(conn) == PQ_PIPELINE_OFF)
+        while (PGresult* pending = PQgetResult(conn))
+            PQclear(pending);
     if (valueSets.size() < 2 || conn == nullptr || PQstatus(conn) != CONNECTION_OK ||
         PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQtransactionStatus(conn) == PQTRANS_ACTIVE ||
         PQenterPipelineMode(conn) != 1)
