@@ -185,8 +185,10 @@ void SqliteBackend::open() {
                                             "(0 bytes); indique el archivo de la base de datos de "
                                             "nómina")
                                  .arg(file));
+    // One connection belongs to one thread (as Qt's driver opened it): no mutex of its own.
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     db_ = db;
     if (rc != SQLITE_OK)
         failOpen(db ? sqlite3_extended_errcode(db) : rc);
