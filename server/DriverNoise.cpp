@@ -13,9 +13,16 @@ int depth = 0;
 QtMessageHandler previous = nullptr;
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // QODBC also prints every failed statement and catalogue call of a dead session, the
+    // server's words several lines long.
     static const char* const kNoise[] = {"Unable to free statement",
                                          "QSqlQuery::exec: database not open",
-                                         "QSqlQuery::prepare: database not open"};
+                                         "QSqlQuery::prepare: database not open",
+                                         "QODBCResult::",
+                                         "QODBCDriver::",
+                                         "\"QODBCDriver::",
+                                         "QPSQLDriver::",
+                                         "QPSQLResult::"};
     if (type == QtWarningMsg)
         for (const char* noise : kNoise)
             if (text.startsWith(QLatin1String(noise)))

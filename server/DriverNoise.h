@@ -7,8 +7,8 @@ struct pg_conn;
 namespace nm {
 
 // The warnings Qt's drivers print when a connection is gone: the statements they cannot free on
-// the server, the queries they refuse to run. While a guard lives they stay off the terminal; any
-// other message passes on. Guards nest.
+// the server, the queries they refuse to run, QODBC's failed statements and catalogue calls. While
+// a guard lives they stay off the terminal; any other message passes on. Guards nest.
 class QuietDrivers {
 public:
     QuietDrivers();

@@ -1,6 +1,7 @@
 #include "server/OdbcBackend.h"
 
 #include "platform/core/Exception.h"
+#include "server/DriverNoise.h"
 
 #include <QSqlRecord>
 
@@ -43,7 +44,8 @@ bool OdbcBackend::lost(const QSqlError&) {
 void OdbcBackend::stream(const QString& provider, const QString& text, const QVariantList& values,
                          const std::vector<ColumnDesc>& wanted, RecordSink& sink) {
     // Prepared statements do not outlive a rollback on every driver: each request prepares its
-    // own.
+    // own. QODBC's own warnings stay off the terminal: the failure is reported once, in Spanish.
+    const QuietDrivers quiet;
     struct RollBack {
         OdbcBackend& d;
         ~RollBack() { d.endTransaction(); }

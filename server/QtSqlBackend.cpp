@@ -148,6 +148,7 @@ void QtSqlBackend::run(const QString& provider, const QString& text, QSqlQuery& 
 }
 
 void QtSqlBackend::fail(const QString& provider, const QSqlError& error) {
+    const QuietDrivers quiet; // the probes of a dead session
     raise(provider, error,
           error.type() == QSqlError::ConnectionError || !db().isOpen() || lost(error));
 }

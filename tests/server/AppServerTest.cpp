@@ -354,14 +354,16 @@ template <typename F> std::string stderrOf(F f) {
 }
 
 TEST_P(AppServerTest, AServerGoneMidwayGivesOneSpanishMessageAndNothingOnTheTerminal) {
-    if (server_->driverName() != QLatin1String("POSTGRES"))
-        GTEST_SKIP() << "solo PostgreSQL: libpq y el controlador de Qt";
+    if (server_->driverName() == QLatin1String("SQLITE"))
+        GTEST_SKIP() << "SQLite no tiene servidor que se detenga";
+    // The session is ended from another one, on PostgreSQL itself (also under ODBC).
+    NM_CON_POSTGRES(pg);
     // A few statements prepared on the session, as a run leaves them.
     for (const char* table : {"gn_empre", "nm_contr", "nm_cesan"})
         run(QStringLiteral("select count(*) from %1 where cod_empr = :E").arg(table),
             {{QStringLiteral("E"), ftSmallint, Variant(1)}});
     const int pid = run(QStringLiteral("select pg_backend_pid()")).rows.at(0).at(0).toInt();
-    SqlAppServer other(params_);
+    SqlAppServer other(pg.parametros());
     other.getRecords(QString(), QStringLiteral("select pg_terminate_backend(:P)"),
                      {{QStringLiteral("P"), ftInteger, Variant(pid)}}, {});
     QString message;
@@ -374,10 +376,12 @@ TEST_P(AppServerTest, AServerGoneMidwayGivesOneSpanishMessageAndNothingOnTheTerm
     });
     EXPECT_EQ(printed, "");
     EXPECT_EQ(message.section(u'\n', 0, 0).toStdString(),
-              QStringLiteral("Se perdió la conexión con el servidor de base de datos (%1 en %2): "
+              QStringLiteral("Se perdió la conexión con el servidor de base de datos (%1): "
                              "el servidor no responde o se detuvo; verifique que esté en marcha y "
                              "vuelva a ejecutar")
-                  .arg(params_.alias, params_.server)
+                  .arg(params_.server.isEmpty()
+                           ? params_.alias
+                           : params_.alias + QStringLiteral(" en ") + params_.server)
                   .toStdString());
     EXPECT_TRUE(message.section(u'\n', 1).startsWith(QStringLiteral("Detalle del motor: ")))
         << message.toStdString();
