@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -304,6 +306,110 @@ TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
             QStringLiteral(" +[0-9]+,[0-9]{3} s"))))
             << phase << "\n"
             << s.toStdString();
+}
+
+// Bad databases and refused conditions, through the real command: exit status 1, and the first
+// line of the message is the module's sentence (what went wrong, what to do); the engine's words
+// follow as a detail.
+TEST_F(NmdulmoCli, BadDatabasesAndRefusedConditionsAreReportedForWhatTheyAre) {
+    QFile demo(db());
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = demo.readAll();
+    auto file = [&](const char* name, const QByteArray& content) {
+        const QString f = path(QString::fromLatin1(name));
+        QFile out(f);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+        return f;
+    };
+    const QString empty = file("vacia.sqlite", QByteArray());
+    const QString text = file("texto.sqlite", QByteArray("no es una base de datos\n").repeated(40));
+    const QString cut = file("truncada.sqlite", bytes.left(40960));
+    const QString locked = file("bloqueada.sqlite", bytes);
+    const QString out = path(QStringLiteral("salida-mala"));
+    // The whole company in 2019, with no query by example (a condition may replace it).
+    auto on = [&](const QString& base, const QStringList& extra = {}) {
+        return QStringList{QStringLiteral("report"),
+                           QStringLiteral("--base"),
+                           base,
+                           QStringLiteral("--empresa"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--desde"),
+                           QStringLiteral("01/01/2019"),
+                           QStringLiteral("--hasta"),
+                           QStringLiteral("31/12/2019"),
+                           QStringLiteral("--salida"),
+                           out,
+                           QStringLiteral("--silencioso")} +
+               extra;
+    };
+    auto condition = [&](const QString& sql) {
+        return on(db(), {QStringLiteral("--condicion"), QStringLiteral("SQL ") + sql});
+    };
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString firstLine;
+        bool detail;
+    };
+    const Case cases[] = {
+        {"0 bytes", on(empty),
+         QStringLiteral("El archivo \"%1\" no es una base de datos: está vacío (0 bytes)")
+             .arg(empty),
+         false},
+        {"no SQLite", on(text),
+         QStringLiteral("El archivo \"%1\" no es una base de datos SQLite").arg(text), true},
+        {"truncada", on(cut),
+         QStringLiteral("La base de datos \"%1\" está dañada o incompleta").arg(cut), true},
+        {"bloqueada", on(locked),
+         QStringLiteral("La base de datos \"%1\" está bloqueada por otro programa").arg(locked),
+         true},
+        {"load_extension",
+         condition(QStringLiteral("a.cod_empl > 0 and load_extension('x') is null)")),
+         QStringLiteral(
+             "Error de base de datos en DtsPEmpleado: la consulta usa una función u orden "
+             "que el módulo no permite"),
+         true},
+        {"sintaxis", condition(QStringLiteral("a.cod_empl > AND 0)")),
+         QStringLiteral("Error de base de datos en DtsPEmpleado: la consulta tiene un error de "
+                        "sintaxis"),
+         true},
+        {"demasiado anidada",
+         condition(QStringLiteral("a.cod_empl > ") + QString(300, u'(') + u'0' +
+                   QString(300, u')') + u')'),
+         QStringLiteral(
+             "Error de base de datos en DtsPEmpleado: la consulta es demasiado compleja"),
+         true},
+        {"servidor apagado",
+         on(QStringLiteral("nmdulmo"), {QStringLiteral("--protocolo"), QStringLiteral("PSQL"),
+                                        QStringLiteral("--servidor"), QStringLiteral("127.0.0.1:1"),
+                                        QStringLiteral("--usuario"), QStringLiteral("postgres")}),
+         QStringLiteral("No se pudo conectar con la base de datos \"nmdulmo\" en 127.0.0.1:1: el "
+                        "servidor no responde o no acepta conexiones"),
+         true},
+    };
+    // Another program holds the file's exclusive lock, as a writer about to commit does.
+    QSqlDatabase holder =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bloqueo"));
+    holder.setDatabaseName(locked);
+    ASSERT_TRUE(holder.open());
+    ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("begin exclusive")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = nmdulmo(c.args);
+        EXPECT_EQ(r.codigo, 1) << r.err.toStdString();
+        const QStringList lines = r.err.trimmed().split(u'\n');
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("nmdulmo report: ") + c.firstLine))
+            << r.err.toStdString();
+        EXPECT_EQ(lines.size() > 1 && lines[1].startsWith(QStringLiteral("Detalle del motor: ")),
+                  c.detail)
+            << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/liquidacion.pdf")));
+    }
+    QSqlQuery(holder).exec(QStringLiteral("rollback"));
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bloqueo"));
 }
 
 } // namespace
