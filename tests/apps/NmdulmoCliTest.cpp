@@ -412,4 +412,42 @@ TEST_F(NmdulmoCli, BadDatabasesAndRefusedConditionsAreReportedForWhatTheyAre) {
     QSqlDatabase::removeDatabase(QStringLiteral("bloqueo"));
 }
 
+// A WAL database on a read-only file system (a tmpfs remounted read-only in a mount namespace of
+// the test's own; skipped where the system allows none).
+TEST_F(NmdulmoCli, AWalDatabaseOnAReadOnlyFileSystemIsReportedAsSuch) {
+    const QString wal = path(QStringLiteral("wal.sqlite"));
+    QFile::remove(wal);
+    ASSERT_TRUE(QFile::copy(db(), wal));
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        c.setDatabaseName(wal);
+        ASSERT_TRUE(c.open());
+        ASSERT_TRUE(QSqlQuery(c).exec(QStringLiteral("pragma journal_mode=wal")));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
+    const QString script = QStringLiteral(
+        "set -e; d=$(mktemp -d); mount -t tmpfs -o size=8m tmpfs \"$d\"; cp \"$1\" "
+        "\"$d/w.sqlite\"; "
+        "mount -o remount,ro \"$d\"; echo montado >&2; exec \"$2\" report --base \"$d/w.sqlite\" "
+        "--empresa 1 --desde 01/01/2019 --hasta 31/12/2019 --salida \"$3\" --silencioso");
+    const Result r =
+        nm::test::ejecutar(QStringLiteral("unshare"),
+                           {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                            script, QStringLiteral("sh"), wal, QStringLiteral(NMDULMO_BIN),
+                            path(QStringLiteral("salida-wal"))});
+    if (!r.err.startsWith(QStringLiteral("montado")))
+        GTEST_SKIP() << "no se pudo montar un sistema de archivos de solo lectura: "
+                     << r.err.toStdString();
+    EXPECT_EQ(r.codigo, 1);
+    const QStringList lines = r.err.trimmed().split(u'\n');
+    ASSERT_GE(lines.size(), 3) << r.err.toStdString();
+    EXPECT_TRUE(
+        lines[1].contains(QStringLiteral("está en modo WAL y no se puede leer desde una "
+                                         "carpeta o un sistema de archivos de solo lectura")))
+        << r.err.toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Detalle del motor: "))) << r.err.toStdString();
+}
+
 } // namespace
