@@ -4,11 +4,15 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <libpq-fe.h>
+#include <mutex>
 
 namespace nm {
 
 namespace {
 
+// Guards may live on several threads at once (each worker's session): the handler is installed
+// by the first and taken away by the last.
+std::mutex guardsMutex;
 int depth = 0;
 QtMessageHandler previous = nullptr;
 
@@ -38,11 +42,13 @@ void ignoreNotice(void*, const char*) {}
 } // namespace
 
 QuietDrivers::QuietDrivers() {
+    const std::lock_guard<std::mutex> lock(guardsMutex);
     if (depth++ == 0)
         previous = qInstallMessageHandler(&handle);
 }
 
 QuietDrivers::~QuietDrivers() {
+    const std::lock_guard<std::mutex> lock(guardsMutex);
     if (--depth == 0)
         qInstallMessageHandler(previous);
 }

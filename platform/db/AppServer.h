@@ -93,8 +93,10 @@ public:
     virtual QString exportReadSnapshot() { return {}; }
     // Begins this session's outermost read snapshot (like beginReadSnapshot(), ended by
     // endReadSnapshot()) at the data of the exporter's snapshot. Join while the exporter's
-    // snapshot is open: a token whose snapshot has ended, or from another database, raises
-    // EDatabaseError. An empty token begins a snapshot of its own.
+    // snapshot is open, and soon after the export (on SQLite a writer waiting to commit keeps
+    // new readers out until it gives up): a token whose snapshot has ended, or from another
+    // database, raises EDatabaseError. An empty token begins a snapshot of its own. Raises
+    // EDatabaseError inside an open snapshot.
     virtual void joinReadSnapshot(const QString& token) {
         if (!token.isEmpty())
             throw EDatabaseError(QStringLiteral("El servidor de aplicaciones no comparte "
