@@ -141,8 +141,10 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
     // Runs read ahead of the one being put in place: memory stays flat whatever the working set.
     const int ventana = hilos + 2;
 
-    // The workers' sessions begin their snapshots while this one holds its own.
+    // The workers read the snapshot of this session: PostgreSQL's exported snapshot, or the
+    // SQLite file as this session's lock holds it.
     ReadSnapshot lectura(conexion.appServer());
+    contexto.instantanea = conexion.appServer().exportReadSnapshot();
     PageAssembler ensamblador(engine.reportTemplate(), salidas, conservarPaginas, progreso);
     Cola cola;
     std::vector<std::thread> trabajadores;

@@ -144,7 +144,7 @@ struct TrabajadorCorrida::Impl {
         : c(contexto), forma(contexto), lineas(contexto.columnasLineas), datos(&forma),
           reportes(datos) {
         forma.conexion().open();
-        lectura.emplace(forma.conexion().appServer());
+        lectura.emplace(forma.conexion().appServer(), c.instantanea);
 
         datos.Corrida = c.corrida;
         datos.gSmNroReli = c.nroReli;

@@ -21,6 +21,7 @@ namespace nm {
 // What every worker starts from: the run as the request form set it up.
 struct ContextoCorrida {
     ConnectionParams conexion;
+    QString instantanea; // the request form's read snapshot, for the workers to join
     VariablesCorrida corrida;
     int16_t nroReli = -1;
     int32_t registros = 0; // the working set's contracts, the report's gTRegistros

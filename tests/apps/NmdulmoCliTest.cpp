@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -331,6 +333,14 @@ TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
     EXPECT_GT(m.captured(1).remove(u'.').toInt(), 30);
     EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("\n  DtsPEmpleado +[1-9]"))));
     EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("\n  Consultar +[1-9]"))));
+    // Round trips beside the requests: one a request when nothing is batched.
+    const auto trips =
+        QRegularExpression(QStringLiteral("Viajes de ida y vuelta +([0-9.]+)\n")).match(s);
+    ASSERT_TRUE(trips.hasMatch()) << s.toStdString();
+    EXPECT_EQ(trips.captured(1), m.captured(1));
+    EXPECT_TRUE(
+        s.contains(QRegularExpression(QStringLiteral("Viajes por contrato +[0-9]+,[0-9]{2}\n"))));
+    EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("peticiones +viajes +filas"))));
     for (const char* phase : {"Listado", "Conceptos", "Conjunto de trabajo", "Preparación",
                               "liquidacion.pdf", "errores.pdf", "Total"})
         EXPECT_TRUE(s.contains(QRegularExpression(
@@ -338,6 +348,148 @@ TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
             QStringLiteral(" +[0-9]+,[0-9]{3} s"))))
             << phase << "\n"
             << s.toStdString();
+}
+
+// Bad databases and refused conditions, through the real command: exit status 1, and the first
+// line of the message is the module's sentence (what went wrong, what to do); the engine's words
+// follow as a detail.
+TEST_F(NmdulmoCli, BadDatabasesAndRefusedConditionsAreReportedForWhatTheyAre) {
+    QFile demo(db());
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = demo.readAll();
+    auto file = [&](const char* name, const QByteArray& content) {
+        const QString f = path(QString::fromLatin1(name));
+        QFile out(f);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+        return f;
+    };
+    const QString empty = file("vacia.sqlite", QByteArray());
+    const QString text = file("texto.sqlite", QByteArray("no es una base de datos\n").repeated(40));
+    const QString cut = file("truncada.sqlite", bytes.left(40960));
+    const QString locked = file("bloqueada.sqlite", bytes);
+    const QString out = path(QStringLiteral("salida-mala"));
+    // The whole company in 2019, with no query by example (a condition may replace it).
+    auto on = [&](const QString& base, const QStringList& extra = {}) {
+        return QStringList{QStringLiteral("report"),
+                           QStringLiteral("--base"),
+                           base,
+                           QStringLiteral("--empresa"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--desde"),
+                           QStringLiteral("01/01/2019"),
+                           QStringLiteral("--hasta"),
+                           QStringLiteral("31/12/2019"),
+                           QStringLiteral("--salida"),
+                           out,
+                           QStringLiteral("--silencioso")} +
+               extra;
+    };
+    auto condition = [&](const QString& sql) {
+        return on(db(), {QStringLiteral("--condicion"), QStringLiteral("SQL ") + sql});
+    };
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString firstLine;
+        bool detail;
+    };
+    const Case cases[] = {
+        {"0 bytes", on(empty),
+         QStringLiteral("El archivo \"%1\" no es una base de datos: está vacío (0 bytes)")
+             .arg(empty),
+         false},
+        {"no SQLite", on(text),
+         QStringLiteral("El archivo \"%1\" no es una base de datos SQLite").arg(text), true},
+        {"truncada", on(cut),
+         QStringLiteral("La base de datos \"%1\" está dañada o incompleta").arg(cut), true},
+        {"bloqueada", on(locked),
+         QStringLiteral("La base de datos \"%1\" está bloqueada por otro programa").arg(locked),
+         true},
+        {"load_extension",
+         condition(QStringLiteral("a.cod_empl > 0 and load_extension('x') is null)")),
+         QStringLiteral(
+             "Error de base de datos en DtsPEmpleado: la consulta usa una función u orden "
+             "que el módulo no permite"),
+         true},
+        {"sintaxis", condition(QStringLiteral("a.cod_empl > AND 0)")),
+         QStringLiteral("Error de base de datos en DtsPEmpleado: la consulta tiene un error de "
+                        "sintaxis"),
+         true},
+        {"demasiado anidada",
+         condition(QStringLiteral("a.cod_empl > ") + QString(300, u'(') + u'0' +
+                   QString(300, u')') + u')'),
+         QStringLiteral(
+             "Error de base de datos en DtsPEmpleado: la consulta es demasiado compleja"),
+         true},
+        {"servidor apagado",
+         on(QStringLiteral("nmdulmo"), {QStringLiteral("--protocolo"), QStringLiteral("PSQL"),
+                                        QStringLiteral("--servidor"), QStringLiteral("127.0.0.1:1"),
+                                        QStringLiteral("--usuario"), QStringLiteral("postgres")}),
+         QStringLiteral("No se pudo conectar con la base de datos \"nmdulmo\" en 127.0.0.1:1: el "
+                        "servidor no responde o no acepta conexiones"),
+         true},
+    };
+    // Another program holds the file's exclusive lock, as a writer about to commit does.
+    QSqlDatabase holder =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bloqueo"));
+    holder.setDatabaseName(locked);
+    ASSERT_TRUE(holder.open());
+    ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("begin exclusive")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = nmdulmo(c.args);
+        EXPECT_EQ(r.codigo, 1) << r.err.toStdString();
+        const QStringList lines = r.err.trimmed().split(u'\n');
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("nmdulmo report: ") + c.firstLine))
+            << r.err.toStdString();
+        EXPECT_EQ(lines.size() > 1 && lines[1].startsWith(QStringLiteral("Detalle del motor: ")),
+                  c.detail)
+            << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/liquidacion.pdf")));
+    }
+    QSqlQuery(holder).exec(QStringLiteral("rollback"));
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bloqueo"));
+}
+
+// A WAL database on a read-only file system (a tmpfs remounted read-only in a mount namespace of
+// the test's own; skipped where the system allows none).
+TEST_F(NmdulmoCli, AWalDatabaseOnAReadOnlyFileSystemIsReportedAsSuch) {
+    const QString wal = path(QStringLiteral("wal.sqlite"));
+    QFile::remove(wal);
+    ASSERT_TRUE(QFile::copy(db(), wal));
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        c.setDatabaseName(wal);
+        ASSERT_TRUE(c.open());
+        ASSERT_TRUE(QSqlQuery(c).exec(QStringLiteral("pragma journal_mode=wal")));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
+    const QString script = QStringLiteral(
+        "set -e; d=$(mktemp -d); mount -t tmpfs -o size=8m tmpfs \"$d\"; cp \"$1\" "
+        "\"$d/w.sqlite\"; "
+        "mount -o remount,ro \"$d\"; echo montado >&2; exec \"$2\" report --base \"$d/w.sqlite\" "
+        "--empresa 1 --desde 01/01/2019 --hasta 31/12/2019 --salida \"$3\" --silencioso");
+    const Result r =
+        nm::test::ejecutar(QStringLiteral("unshare"),
+                           {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                            script, QStringLiteral("sh"), wal, QStringLiteral(NMDULMO_BIN),
+                            path(QStringLiteral("salida-wal"))});
+    if (!r.err.startsWith(QStringLiteral("montado")))
+        GTEST_SKIP() << "no se pudo montar un sistema de archivos de solo lectura: "
+                     << r.err.toStdString();
+    EXPECT_EQ(r.codigo, 1);
+    const QStringList lines = r.err.trimmed().split(u'\n');
+    ASSERT_GE(lines.size(), 3) << r.err.toStdString();
+    EXPECT_TRUE(
+        lines[1].contains(QStringLiteral("está en modo WAL y no se puede leer desde una "
+                                         "carpeta o un sistema de archivos de solo lectura")))
+        << r.err.toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Detalle del motor: "))) << r.err.toStdString();
 }
 
 } // namespace
