@@ -81,6 +81,8 @@ struct ReportOptions {
     std::vector<CondicionQbe> qbe;
     bool simulacion = false, sinValorBase = false, sinCuenta = false;
     bool auditoria = false, silencioso = false, estadisticas = false;
+    bool valorEnLetras = false; // the net pay in words under "Neto a Pagar"
+    bool resumen = false;       // resumen.csv beside the settlement
     QStringList formatos{QStringLiteral("pdf")};
 };
 std::vector<OptionSpec> reportOptionSpecs();

@@ -63,7 +63,8 @@ std::vector<OptionSpec> verificarOptionSpecs() {
     std::vector<OptionSpec> list;
     for (OptionSpec& o : reportOptionSpecs()) {
         const QString& nombre = o.names.first();
-        if (nombre == u"auditoria" || nombre == u"silencioso" || nombre == u"estadisticas")
+        if (nombre == u"auditoria" || nombre == u"silencioso" || nombre == u"estadisticas" ||
+            nombre == u"valor-en-letras" || nombre == u"resumen")
             continue;
         if (nombre == u"salida")
             o.description = QStringLiteral("escribe también los hallazgos como reporte de errores "
