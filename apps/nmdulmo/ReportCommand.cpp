@@ -365,7 +365,7 @@ int runReport(const Arguments& args) {
                 salidas.agregar(report, apendice.preparar(auditoria), paginas);
                 progress.end();
                 progress.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
-                                               "diferencias mayores a un peso")
+                                               "diferencias mayores a la tolerancia del libro")
                                     .arg(auditoria.cifras)
                                     .arg(auditoria.diferencias.size()));
             }
