@@ -8,6 +8,7 @@
 #include "platform/report/AtomicFile.h"
 
 #include <QLocale>
+#include <QSet>
 #include <cstdlib>
 
 namespace nm {
@@ -155,13 +156,18 @@ void ResumenLiquidacion::finish(const PreparedReport&) {
     cerrarFila();
     const QHash<double, int> errores = errores_ ? errores_() : QHash<double, int>();
     totales_ = {};
+    // The error rows are the employee's: counted once in the total when two contracts share them.
+    QSet<double> contados;
     for (Fila& f : filas_) {
         f.errores = errores.value(f.codEmpl);
         ++totales_.contratos;
         totales_.devengado += f.devengado;
         totales_.deducido += f.deducido;
         totales_.neto += f.neto;
-        totales_.errores += f.errores;
+        if (!contados.contains(f.codEmpl)) {
+            contados.insert(f.codEmpl);
+            totales_.errores += f.errores;
+        }
     }
     writeAtomically(ruta_, csv());
 }

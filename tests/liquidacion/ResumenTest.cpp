@@ -114,7 +114,9 @@ TEST(Resumen, TheCsvHoldsEveryContractOfTheReportAndItsTotals) {
         EXPECT_EQ(centavosCsv(celdas[6]), c.neto);
         EXPECT_EQ(c.dev - c.ded, c.neto);
         EXPECT_EQ(celdas[7], c.cuenta);
-        errores += celdas[8].toInt();
+        // An employee's error rows stand on each of its contracts, once in the total.
+        if (i == 0 || reporte[i - 1].empleado != c.empleado)
+            errores += celdas[8].toInt();
         dev += c.dev;
         ded += c.ded;
         neto += c.neto;
