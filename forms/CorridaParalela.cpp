@@ -131,6 +131,7 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
     contexto.sqlRegLiqu = datos.QryRegLiqu->SQL().text();
     contexto.cuentaBancaria = forma.mostrarCuentaBancaria();
     contexto.mostrarBase = forma.gBoMosVaba();
+    contexto.netoEnLetras = reportes.netoEnLetras();
     contexto.usuario = forma.CodiUsua();
     contexto.empresaCodigo = forma.empresaCodigo();
     contexto.empresaIndice = forma.empresaItemIndex();

@@ -160,6 +160,7 @@ struct TrabajadorCorrida::Impl {
         AbrirQuery(*datos.QryNmParco, {empresa});
         AbrirQuery(*datos.QryEmpresa, {empresa});
 
+        reportes.setNetoEnLetras(c.netoEnLetras);
         ReportEngine& engine = reportes.frxReport3();
         engine.setTemplate(c.plantilla);
         engine.setFixedClock(c.ahora);

@@ -29,7 +29,7 @@ struct ContextoCorrida {
     ReportTemplate plantilla;
     std::vector<ColumnDesc> columnasLineas; // the concept lines' columns
     QString sqlEmpleado, sqlRegLiqu;
-    bool cuentaBancaria = false, mostrarBase = false;
+    bool cuentaBancaria = false, mostrarBase = false, netoEnLetras = false;
     QString usuario, empresaCodigo;
     int empresaIndice = -1, qbeTag = 0;
 };

@@ -103,6 +103,7 @@ public:
     QAction* PrepararPagina1;
     QMenu* Herramientas1;
     QAction* VerificarDatos1;
+    QAction* ValorEnLetras1; // checkable, off: the net pay in words on the settlement
     QAction* Salir1;
 
     bool FgBoMosVaba = false;

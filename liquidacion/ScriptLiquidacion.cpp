@@ -1,6 +1,7 @@
 // The settlement template's embedded script, step by step, as C++ handlers of its events.
 
 #include "liquidacion/ReportesNmDulmo.h"
+#include "liquidacion/ValorEnLetras.h"
 #include "platform/core/Format.h"
 
 namespace nm {
@@ -89,6 +90,11 @@ void enlazarScriptLiquidacion(ReportEngine& engine, int impresosAntes) {
         s.setText(QStringLiteral("MmoTDev"), FormatFloat(formato, dev));
         s.setText(QStringLiteral("MmoTDed"), FormatFloat(formato, ded));
         s.setText(QStringLiteral("MmoPagoNeto"), FormatFloat(formato, dev - ded));
+        const bool enLetras = igualUno(s.value(QStringLiteral("<gBoNetoEnLetras>")));
+        s.setVisible(QStringLiteral("MmoNetoLetras"), enLetras);
+        if (enLetras)
+            s.setText(QStringLiteral("MmoNetoLetras"),
+                      QStringLiteral("  SON: ") + ValorEnLetras(dev - ded));
         devengados = Variant(0.0);
         deducciones = Variant(0.0);
     });

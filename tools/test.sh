@@ -15,7 +15,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 lsan="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 pgdir=""
 if [ -f tools/pg.sh ]; then
-    if pgenv=$(bash tools/pg.sh start); then
+    # With its hot standby, so that the settlement is also run on a read replica.
+    if pgenv=$(NMDULMO_PG_STANDBY=1 bash tools/pg.sh start); then
         eval "$pgenv"
         pgdir="${NMDULMO_PG_DIR:-}"
     else
@@ -56,6 +57,23 @@ odbc_step() {
     [ "$rc" -ne 0 ] || [ "$bad" -ne 0 ] || [ "$total" -eq 0 ] && return 1
     return 0
 }
+# The settlement on the hot standby pg.sh started, compared with the primary's, once more on its
+# own so that it shows; required under CI.
+standby_step() {
+    local preset="$1" out rc=0
+    if [ -z "${NMDULMO_PG_STANDBY_PORT:-}" ]; then
+        summary+=("${preset} réplica: sin réplica en espera de PostgreSQL, no se probó")
+        [ -n "${CI:-}" ] && return 1
+        return 0
+    fi
+    echo "=== ${preset}: liquidación sobre la réplica en espera (puerto ${NMDULMO_PG_STANDBY_PORT})"
+    out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+        "build/$preset/tests/liquidacion/liquidacion_tests" --gtest_filter='*Standby*' 2>&1) || rc=1
+    printf '%s\n' "$out" | grep -E '^\[ réplica \]|^\[  (FAILED|PASSED|SKIPPED) ' || true
+    printf '%s\n' "$out" | grep -q '^\[  PASSED  \] 1 test' || rc=1
+    summary+=("${preset} réplica en espera de PostgreSQL: $([ "$rc" -eq 0 ] && echo "los mismos archivos que en el primario" || echo "falló")")
+    return "$rc"
+}
 for preset in "${presets[@]}"; do
     echo "=== ${preset}: configurar y compilar"
     if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
@@ -71,6 +89,7 @@ for preset in "${presets[@]}"; do
     rm -f "$log"
     [ "$rc" -ne 0 ] && status=1
     odbc_step "$preset" || status=1
+    standby_step "$preset" || status=1
 done
 
 echo "=== Resumen"

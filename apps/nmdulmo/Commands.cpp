@@ -25,7 +25,7 @@ const std::vector<Command>& commands() {
          "--base ARCHIVO --empresa N --desde dd/mm/aaaa --hasta dd/mm/aaaa --salida CARPETA\n"
          "       [--condicion \"SQL ...\" | --qbe campo|operador|valor ...] [--simulacion]\n"
          "       [--reliquidacion N] [--sin-valor-base] [--sin-cuenta] [--auditoria]\n"
-         "       [--parametros \"MOTOR=...\"]\n"
+         "       [--valor-en-letras] [--resumen] [--parametros \"MOTOR=...\"]\n"
          "       [--formatos pdf,xlsx,rtf,json] [--separar CARPETA]\n"
          "       [--silencioso] [--estadisticas]\n"
          "       [opciones de conexión]",

@@ -348,8 +348,16 @@ std::vector<OptionSpec> reportOptionSpecs() {
                         "omisión), SYBASE u ORACLE elige el dialecto SQL")},
         {{QStringLiteral("auditoria")},
          {},
-         QStringLiteral("verifica las cifras del libro por las fórmulas de la ley y agrega las "
-                        "diferencias mayores a un peso al reporte")},
+         QStringLiteral("verifica las cifras del libro por las fórmulas de la ley y agrega al "
+                        "reporte las diferencias mayores al redondeo del libro")},
+        {{QStringLiteral("valor-en-letras")},
+         {},
+         QStringLiteral("escribe el neto a pagar en letras bajo \"Neto a Pagar\" (SON: ... "
+                        "PESOS M/CTE)")},
+        {{QStringLiteral("resumen")},
+         {},
+         QStringLiteral("escribe además resumen.csv en la carpeta de salida: una fila por "
+                        "contrato y los totales, que también se muestran al final")},
         {{QStringLiteral("salida"), QStringLiteral("out")},
          QStringLiteral("CARPETA"),
          QStringLiteral("la carpeta de los reportes (se crea si no existe)")},
@@ -431,6 +439,8 @@ ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
     o.sinValorBase = args.isSet(QStringLiteral("sin-valor-base"));
     o.sinCuenta = args.isSet(QStringLiteral("sin-cuenta"));
     o.auditoria = args.isSet(QStringLiteral("auditoria"));
+    o.valorEnLetras = args.isSet(QStringLiteral("valor-en-letras"));
+    o.resumen = args.isSet(QStringLiteral("resumen"));
     o.silencioso = args.isSet(QStringLiteral("silencioso"));
     o.estadisticas = args.isSet(QStringLiteral("estadisticas"));
     if (args.isSet(QStringLiteral("hilos"))) {

@@ -14,6 +14,7 @@
 #include "host/Sesion.h"
 #include "liquidacion/ApendiceAuditoria.h"
 #include "liquidacion/ReportesNmDulmo.h"
+#include "liquidacion/ResumenLiquidacion.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
@@ -188,8 +189,9 @@ struct SalidasLiquidacion {
     QStringList rutas;
     PdfSplitSink* separados = nullptr;
     QString carpetaSeparados;
+    ResumenLiquidacion* resumen = nullptr;
 
-    explicit SalidasLiquidacion(const ReportOptions& o) {
+    SalidasLiquidacion(const ReportOptions& o, ResumenLiquidacion::Errores errores) {
         for (const QString& f : o.formatos) {
             const QString ruta = QDir(o.out).filePath(QStringLiteral("liquidacion.") + f);
             if (f == u"pdf")
@@ -201,6 +203,11 @@ struct SalidasLiquidacion {
             else
                 archivos.push_back(std::make_unique<RtfExporter>(ruta));
             rutas << ruta;
+        }
+        if (o.resumen) {
+            rutas << QDir(o.out).filePath(QStringLiteral("resumen.csv"));
+            archivos.push_back(std::make_unique<ResumenLiquidacion>(rutas.back(), errores));
+            resumen = static_cast<ResumenLiquidacion*>(archivos.back().get());
         }
         if (!o.separar.isEmpty()) {
             auto split =
@@ -327,6 +334,7 @@ int runReport(const Arguments& args) {
     // The run's phases as the form goes through them: the concept lines, the working set
     // (the data module's progress), the preparation (until the report is handed over), then
     // each export.
+    forma.ValorEnLetras1->setChecked(o.valorEnLetras);
     forma.alCrearProgreso = [&progress] {
         return progress.workingSet(QStringLiteral("Preparación"));
     };
@@ -335,7 +343,7 @@ int runReport(const Arguments& args) {
     QStringList archivosErrores;
     // The settlement's pages go to every export while they are prepared.
     int paginas = 0;
-    SalidasLiquidacion salidas(o);
+    SalidasLiquidacion salidas(o, [&datos] { return erroresPorEmpleado(*datos.CdsErrores); });
     forma.alPrepararLiquidacion = [&] {
         // The command line shows no list of employees: once the working set holds the
         // contracts, the listing's rows go (about 30 MB at 100,000 contracts).
@@ -368,7 +376,7 @@ int runReport(const Arguments& args) {
                 salidas.agregar(report, apendice.preparar(auditoria), paginas);
                 progress.end();
                 progress.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
-                                               "diferencias mayores a un peso")
+                                               "diferencias mayores a la tolerancia del libro")
                                     .arg(auditoria.cifras)
                                     .arg(auditoria.diferencias.size()));
             }
@@ -398,6 +406,8 @@ int runReport(const Arguments& args) {
         QTextStream out(stdout);
         out << statsText(stats) << Qt::flush;
     }
+    if (salidas.resumen)
+        QTextStream(stdout) << salidas.resumen->textoTotales() << '\n' << Qt::flush;
 
     // The last line says how the run ended, also when silent.
     const QLocale l(QLocale::Spanish, QLocale::Colombia);

@@ -73,6 +73,8 @@ TEST(CorridaParalela, SameReportsAsOneThreadOnSqlite) {
         {"sin cuenta ni base",
          {QStringLiteral("--sin-cuenta"), QStringLiteral("--sin-valor-base")}},
         {"consulta por ejemplo", {QStringLiteral("--qbe"), QStringLiteral("nom_empl|contiene|A")}},
+        {"auditoria y neto en letras",
+         {QStringLiteral("--auditoria"), QStringLiteral("--valor-en-letras")}},
     };
     QTemporaryDir dir;
     for (const uint32_t semilla : {1u, 7u}) {
