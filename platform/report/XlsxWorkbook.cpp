@@ -1,0 +1,744 @@
+#include "platform/report/XlsxWorkbook.h"
+
+#include "platform/report/ExportFile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+namespace nm::xlsx {
+namespace {
+
+// Compression of the sheets as their rows arrive. The fastest level: the sheets' XML is
+// repetitive, so it still shrinks about six times, and the book keeps up with the pages.
+constexpr int kSheetLevel = 1;
+constexpr qsizetype kFlushAt = 256 * 1024;
+// The spreadsheet's default font: a digit is 7 pixels wide with 5 of padding at 96 dpi.
+constexpr double kDigitPx = 7, kPaddingPx = 5;
+constexpr double kEmuPerPx = 9525;
+
+const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+QByteArray escaped(const QString& s, bool attribute) {
+    QByteArray out;
+    const QByteArray u = s.toUtf8();
+    out.reserve(u.size() + 8);
+    for (char c : u) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            if (attribute)
+                out += "&quot;";
+            else
+                out += c;
+            break;
+        default:
+            if (uchar(c) < 0x20 && c != '\n' && c != '\t' && c != '\r') {
+                char code[8];
+                std::snprintf(code, sizeof code, "_x%04X_", unsigned(uchar(c)));
+                out += code;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+// As "%.16g": the digits a spreadsheet keeps.
+QByteArray num(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
+    return QByteArray(buf, int(r.ptr - buf));
+}
+
+QByteArray cellName(int col, int64_t row) {
+    char letters[4];
+    int n = 0;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters[n++] = char('A' + (c - 1) % 26);
+    QByteArray s;
+    while (n > 0)
+        s += letters[--n];
+    if (row >= 0)
+        s += QByteArray::number(qlonglong(row + 1));
+    return s;
+}
+
+const char* borderName(uint8_t b) {
+    switch (b) {
+    case kThin:
+        return "thin";
+    case kMedium:
+        return "medium";
+    case kThick:
+        return "thick";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int columnPixels(double chars) {
+    if (chars <= 0)
+        return 0;
+    if (chars < 1)
+        return int(chars * (kDigitPx + kPaddingPx) + 0.5);
+    return int(chars * kDigitPx + 0.5) + int(kPaddingPx);
+}
+
+// Where a sheet's XML goes: straight into the book's open entry, or compressed into a temporary
+// file until the book closes.
+struct Sheet::Out {
+    virtual ~Out() = default;
+    virtual void write(const char* data, size_t size) = 0;
+    virtual void close() = 0;
+};
+
+struct Workbook::Impl {
+    struct SheetEntry {
+        QString name;
+        int number = 0;
+        bool side = false, drawing = false;
+        QByteArray filterRef; // the autofilter's range, "A1:J20"
+    };
+
+    const ExportFile& file;
+    zipFile zip = nullptr;
+    QString title;
+    std::vector<QByteArray> fonts, borders, xfs;
+    std::map<QByteArray, int> fontIds, borderIds, xfIds;
+    std::map<QString, int> numberFormats; // code -> id
+    std::vector<QByteArray> images;
+    QHash<QByteArray, int> imageIds;
+    std::vector<SheetEntry> sheets;
+    std::unique_ptr<Sheet> streaming;
+    std::vector<std::unique_ptr<Sheet>> side;
+    bool entryOpen = false;
+
+    Impl(const ExportFile& f, QString t) : file(f), title(std::move(t)) {}
+
+    [[noreturn]] void fail(int error) const {
+        if (error != 0)
+            file.fail(ExportFile::systemCause(error));
+        file.fail(QStringLiteral("no se pudo escribir el libro comprimido"));
+    }
+    void check(int result) const {
+        if (result != ZIP_OK)
+            fail(errno);
+    }
+
+    void openEntry(const char* name, bool raw, int level) {
+        zip_fileinfo info{};
+        info.tmz_date.tm_year = 1980;
+        info.tmz_date.tm_mday = 1;
+        errno = 0;
+        check(zipOpenNewFileInZip4_64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      level, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, 1));
+        entryOpen = true;
+    }
+    void writeEntry(const char* data, size_t size) {
+        errno = 0;
+        while (size > 0) {
+            const unsigned chunk = unsigned(std::min<size_t>(size, 1u << 30));
+            check(zipWriteInFileInZip(zip, data, chunk));
+            data += chunk;
+            size -= chunk;
+        }
+    }
+    void closeEntry() {
+        errno = 0;
+        entryOpen = false;
+        check(zipCloseFileInZip(zip));
+    }
+    void addFile(const char* name, const QByteArray& data) {
+        openEntry(name, false, Z_DEFAULT_COMPRESSION);
+        writeEntry(data.constData(), size_t(data.size()));
+        closeEntry();
+    }
+};
+
+namespace {
+
+struct ZipOut final : Sheet::Out {
+    Workbook::Impl& book;
+    explicit ZipOut(Workbook::Impl& b) : book(b) {}
+    void write(const char* data, size_t size) override { book.writeEntry(data, size); }
+    void close() override { book.closeEntry(); }
+};
+
+// Raw deflate into a temporary file, with what the book's entry needs to take it as it is.
+struct DeflateOut final : Sheet::Out {
+    Workbook::Impl& book;
+    QTemporaryFile temp;
+    z_stream z{};
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t size = 0;
+    bool open = false;
+    std::vector<unsigned char> chunk = std::vector<unsigned char>(256 * 1024);
+
+    DeflateOut(Workbook::Impl& b, const QString& beside) : book(b), temp(beside + ".XXXXXX") {
+        errno = 0;
+        if (!temp.open())
+            book.fail(errno);
+        if (deflateInit2(&z, kSheetLevel, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            book.fail(ENOMEM);
+        open = true;
+    }
+    ~DeflateOut() override {
+        if (open)
+            deflateEnd(&z);
+    }
+    void pump(int flush) {
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, flush);
+            const qint64 n = qint64(chunk.size() - z.avail_out);
+            errno = 0;
+            if (n > 0 && temp.write(reinterpret_cast<const char*>(chunk.data()), n) != n)
+                book.fail(errno);
+        } while (z.avail_out == 0);
+    }
+    void write(const char* data, size_t n) override {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), n);
+        size += n;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z.avail_in = uInt(n);
+        pump(Z_NO_FLUSH);
+    }
+    void close() override {
+        pump(Z_FINISH);
+        errno = 0;
+        if (!temp.flush())
+            book.fail(errno);
+    }
+    // Into the book's entry, still compressed.
+    void copyInto(const char* name) {
+        book.openEntry(name, true, kSheetLevel);
+        temp.seek(0);
+        for (;;) {
+            const qint64 n = temp.read(reinterpret_cast<char*>(chunk.data()), qint64(chunk.size()));
+            if (n < 0)
+                book.fail(EIO);
+            if (n == 0)
+                break;
+            book.writeEntry(reinterpret_cast<const char*>(chunk.data()), size_t(n));
+        }
+        errno = 0;
+        book.entryOpen = false;
+        book.check(zipCloseFileInZipRaw64(book.zip, size, crc));
+    }
+};
+
+} // namespace
+
+Sheet::Sheet(Workbook& book, const SheetSetup& setup, int number, std::unique_ptr<Out> out)
+    : book_(book), setup_(setup), number_(number), out_(std::move(out)) {
+    buffer_.reserve(kFlushAt + 4096);
+    put(kXmlHead);
+    put(QByteArray("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">");
+    if (setup_.printSetup && setup_.fitToWidth)
+        put("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
+    put(number_ == 1 ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+                     : "<sheetViews><sheetView workbookViewId=\"0\">");
+    if (setup_.frozenRows > 0) {
+        const QByteArray first = cellName(0, setup_.frozenRows);
+        put("<pane ySplit=\"" + QByteArray::number(setup_.frozenRows) + "\" topLeftCell=\"" +
+            first +
+            "\" activePane=\"bottomLeft\" state=\"frozen\"/><selection pane=\"bottomLeft\" "
+            "activeCell=\"" +
+            first + "\" sqref=\"" + first + "\"/>");
+    }
+    put("</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>");
+    if (!setup_.columnWidths.empty()) {
+        put("<cols>");
+        for (size_t c = 0; c < setup_.columnWidths.size(); ++c) {
+            // Stored as the spreadsheet rounds it to whole pixels.
+            const double stored =
+                int(columnPixels(setup_.columnWidths[c]) / kDigitPx * 256.0) / 256.0;
+            const QByteArray n = QByteArray::number(qulonglong(c + 1));
+            put("<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + num(stored) +
+                "\" customWidth=\"1\"/>");
+        }
+        put("</cols>");
+    }
+    put("<sheetData>");
+}
+
+Sheet::~Sheet() = default;
+
+void Sheet::put(const QByteArray& s) {
+    buffer_ += s;
+    if (buffer_.size() >= kFlushAt)
+        flush();
+}
+
+void Sheet::put(const char* s) {
+    buffer_ += s;
+    if (buffer_.size() >= kFlushAt)
+        flush();
+}
+
+void Sheet::flush() {
+    if (!buffer_.isEmpty())
+        out_->write(buffer_.constData(), size_t(buffer_.size()));
+    buffer_.clear();
+}
+
+void Sheet::row(int64_t r, double height) {
+    writeRow();
+    if (currentRow_ >= 0)
+        put("</row>");
+    currentRow_ = r;
+    QByteArray s = "<row r=\"" + QByteArray::number(qlonglong(r + 1)) + '"';
+    if (height >= 0)
+        s += " ht=\"" + num(height) + "\" customHeight=\"1\"";
+    put(s + '>');
+}
+
+void Sheet::number(int col, double value, int style) {
+    pending_.push_back({col, style, 1, value, {}});
+}
+
+void Sheet::text(int col, const QString& text, int style) {
+    pending_.push_back({col, style, 2, 0, text});
+}
+
+void Sheet::blank(int col, int style) {
+    pending_.push_back({col, style, 0, 0, {}});
+}
+
+void Sheet::writeRow() {
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.col < b.col; });
+    const QByteArray rowNumber = QByteArray::number(qlonglong(currentRow_ + 1));
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& c = pending_[i];
+        if (i + 1 < pending_.size() && pending_[i + 1].col == c.col)
+            continue; // written over
+        lastCol_ = std::max(lastCol_, c.col);
+        QByteArray s = "<c r=\"" + cellName(c.col, -1) + rowNumber + '"';
+        if (c.style > 0)
+            s += " s=\"" + QByteArray::number(c.style) + '"';
+        if (c.kind == 0) {
+            s += "/>";
+        } else if (c.kind == 1) {
+            s += "><v>" + num(c.value) + "</v></c>";
+        } else {
+            const bool keep =
+                !c.text.isEmpty() && (c.text.front().isSpace() || c.text.back().isSpace());
+            s += keep ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                      : " t=\"inlineStr\"><is><t>";
+            s += escaped(c.text, false) + "</t></is></c>";
+        }
+        put(s);
+    }
+    pending_.clear();
+}
+
+void Sheet::merge(int64_t firstRow, int firstCol, int64_t lastRow, int lastCol) {
+    merges_ += "<mergeCell ref=\"" + cellName(firstCol, firstRow) + ':' +
+               cellName(lastCol, lastRow) + "\"/>";
+    ++mergeCount_;
+}
+
+void Sheet::pageBreakBefore(int64_t r) {
+    breaks_ += "<brk id=\"" + QByteArray::number(qlonglong(r)) + "\" max=\"16383\" man=\"1\"/>";
+    ++breakCount_;
+}
+
+void Sheet::picture(const PictureAnchor& a) {
+    ++pictureCount_;
+    if (int(imagesUsed_.size()) <= a.image)
+        imagesUsed_.resize(size_t(a.image) + 1, 0);
+    imagesUsed_[size_t(a.image)] = 1;
+    auto emu = [](double px) {
+        return QByteArray::number(qlonglong(std::llround(px * kEmuPerPx)));
+    };
+    const QByteArray id = QByteArray::number(pictureCount_ + 1);
+    drawing_ += "<xdr:twoCellAnchor editAs=\"absolute\"><xdr:from><xdr:col>" +
+                QByteArray::number(a.fromCol) + "</xdr:col><xdr:colOff>" + emu(a.fromColPx) +
+                "</xdr:colOff><xdr:row>" + QByteArray::number(qlonglong(a.fromRow)) +
+                "</xdr:row><xdr:rowOff>" + emu(a.fromRowPx) +
+                "</xdr:rowOff></xdr:from><xdr:to>"
+                "<xdr:col>" +
+                QByteArray::number(a.toCol) + "</xdr:col><xdr:colOff>" + emu(a.toColPx) +
+                "</xdr:colOff><xdr:row>" + QByteArray::number(qlonglong(a.toRow)) +
+                "</xdr:row><xdr:rowOff>" + emu(a.toRowPx) +
+                "</xdr:rowOff></xdr:to><xdr:pic>"
+                "<xdr:nvPicPr><xdr:cNvPr id=\"" +
+                id + "\" name=\"Picture " + QByteArray::number(pictureCount_) + "\" descr=\"" +
+                escaped(a.description, true) +
+                "\"/><xdr:cNvPicPr><a:picLocks "
+                "noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip "
+                "xmlns:r=\"" +
+                kRelNs + "\" r:embed=\"rId" + QByteArray::number(a.image + 1) +
+                "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm>"
+                "<a:off x=\"" +
+                emu(a.x) + "\" y=\"" + emu(a.y) + "\"/><a:ext cx=\"" + emu(a.width) + "\" cy=\"" +
+                emu(a.height) +
+                "\"/></a:xfrm><a:prstGeom "
+                "prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/>"
+                "</xdr:twoCellAnchor>";
+}
+
+void Sheet::end() {
+    writeRow();
+    if (currentRow_ >= 0)
+        put("</row>");
+    put("</sheetData>");
+    auto& entry = book_.d_->sheets[size_t(number_ - 1)];
+    if (setup_.autoFilter && lastCol_ >= 0) {
+        entry.filterRef =
+            cellName(0, 0) + ':' + cellName(lastCol_, std::max<int64_t>(currentRow_, 0));
+        put("<autoFilter ref=\"" + entry.filterRef + "\"/>");
+    }
+    if (mergeCount_ > 0)
+        put("<mergeCells count=\"" + QByteArray::number(mergeCount_) + "\">" + merges_ +
+            "</mergeCells>");
+    if (setup_.printSetup) {
+        put("<pageMargins left=\"" + num(setup_.marginLeft) + "\" right=\"" +
+            num(setup_.marginRight) + "\" top=\"" + num(setup_.marginTop) + "\" bottom=\"" +
+            num(setup_.marginBottom) + "\" header=\"0.3\" footer=\"0.3\"/>");
+        QByteArray page = "<pageSetup";
+        if (setup_.paper > 0)
+            page += " paperSize=\"" + QByteArray::number(setup_.paper) + '"';
+        if (setup_.fitToWidth)
+            page += " fitToHeight=\"0\"";
+        page += setup_.landscape ? " orientation=\"landscape\"/>" : " orientation=\"portrait\"/>";
+        put(page);
+    }
+    if (breakCount_ > 0)
+        put("<rowBreaks count=\"" + QByteArray::number(breakCount_) + "\" manualBreakCount=\"" +
+            QByteArray::number(breakCount_) + "\">" + breaks_ + "</rowBreaks>");
+    if (pictureCount_ > 0)
+        put("<drawing r:id=\"rId1\"/>");
+    put("</worksheet>");
+    flush();
+    out_->close();
+    merges_.clear();
+    breaks_.clear();
+    entry.drawing = pictureCount_ > 0;
+}
+
+Workbook::Workbook(const QString& path, const ExportFile& file, const QString& title)
+    : d_(std::make_unique<Impl>(file, title)) {
+    const QByteArray name = QFile::encodeName(path);
+    errno = 0;
+    d_->zip = zipOpen64(name.constData(), APPEND_STATUS_CREATE);
+    if (!d_->zip)
+        d_->fail(errno);
+    font(Font{});
+    d_->borders.push_back("<border><left/><right/><top/><bottom/><diagonal/></border>");
+    d_->borderIds.emplace(d_->borders.back(), 0);
+    style(Style{});
+}
+
+Workbook::~Workbook() {
+    d_->streaming.reset();
+    d_->side.clear();
+    if (d_->zip)
+        zipClose(d_->zip, nullptr);
+}
+
+int Workbook::font(const Font& f) {
+    QByteArray x = "<font>";
+    if (f.bold)
+        x += "<b/>";
+    if (f.italic)
+        x += "<i/>";
+    x += "<sz val=\"" + num(f.size) + "\"/><name val=\"" + escaped(f.family, true) +
+         "\"/><family val=\"2\"/></font>";
+    auto [it, added] = d_->fontIds.emplace(x, int(d_->fonts.size()));
+    if (added)
+        d_->fonts.push_back(x);
+    return it->second;
+}
+
+int Workbook::style(const Style& s) {
+    QByteArray border = "<border>";
+    for (auto [side, b] : {std::pair{"left", s.left}, std::pair{"right", s.right},
+                           std::pair{"top", s.top}, std::pair{"bottom", s.bottom}}) {
+        if (const char* n = borderName(b))
+            border +=
+                QByteArray("<") + side + " style=\"" + n + "\"><color auto=\"1\"/></" + side + '>';
+        else
+            border += QByteArray("<") + side + "/>";
+    }
+    border += "<diagonal/></border>";
+    auto [b, newBorder] = d_->borderIds.emplace(border, int(d_->borders.size()));
+    if (newBorder)
+        d_->borders.push_back(border);
+    int format = 0;
+    if (!s.numberFormat.isEmpty())
+        format = d_->numberFormats.emplace(s.numberFormat, 164 + int(d_->numberFormats.size()))
+                     .first->second;
+    QByteArray xf = "<xf numFmtId=\"" + QByteArray::number(format) + "\" fontId=\"" +
+                    QByteArray::number(s.font) + "\" fillId=\"0\" borderId=\"" +
+                    QByteArray::number(b->second) + "\" xfId=\"0\"";
+    if (format)
+        xf += " applyNumberFormat=\"1\"";
+    if (s.font)
+        xf += " applyFont=\"1\"";
+    if (b->second)
+        xf += " applyBorder=\"1\"";
+    static const char* const hNames[] = {nullptr, "left", "center", "right", "centerContinuous"};
+    static const char* const vNames[] = {nullptr, "top", "center"};
+    QByteArray align;
+    if (s.hAlign != kGeneral)
+        align += QByteArray(" horizontal=\"") + hNames[s.hAlign] + '"';
+    if (s.vAlign != kBottom)
+        align += QByteArray(" vertical=\"") + vNames[s.vAlign] + '"';
+    if (s.wrap)
+        align += " wrapText=\"1\"";
+    if (s.shrink)
+        align += " shrinkToFit=\"1\"";
+    if (align.isEmpty())
+        xf += "/>";
+    else
+        xf += " applyAlignment=\"1\"><alignment" + align + "/></xf>";
+    auto [it, added] = d_->xfIds.emplace(xf, int(d_->xfs.size()));
+    if (added)
+        d_->xfs.push_back(xf);
+    return it->second;
+}
+
+int Workbook::image(const QByteArray& png) {
+    auto it = d_->imageIds.constFind(png);
+    if (it != d_->imageIds.constEnd())
+        return it.value();
+    d_->images.push_back(png);
+    d_->imageIds.insert(png, int(d_->images.size()) - 1);
+    return int(d_->images.size()) - 1;
+}
+
+namespace {
+
+QByteArray drawingRels(const std::vector<char>& used) {
+    QByteArray x = QByteArray(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">";
+    for (size_t i = 0; i < used.size(); ++i)
+        if (used[i])
+            x += "<Relationship Id=\"rId" + QByteArray::number(qulonglong(i + 1)) + "\" Type=\"" +
+                 kRelNs + "/image\" Target=\"../media/image" +
+                 QByteArray::number(qulonglong(i + 1)) + ".png\"/>";
+    return x + "</Relationships>";
+}
+
+} // namespace
+
+void Workbook::endStreaming() {
+    Impl& d = *d_;
+    if (d.streaming) {
+        Sheet& s = *d.streaming;
+        s.end();
+        if (d.sheets[size_t(s.number_ - 1)].drawing) {
+            const QByteArray n = QByteArray::number(s.number_);
+            d.addFile("xl/drawings/drawing" + n + ".xml",
+                      QByteArray(kXmlHead) +
+                          "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                          "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/"
+                          "drawingml/2006/main\">" +
+                          s.drawing_ + "</xdr:wsDr>");
+            d.addFile("xl/drawings/_rels/drawing" + n + ".xml.rels", drawingRels(s.imagesUsed_));
+        }
+        d.streaming.reset();
+    }
+}
+
+Sheet& Workbook::addSheet(const SheetSetup& setup) {
+    Impl& d = *d_;
+    endStreaming();
+    d.sheets.push_back({setup.name, int(d.sheets.size()) + 1, false, false, {}});
+    const int number = d.sheets.back().number;
+    d.openEntry(("xl/worksheets/sheet" + QByteArray::number(number) + ".xml").constData(), false,
+                kSheetLevel);
+    d.streaming.reset(new Sheet(*this, setup, number, std::make_unique<ZipOut>(d)));
+    return *d.streaming;
+}
+
+Sheet& Workbook::addSideSheet(const SheetSetup& setup) {
+    Impl& d = *d_;
+    d.sheets.push_back({setup.name, int(d.sheets.size()) + 1, true, false, {}});
+    const int number = d.sheets.back().number;
+    d.side.emplace_back(
+        new Sheet(*this, setup, number, std::make_unique<DeflateOut>(d, d.file.tempPath())));
+    return *d.side.back();
+}
+
+void Workbook::close() {
+    Impl& d = *d_;
+    endStreaming();
+    for (auto& s : d.side) {
+        s->end();
+        static_cast<DeflateOut&>(*s->out_).copyInto(
+            ("xl/worksheets/sheet" + QByteArray::number(s->number_) + ".xml").constData());
+    }
+    d.side.clear();
+
+    // The book's order: the streamed sheets, then the side ones.
+    std::vector<const Impl::SheetEntry*> order;
+    for (const auto& e : d.sheets)
+        if (!e.side)
+            order.push_back(&e);
+    for (const auto& e : d.sheets)
+        if (e.side)
+            order.push_back(&e);
+
+    QByteArray types = QByteArray(kXmlHead) +
+                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                       "content-types\"><Default Extension=\"png\" ContentType=\"image/png\"/>"
+                       "<Default Extension=\"rels\" ContentType=\"application/"
+                       "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+                       "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+                       "ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                       "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                       "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/"
+                       "vnd.openxmlformats-package.core-properties+xml\"/><Override "
+                       "PartName=\"/docProps/app.xml\" ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.extended-properties+xml\"/>";
+    QByteArray book = QByteArray(kXmlHead) + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" +
+                      kRelNs + "\"><bookViews><workbookView/></bookViews><sheets>";
+    QByteArray bookRels = QByteArray(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">";
+    QByteArray names, titles;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto& e = *order[i];
+        const QByteArray n = QByteArray::number(e.number),
+                         id = QByteArray::number(qulonglong(i + 1));
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+                 ".xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        book += "<sheet name=\"" + escaped(e.name, true) + "\" sheetId=\"" + id + "\" r:id=\"rId" +
+                id + "\"/>";
+        bookRels += "<Relationship Id=\"rId" + id + "\" Type=\"" + kRelNs +
+                    "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        titles += "<vt:lpstr>" + escaped(e.name, false) + "</vt:lpstr>";
+        if (e.drawing) {
+            types += "<Override PartName=\"/xl/drawings/drawing" + n +
+                     ".xml\" "
+                     "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>";
+            d.addFile("xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                      QByteArray(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs +
+                          "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
+                          "/drawing\" Target=\"../drawings/drawing" + n +
+                          ".xml\"/></Relationships>");
+        }
+        if (!e.filterRef.isEmpty()) {
+            const QByteArray ref = e.filterRef;
+            const int colon = ref.indexOf(':');
+            auto absolute = [](const QByteArray& cell) {
+                int k = 0;
+                while (k < cell.size() && cell[k] >= 'A' && cell[k] <= 'Z')
+                    ++k;
+                return '$' + cell.left(k) + '$' + cell.mid(k);
+            };
+            QString quoted = e.name;
+            quoted.replace(u'\'', QStringLiteral("''"));
+            names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" +
+                     QByteArray::number(qulonglong(i)) + "\" hidden=\"1\">" +
+                     escaped(u'\'' + quoted + u'\'', false) + '!' + absolute(ref.left(colon)) +
+                     ':' + absolute(ref.mid(colon + 1)) + "</definedName>";
+        }
+    }
+    book += "</sheets>";
+    if (!names.isEmpty())
+        book += "<definedNames>" + names + "</definedNames>";
+    book += "<calcPr fullCalcOnLoad=\"1\"/></workbook>";
+    const QByteArray styles = QByteArray::number(qulonglong(order.size() + 1));
+    bookRels += "<Relationship Id=\"rId" + styles + "\" Type=\"" + kRelNs +
+                "/styles\" Target=\"styles.xml\"/></Relationships>";
+    types += "</Types>";
+
+    QByteArray st = QByteArray(kXmlHead) + "<styleSheet xmlns=\"" + kMainNs + "\">";
+    if (!d.numberFormats.empty()) {
+        st += "<numFmts count=\"" + QByteArray::number(qulonglong(d.numberFormats.size())) + "\">";
+        for (const auto& [code, id] : d.numberFormats)
+            st += "<numFmt numFmtId=\"" + QByteArray::number(id) + "\" formatCode=\"" +
+                  escaped(code, true) + "\"/>";
+        st += "</numFmts>";
+    }
+    auto list = [](const char* tag, const std::vector<QByteArray>& items) {
+        QByteArray x = QByteArray("<") + tag + " count=\"" +
+                       QByteArray::number(qulonglong(items.size())) + "\">";
+        for (const QByteArray& i : items)
+            x += i;
+        return x + "</" + tag + '>';
+    };
+    st += list("fonts", d.fonts) +
+          "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+          "patternType=\"gray125\"/></fill></fills>" +
+          list("borders", d.borders) +
+          "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+          "</cellStyleXfs>" +
+          list("cellXfs", d.xfs) +
+          "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+          "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+
+    for (size_t i = 0; i < d.images.size(); ++i)
+        d.addFile("xl/media/image" + QByteArray::number(qulonglong(i + 1)) + ".png", d.images[i]);
+    d.addFile("xl/styles.xml", st);
+    d.addFile("xl/workbook.xml", book);
+    d.addFile("xl/_rels/workbook.xml.rels", bookRels);
+    d.addFile("_rels/.rels",
+              QByteArray(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs +
+                  "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
+                  "/officeDocument\" Target=\"xl/workbook.xml\"/><Relationship Id=\"rId2\" "
+                  "Type=\"" +
+                  kPackageRelNs +
+                  "/metadata/core-properties\" "
+                  "Target=\"docProps/core.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+                  kRelNs + "/extended-properties\" Target=\"docProps/app.xml\"/></Relationships>");
+    d.addFile("docProps/core.xml",
+              QByteArray(kXmlHead) +
+                  "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
+                  "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                  "xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:title>" +
+                  escaped(d.title, false) +
+                  "</dc:title><dc:creator>VNmDulmo</dc:creator><cp:lastModifiedBy>VNmDulmo"
+                  "</cp:lastModifiedBy></cp:coreProperties>");
+    // LibreOffice takes the rows' heights as Excel's only in a book that says it comes from
+    // Excel; the pages' blocks are sized for that.
+    d.addFile("docProps/app.xml",
+              QByteArray(kXmlHead) +
+                  "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "extended-properties\" xmlns:vt=\"http://schemas.openxmlformats.org/"
+                  "officeDocument/2006/docPropsVTypes\"><Application>Microsoft Excel</Application>"
+                  "<HeadingPairs><vt:vector size=\"2\" baseType=\"variant\"><vt:variant><vt:lpstr>"
+                  "Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>" +
+                  QByteArray::number(qulonglong(order.size())) +
+                  "</vt:i4></vt:variant></vt:vector></HeadingPairs><TitlesOfParts><vt:vector "
+                  "size=\"" +
+                  QByteArray::number(qulonglong(order.size())) + "\" baseType=\"lpstr\">" + titles +
+                  "</vt:vector></TitlesOfParts><Company>VNmDulmo</Company></Properties>");
+    d.addFile("[Content_Types].xml", types);
+    errno = 0;
+    const int result = zipClose(d.zip, nullptr);
+    d.zip = nullptr;
+    d.check(result);
+}
+
+} // namespace nm::xlsx
