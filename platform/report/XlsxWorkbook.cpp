@@ -333,29 +333,41 @@ void Sheet::blank(int col, int style) {
 void Sheet::writeRow() {
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const Pending& a, const Pending& b) { return a.col < b.col; });
-    const QByteArray rowNumber = QByteArray::number(qlonglong(currentRow_ + 1));
+    char rowNumber[24];
+    const int rowLength = int(
+        std::to_chars(rowNumber, rowNumber + sizeof rowNumber, currentRow_ + 1).ptr - rowNumber);
     for (size_t i = 0; i < pending_.size(); ++i) {
         const Pending& c = pending_[i];
         if (i + 1 < pending_.size() && pending_[i + 1].col == c.col)
             continue; // written over
         lastCol_ = std::max(lastCol_, c.col);
-        QByteArray s = "<c r=\"" + cellName(c.col, -1) + rowNumber + '"';
-        if (c.style > 0)
-            s += " s=\"" + QByteArray::number(c.style) + '"';
+        if (int(columnNames_.size()) <= c.col)
+            for (int k = int(columnNames_.size()); k <= c.col; ++k)
+                columnNames_.push_back(cellName(k, -1));
+        buffer_.append("<c r=\"", 6)
+            .append(columnNames_[size_t(c.col)])
+            .append(rowNumber, rowLength);
+        if (c.style > 0) {
+            char style[16];
+            buffer_.append("\" s=\"", 5)
+                .append(style,
+                        int(std::to_chars(style, style + sizeof style, c.style).ptr - style));
+        }
         if (c.kind == 0) {
-            s += "/>";
+            buffer_.append("\"/>", 3);
         } else if (c.kind == 1) {
-            s += "><v>" + num(c.value) + "</v></c>";
+            buffer_.append("\"><v>", 5).append(num(c.value)).append("</v></c>", 8);
         } else {
             const bool keep =
                 !c.text.isEmpty() && (c.text.front().isSpace() || c.text.back().isSpace());
-            s += keep ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                      : " t=\"inlineStr\"><is><t>";
-            s += escaped(c.text, false) + "</t></is></c>";
+            buffer_.append(keep ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                : "\" t=\"inlineStr\"><is><t>");
+            buffer_.append(escaped(c.text, false)).append("</t></is></c>", 13);
         }
-        put(s);
     }
     pending_.clear();
+    if (buffer_.size() >= kFlushAt)
+        flush();
 }
 
 void Sheet::merge(int64_t firstRow, int firstCol, int64_t lastRow, int lastCol) {

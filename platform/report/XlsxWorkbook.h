@@ -100,6 +100,7 @@ private:
     int64_t currentRow_ = -1;
     int lastCol_ = -1;
     std::vector<Pending> pending_; // the row's cells, in any order until it ends
+    std::vector<QByteArray> columnNames_;
     QByteArray merges_, breaks_, drawing_;
     int mergeCount_ = 0, breakCount_ = 0, pictureCount_ = 0;
     std::vector<char> imagesUsed_;
