@@ -10,13 +10,13 @@ const XlsxDataSheet& hojaDatosLiquidacion() {
         XlsxDataSheet h;
         h.name = QStringLiteral("Datos");
         h.columns = {
-            {QStringLiteral("Código empleado"), 14, QStringLiteral("Memo21")},
-            {QStringLiteral("Nro. contrato"), 10, QStringLiteral("Memo23")},
+            {QStringLiteral("Código empleado"), 16, QStringLiteral("Memo21")},
+            {QStringLiteral("Nro. contrato"), 13, QStringLiteral("Memo23")},
             {QStringLiteral("Nombre"), 36, QStringLiteral("Memo9")},
             {QStringLiteral("Fila"), 10, {}},
             {QStringLiteral("Concepto"), 10, {}},
             {QStringLiteral("Descripción"), 36, {}},
-            {QStringLiteral("Cantidad"), 10, {}},
+            {QStringLiteral("Cantidad"), 14, {}},
             {QStringLiteral("Devengado"), 16, {}},
             {QStringLiteral("Deducido"), 16, {}},
             {QStringLiteral("Neto a pagar"), 16, {}},

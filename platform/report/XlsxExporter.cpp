@@ -197,11 +197,17 @@ struct XlsxExporter::State {
         return images[size_t(index)];
     }
 
-    void beginData(const XlsxDataSheet& data) {
+    void beginData(const PreparedReport& r, const XlsxDataSheet& data) {
         if (data.isEmpty())
             return;
         SheetSetup setup;
         setup.name = data.name;
+        // Printed across, as wide as the paper.
+        setup.printSetup = true;
+        setup.paper = paperCode(r.pageWidth, r.pageHeight);
+        setup.landscape = true;
+        setup.fitToWidth = true;
+        setup.marginLeft = setup.marginRight = setup.marginTop = setup.marginBottom = 0.5;
         for (const XlsxDataColumn& c : data.columns)
             setup.columnWidths.push_back(c.width);
         setup.frozenRows = 1;
@@ -220,8 +226,6 @@ struct XlsxExporter::State {
             if (header) {
                 st.font = book.font({QStringLiteral("Calibri"), 11, true, false});
                 st.bottom = kThin;
-                st.wrap = true;
-                st.vAlign = kTop;
             }
             if (!number.isEmpty())
                 st.numberFormat = kLocale + number;
@@ -253,7 +257,7 @@ XlsxExporter::~XlsxExporter() = default;
 
 void XlsxExporter::begin(const PreparedReport& report) {
     d_ = std::make_unique<State>(path_, report, data_);
-    d_->beginData(data_);
+    d_->beginData(report, data_);
 }
 
 void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& page, int) {
