@@ -1,10 +1,11 @@
 #include "platform/report/XlsxWorkbook.h"
 
 #include "platform/report/ExportFile.h"
+#include "platform/report/StaleTemporaries.h"
+#include "platform/report/XlsxXml.h"
 
 #include <QFile>
 #include <QHash>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,72 +17,13 @@
 namespace nm::xlsx {
 namespace {
 
+using namespace xml;
+
 // Compression of the sheets as their rows arrive. The fastest level: the sheets' XML is
 // repetitive, so it still shrinks about six times, and the book keeps up with the pages.
 constexpr int kSheetLevel = 1;
-constexpr qsizetype kFlushAt = 256 * 1024;
 // The spreadsheet's default font: a digit is 7 pixels wide with 5 of padding at 96 dpi.
 constexpr double kDigitPx = 7, kPaddingPx = 5;
-constexpr double kEmuPerPx = 9525;
-
-const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char* const kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-
-QByteArray escaped(const QString& s, bool attribute) {
-    QByteArray out;
-    const QByteArray u = s.toUtf8();
-    out.reserve(u.size() + 8);
-    for (char c : u) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            if (attribute)
-                out += "&quot;";
-            else
-                out += c;
-            break;
-        default:
-            if (uchar(c) < 0x20 && c != '\n' && c != '\t' && c != '\r') {
-                char code[8];
-                std::snprintf(code, sizeof code, "_x%04X_", unsigned(uchar(c)));
-                out += code;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
-// As "%.16g": the digits a spreadsheet keeps.
-QByteArray num(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
-    return QByteArray(buf, int(r.ptr - buf));
-}
-
-QByteArray cellName(int col, int64_t row) {
-    char letters[4];
-    int n = 0;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        letters[n++] = char('A' + (c - 1) % 26);
-    QByteArray s;
-    while (n > 0)
-        s += letters[--n];
-    if (row >= 0)
-        s += QByteArray::number(qlonglong(row + 1));
-    return s;
-}
 
 const char* borderName(uint8_t b) {
     switch (b) {
@@ -105,14 +47,6 @@ int columnPixels(double chars) {
         return int(chars * (kDigitPx + kPaddingPx) + 0.5);
     return int(chars * kDigitPx + 0.5) + int(kPaddingPx);
 }
-
-// Where a sheet's XML goes: straight into the book's open entry, or compressed into a temporary
-// file until the book closes.
-struct Sheet::Out {
-    virtual ~Out() = default;
-    virtual void write(const char* data, size_t size) = 0;
-    virtual void close() = 0;
-};
 
 struct Workbook::Impl {
     struct SheetEntry {
@@ -171,6 +105,11 @@ struct Workbook::Impl {
         entryOpen = false;
         check(zipCloseFileInZip(zip));
     }
+    void end(Sheet& s) {
+        s.end();
+        sheets[size_t(s.number_ - 1)].filterRef = s.filterRef_;
+        sheets[size_t(s.number_ - 1)].drawing = s.pictureCount_ > 0;
+    }
     void addFile(const char* name, const QByteArray& data) {
         openEntry(name, false, Z_DEFAULT_COMPRESSION);
         writeEntry(data.constData(), size_t(data.size()));
@@ -190,16 +129,19 @@ struct ZipOut final : Sheet::Out {
 // Raw deflate into a temporary file, with what the book's entry needs to take it as it is.
 struct DeflateOut final : Sheet::Out {
     Workbook::Impl& book;
-    QTemporaryFile temp;
+    // Beside the export as its own temporaries are, so that a dead run's leftover is found.
+    LockedTemporary reserved;
+    QFile temp;
     z_stream z{};
     uLong crc = crc32(0, nullptr, 0);
     uint64_t size = 0;
     bool open = false;
     std::vector<unsigned char> chunk = std::vector<unsigned char>(256 * 1024);
 
-    DeflateOut(Workbook::Impl& b, const QString& beside) : book(b), temp(beside + ".XXXXXX") {
+    DeflateOut(Workbook::Impl& b, const QString& target)
+        : book(b), reserved(target), temp(reserved.path()) {
         errno = 0;
-        if (!temp.open())
+        if (!temp.open(QIODevice::ReadWrite | QIODevice::Truncate))
             book.fail(errno);
         if (deflateInit2(&z, kSheetLevel, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
                          Z_DEFAULT_STRATEGY) != Z_OK)
@@ -209,6 +151,8 @@ struct DeflateOut final : Sheet::Out {
     ~DeflateOut() override {
         if (open)
             deflateEnd(&z);
+        temp.close();
+        QFile::remove(reserved.path());
     }
     void pump(int flush) {
         do {
@@ -253,207 +197,6 @@ struct DeflateOut final : Sheet::Out {
 };
 
 } // namespace
-
-Sheet::Sheet(Workbook& book, const SheetSetup& setup, int number, std::unique_ptr<Out> out)
-    : book_(book), setup_(setup), number_(number), out_(std::move(out)) {
-    buffer_.reserve(kFlushAt + 4096);
-    put(kXmlHead);
-    put(QByteArray("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">");
-    if (setup_.printSetup && setup_.fitToWidth)
-        put("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
-    put(number_ == 1 ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
-                     : "<sheetViews><sheetView workbookViewId=\"0\">");
-    if (setup_.frozenRows > 0) {
-        const QByteArray first = cellName(0, setup_.frozenRows);
-        put("<pane ySplit=\"" + QByteArray::number(setup_.frozenRows) + "\" topLeftCell=\"" +
-            first +
-            "\" activePane=\"bottomLeft\" state=\"frozen\"/><selection pane=\"bottomLeft\" "
-            "activeCell=\"" +
-            first + "\" sqref=\"" + first + "\"/>");
-    }
-    put("</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>");
-    if (!setup_.columnWidths.empty()) {
-        put("<cols>");
-        for (size_t c = 0; c < setup_.columnWidths.size(); ++c) {
-            // Stored as the spreadsheet rounds it to whole pixels.
-            const double stored =
-                int(columnPixels(setup_.columnWidths[c]) / kDigitPx * 256.0) / 256.0;
-            const QByteArray n = QByteArray::number(qulonglong(c + 1));
-            put("<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + num(stored) +
-                "\" customWidth=\"1\"/>");
-        }
-        put("</cols>");
-    }
-    put("<sheetData>");
-}
-
-Sheet::~Sheet() = default;
-
-void Sheet::put(const QByteArray& s) {
-    buffer_ += s;
-    if (buffer_.size() >= kFlushAt)
-        flush();
-}
-
-void Sheet::put(const char* s) {
-    buffer_ += s;
-    if (buffer_.size() >= kFlushAt)
-        flush();
-}
-
-void Sheet::flush() {
-    if (!buffer_.isEmpty())
-        out_->write(buffer_.constData(), size_t(buffer_.size()));
-    buffer_.clear();
-}
-
-void Sheet::row(int64_t r, double height) {
-    writeRow();
-    if (currentRow_ >= 0)
-        put("</row>");
-    currentRow_ = r;
-    QByteArray s = "<row r=\"" + QByteArray::number(qlonglong(r + 1)) + '"';
-    if (height >= 0)
-        s += " ht=\"" + num(height) + "\" customHeight=\"1\"";
-    put(s + '>');
-}
-
-void Sheet::number(int col, double value, int style) {
-    pending_.push_back({col, style, 1, value, {}});
-}
-
-void Sheet::text(int col, const QString& text, int style) {
-    pending_.push_back({col, style, 2, 0, text});
-}
-
-void Sheet::blank(int col, int style) {
-    pending_.push_back({col, style, 0, 0, {}});
-}
-
-void Sheet::writeRow() {
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.col < b.col; });
-    char rowNumber[24];
-    const int rowLength = int(
-        std::to_chars(rowNumber, rowNumber + sizeof rowNumber, currentRow_ + 1).ptr - rowNumber);
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& c = pending_[i];
-        if (i + 1 < pending_.size() && pending_[i + 1].col == c.col)
-            continue; // written over
-        lastCol_ = std::max(lastCol_, c.col);
-        if (int(columnNames_.size()) <= c.col)
-            for (int k = int(columnNames_.size()); k <= c.col; ++k)
-                columnNames_.push_back(cellName(k, -1));
-        buffer_.append("<c r=\"", 6)
-            .append(columnNames_[size_t(c.col)])
-            .append(rowNumber, rowLength);
-        if (c.style > 0) {
-            char style[16];
-            buffer_.append("\" s=\"", 5)
-                .append(style,
-                        int(std::to_chars(style, style + sizeof style, c.style).ptr - style));
-        }
-        if (c.kind == 0) {
-            buffer_.append("\"/>", 3);
-        } else if (c.kind == 1) {
-            buffer_.append("\"><v>", 5).append(num(c.value)).append("</v></c>", 8);
-        } else {
-            const bool keep =
-                !c.text.isEmpty() && (c.text.front().isSpace() || c.text.back().isSpace());
-            buffer_.append(keep ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                : "\" t=\"inlineStr\"><is><t>");
-            buffer_.append(escaped(c.text, false)).append("</t></is></c>", 13);
-        }
-    }
-    pending_.clear();
-    if (buffer_.size() >= kFlushAt)
-        flush();
-}
-
-void Sheet::merge(int64_t firstRow, int firstCol, int64_t lastRow, int lastCol) {
-    merges_ += "<mergeCell ref=\"" + cellName(firstCol, firstRow) + ':' +
-               cellName(lastCol, lastRow) + "\"/>";
-    ++mergeCount_;
-}
-
-void Sheet::pageBreakBefore(int64_t r) {
-    breaks_ += "<brk id=\"" + QByteArray::number(qlonglong(r)) + "\" max=\"16383\" man=\"1\"/>";
-    ++breakCount_;
-}
-
-void Sheet::picture(const PictureAnchor& a) {
-    ++pictureCount_;
-    if (int(imagesUsed_.size()) <= a.image)
-        imagesUsed_.resize(size_t(a.image) + 1, 0);
-    imagesUsed_[size_t(a.image)] = 1;
-    auto emu = [](double px) {
-        return QByteArray::number(qlonglong(std::llround(px * kEmuPerPx)));
-    };
-    const QByteArray id = QByteArray::number(pictureCount_ + 1);
-    drawing_ += "<xdr:twoCellAnchor editAs=\"absolute\"><xdr:from><xdr:col>" +
-                QByteArray::number(a.fromCol) + "</xdr:col><xdr:colOff>" + emu(a.fromColPx) +
-                "</xdr:colOff><xdr:row>" + QByteArray::number(qlonglong(a.fromRow)) +
-                "</xdr:row><xdr:rowOff>" + emu(a.fromRowPx) +
-                "</xdr:rowOff></xdr:from><xdr:to>"
-                "<xdr:col>" +
-                QByteArray::number(a.toCol) + "</xdr:col><xdr:colOff>" + emu(a.toColPx) +
-                "</xdr:colOff><xdr:row>" + QByteArray::number(qlonglong(a.toRow)) +
-                "</xdr:row><xdr:rowOff>" + emu(a.toRowPx) +
-                "</xdr:rowOff></xdr:to><xdr:pic>"
-                "<xdr:nvPicPr><xdr:cNvPr id=\"" +
-                id + "\" name=\"Picture " + QByteArray::number(pictureCount_) + "\" descr=\"" +
-                escaped(a.description, true) +
-                "\"/><xdr:cNvPicPr><a:picLocks "
-                "noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip "
-                "xmlns:r=\"" +
-                kRelNs + "\" r:embed=\"rId" + QByteArray::number(a.image + 1) +
-                "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm>"
-                "<a:off x=\"" +
-                emu(a.x) + "\" y=\"" + emu(a.y) + "\"/><a:ext cx=\"" + emu(a.width) + "\" cy=\"" +
-                emu(a.height) +
-                "\"/></a:xfrm><a:prstGeom "
-                "prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/>"
-                "</xdr:twoCellAnchor>";
-}
-
-void Sheet::end() {
-    writeRow();
-    if (currentRow_ >= 0)
-        put("</row>");
-    put("</sheetData>");
-    auto& entry = book_.d_->sheets[size_t(number_ - 1)];
-    if (setup_.autoFilter && lastCol_ >= 0) {
-        entry.filterRef =
-            cellName(0, 0) + ':' + cellName(lastCol_, std::max<int64_t>(currentRow_, 0));
-        put("<autoFilter ref=\"" + entry.filterRef + "\"/>");
-    }
-    if (mergeCount_ > 0)
-        put("<mergeCells count=\"" + QByteArray::number(mergeCount_) + "\">" + merges_ +
-            "</mergeCells>");
-    if (setup_.printSetup) {
-        put("<pageMargins left=\"" + num(setup_.marginLeft) + "\" right=\"" +
-            num(setup_.marginRight) + "\" top=\"" + num(setup_.marginTop) + "\" bottom=\"" +
-            num(setup_.marginBottom) + "\" header=\"0.3\" footer=\"0.3\"/>");
-        QByteArray page = "<pageSetup";
-        if (setup_.paper > 0)
-            page += " paperSize=\"" + QByteArray::number(setup_.paper) + '"';
-        if (setup_.fitToWidth)
-            page += " fitToHeight=\"0\"";
-        page += setup_.landscape ? " orientation=\"landscape\"/>" : " orientation=\"portrait\"/>";
-        put(page);
-    }
-    if (breakCount_ > 0)
-        put("<rowBreaks count=\"" + QByteArray::number(breakCount_) + "\" manualBreakCount=\"" +
-            QByteArray::number(breakCount_) + "\">" + breaks_ + "</rowBreaks>");
-    if (pictureCount_ > 0)
-        put("<drawing r:id=\"rId1\"/>");
-    put("</worksheet>");
-    flush();
-    out_->close();
-    merges_.clear();
-    breaks_.clear();
-    entry.drawing = pictureCount_ > 0;
-}
 
 Workbook::Workbook(const QString& path, const ExportFile& file, const QString& title)
     : d_(std::make_unique<Impl>(file, title)) {
@@ -564,7 +307,7 @@ void Workbook::endStreaming() {
     Impl& d = *d_;
     if (d.streaming) {
         Sheet& s = *d.streaming;
-        s.end();
+        d.end(s);
         if (d.sheets[size_t(s.number_ - 1)].drawing) {
             const QByteArray n = QByteArray::number(s.number_);
             d.addFile("xl/drawings/drawing" + n + ".xml",
@@ -586,7 +329,9 @@ Sheet& Workbook::addSheet(const SheetSetup& setup) {
     const int number = d.sheets.back().number;
     d.openEntry(("xl/worksheets/sheet" + QByteArray::number(number) + ".xml").constData(), false,
                 kSheetLevel);
-    d.streaming.reset(new Sheet(*this, setup, number, std::make_unique<ZipOut>(d)));
+    const bool first = std::none_of(d.sheets.begin(), d.sheets.end() - 1,
+                                    [](const Impl::SheetEntry& e) { return !e.side; });
+    d.streaming.reset(new Sheet(*this, setup, number, first, std::make_unique<ZipOut>(d)));
     return *d.streaming;
 }
 
@@ -595,7 +340,7 @@ Sheet& Workbook::addSideSheet(const SheetSetup& setup) {
     d.sheets.push_back({setup.name, int(d.sheets.size()) + 1, true, false, {}});
     const int number = d.sheets.back().number;
     d.side.emplace_back(
-        new Sheet(*this, setup, number, std::make_unique<DeflateOut>(d, d.file.tempPath())));
+        new Sheet(*this, setup, number, false, std::make_unique<DeflateOut>(d, d.file.target())));
     return *d.side.back();
 }
 
@@ -603,7 +348,7 @@ void Workbook::close() {
     Impl& d = *d_;
     endStreaming();
     for (auto& s : d.side) {
-        s->end();
+        d.end(*s);
         static_cast<DeflateOut&>(*s->out_).copyInto(
             ("xl/worksheets/sheet" + QByteArray::number(s->number_) + ".xml").constData());
     }

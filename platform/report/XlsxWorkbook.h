@@ -67,7 +67,13 @@ class Workbook;
 
 class Sheet {
 public:
-    struct Out;
+    // Where a sheet's XML goes: straight into the book's open entry, or compressed into a
+    // temporary file until the book closes.
+    struct Out {
+        virtual ~Out() = default;
+        virtual void write(const char* data, size_t size) = 0;
+        virtual void close() = 0;
+    };
     ~Sheet();
     void row(int64_t r, double height = -1); // points; -1: the default height
     void number(int col, double value, int style);
@@ -79,7 +85,8 @@ public:
 
 private:
     friend class Workbook;
-    Sheet(Workbook& book, const SheetSetup& setup, int number, std::unique_ptr<Out> out);
+    Sheet(Workbook& book, const SheetSetup& setup, int number, bool selected,
+          std::unique_ptr<Out> out);
     struct Pending {
         int col = 0, style = 0;
         uint8_t kind = 0; // 0 blank, 1 number, 2 text
@@ -101,7 +108,7 @@ private:
     int lastCol_ = -1;
     std::vector<Pending> pending_; // the row's cells, in any order until it ends
     std::vector<QByteArray> columnNames_;
-    QByteArray merges_, breaks_, drawing_;
+    QByteArray merges_, breaks_, drawing_, filterRef_;
     int mergeCount_ = 0, breakCount_ = 0, pictureCount_ = 0;
     std::vector<char> imagesUsed_;
 };
