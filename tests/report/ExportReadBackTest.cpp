@@ -36,6 +36,8 @@ Result run(const QString& program, const QStringList& args, int timeoutMs = 1200
     return test::ejecutar(program, args, timeoutMs);
 }
 
+XlsxDataSheet sampleData(); // below
+
 // Debian's interpreter, which is where python3-openpyxl installs.
 QString pythonWithOpenpyxl() {
     for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")})
@@ -259,7 +261,8 @@ TEST_F(ExportReadBack, AFullDiskIsReportedInSpanishWithTheFileName) {
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     QTemporaryFile err;
     ASSERT_TRUE(err.open());
-    for (const char* name : {"lleno.xlsx", "lleno.rtf"}) {
+    // The third with a data sheet, whose rows wait in a temporary file of their own.
+    for (const char* name : {"lleno.xlsx", "lleno.rtf", "datos.xlsx"}) {
         const QString target = path(name);
         QString message;
         fflush(stderr);
@@ -269,10 +272,14 @@ TEST_F(ExportReadBack, AFullDiskIsReportedInSpanishWithTheFileName) {
         small.rlim_cur = 8 * 1024;
         setrlimit(RLIMIT_FSIZE, &small);
         try {
-            if (QString(name).endsWith("xlsx"))
+            if (QString(name) == u"datos.xlsx") {
+                XlsxExporter sink(target, sampleData());
+                writeKeptPages(sink, report);
+            } else if (QString(name).endsWith("xlsx")) {
                 XlsxExporter::exportTo(report, target);
-            else
+            } else {
                 RtfExporter::exportTo(report, target);
+            }
         } catch (const Exception& e) {
             message = e.message();
         }
