@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 namespace nm {
@@ -36,6 +37,9 @@ struct XlsxDataSheet {
     std::vector<XlsxDataColumn> columns;
     int labelColumn = -1; // the column that tells which kind of row it is
     std::vector<XlsxDataRows> rows;
+    // Rows a sheet holds, its header included (the spreadsheet's limit); the rows after them go
+    // to "<name> (2)" and so on, each with the header.
+    int64_t rowsPerSheet = 1048576;
     bool isEmpty() const { return name.isEmpty() || rows.empty(); }
 };
 

@@ -103,7 +103,10 @@ struct XlsxExporter::State {
     ExportFile file;
     Workbook book;
     Sheet* ws = nullptr;
+    const XlsxDataSheet* data = nullptr;
+    SheetSetup dataSetup;
     Sheet* dataSheet = nullptr;
+    int dataSheets = 0;
     XlsxDataRowPicker picker;
     int sheets = 0, pagesInSheet = 0;
     int64_t row = 0, dataRow = 0;
@@ -197,25 +200,33 @@ struct XlsxExporter::State {
         return images[size_t(index)];
     }
 
-    void beginData(const PreparedReport& r, const XlsxDataSheet& data) {
-        if (data.isEmpty())
+    void beginData(const PreparedReport& r, const XlsxDataSheet& description) {
+        if (description.isEmpty())
             return;
-        SheetSetup setup;
-        setup.name = data.name;
+        data = &description;
         // Printed across, as wide as the paper.
-        setup.printSetup = true;
-        setup.paper = paperCode(r.pageWidth, r.pageHeight);
-        setup.landscape = true;
-        setup.fitToWidth = true;
-        setup.marginLeft = setup.marginRight = setup.marginTop = setup.marginBottom = 0.5;
-        for (const XlsxDataColumn& c : data.columns)
-            setup.columnWidths.push_back(c.width);
-        setup.frozenRows = 1;
-        setup.autoFilter = true;
-        dataSheet = &book.addSideSheet(setup);
+        dataSetup.printSetup = true;
+        dataSetup.paper = paperCode(r.pageWidth, r.pageHeight);
+        dataSetup.landscape = true;
+        dataSetup.fitToWidth = true;
+        dataSetup.marginLeft = dataSetup.marginRight = 0.5;
+        dataSetup.marginTop = dataSetup.marginBottom = 0.5;
+        for (const XlsxDataColumn& c : data->columns)
+            dataSetup.columnWidths.push_back(c.width);
+        dataSetup.frozenRows = 1;
+        dataSetup.autoFilter = true;
+        newDataSheet();
+    }
+
+    // A data sheet, or the next one when the last is full, each with its header row.
+    void newDataSheet() {
+        if (dataSheet)
+            book.endSideSheet(*dataSheet);
+        dataSetup.name = sheetName(data->name, ++dataSheets);
+        dataSheet = &book.addSideSheet(dataSetup);
         dataSheet->row(0);
-        for (size_t c = 0; c < data.columns.size(); ++c)
-            dataSheet->text(int(c), data.columns[c].header, dataFormat(QString(), true));
+        for (size_t c = 0; c < data->columns.size(); ++c)
+            dataSheet->text(int(c), data->columns[c].header, dataFormat(QString(), true));
         dataRow = 1;
     }
 
@@ -238,6 +249,8 @@ struct XlsxExporter::State {
         if (!dataSheet)
             return;
         for (const auto& values : picker.rows(r, page)) {
+            if (dataRow >= std::max<int64_t>(2, data->rowsPerSheet))
+                newDataSheet();
             dataSheet->row(dataRow++);
             for (size_t c = 0; c < values.size(); ++c) {
                 const CellValue& v = values[c];

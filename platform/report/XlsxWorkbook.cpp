@@ -20,7 +20,9 @@ namespace {
 using namespace xml;
 
 // Compression of the sheets as their rows arrive. The fastest level: the sheets' XML is
-// repetitive, so it still shrinks about six times, and the book keeps up with the pages.
+// repetitive, so it still shrinks about six times, and the book keeps up with the pages (at
+// 10,000 contracts, level 6 made the book 30 % smaller and held the preparation back from 4.5 s
+// to 7.9 s; level 4, 15 % and 5.5 s).
 constexpr int kSheetLevel = 1;
 // The spreadsheet's default font: a digit is 7 pixels wide with 5 of padding at 96 dpi.
 constexpr double kDigitPx = 7, kPaddingPx = 5;
@@ -106,6 +108,9 @@ struct Workbook::Impl {
         check(zipCloseFileInZip(zip));
     }
     void end(Sheet& s) {
+        if (s.ended_)
+            return;
+        s.ended_ = true;
         s.end();
         sheets[size_t(s.number_ - 1)].filterRef = s.filterRef_;
         sheets[size_t(s.number_ - 1)].drawing = s.pictureCount_ > 0;
@@ -174,6 +179,8 @@ struct DeflateOut final : Sheet::Out {
     }
     void close() override {
         pump(Z_FINISH);
+        deflateEnd(&z);
+        open = false;
         errno = 0;
         if (!temp.flush())
             book.fail(errno);
@@ -342,6 +349,10 @@ Sheet& Workbook::addSideSheet(const SheetSetup& setup) {
     d.side.emplace_back(
         new Sheet(*this, setup, number, false, std::make_unique<DeflateOut>(d, d.file.target())));
     return *d.side.back();
+}
+
+void Workbook::endSideSheet(Sheet& sheet) {
+    d_->end(sheet);
 }
 
 void Workbook::close() {

@@ -110,6 +110,7 @@ private:
     std::vector<QByteArray> columnNames_;
     QByteArray merges_, breaks_, drawing_, filterRef_;
     int mergeCount_ = 0, breakCount_ = 0, pictureCount_ = 0;
+    bool ended_ = false;
     std::vector<char> imagesUsed_;
 };
 
@@ -128,6 +129,8 @@ public:
     Sheet& addSheet(const SheetSetup& setup);
     // A sheet filled alongside the streaming ones, placed after them in the book.
     Sheet& addSideSheet(const SheetSetup& setup);
+    // A side sheet that takes no more rows: its compression ends now, its copy waits for close().
+    void endSideSheet(Sheet& sheet);
     void close();
 
     struct Impl;

@@ -446,6 +446,49 @@ TEST_F(ExportReadBack, XlsxDataSheetRowsAddUpToThePrintedTotals) {
     EXPECT_EQ(contracts["1001"].toObject()["ingreso"].toString(), "03/02/2020");
 }
 
+// More rows than a sheet holds go on in "Datos (2)" and so on, each with its header and filter,
+// and no row is lost or repeated.
+TEST_F(ExportReadBack, XlsxDataRowsGoOnInTheNextSheetWhenOneIsFull) {
+    const QString py = pythonWithOpenpyxl();
+    if (py.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    XlsxDataSheet data = sampleData();
+    XlsxExporter whole(path("uno.xlsx"), data);
+    writeKeptPages(whole, report);
+    data.rowsPerSheet = 6; // the header and five rows
+    XlsxExporter split(path("varias.xlsx"), data);
+    writeKeptPages(split, report);
+    const char* const readSheets = R"(
+import json, sys, openpyxl
+out = []
+for f in sys.argv[1:]:
+    wb = openpyxl.load_workbook(f)
+    sheets = [ws for ws in wb.worksheets if ws.title.startswith('Datos')]
+    out.append({'names': [ws.title for ws in sheets],
+                'headers': [ws['A1'].value for ws in sheets],
+                'filters': [ws.auto_filter.ref for ws in sheets],
+                'sizes': [ws.max_row for ws in sheets],
+                'rows': [list(r) for ws in sheets
+                         for r in ws.iter_rows(min_row=2, values_only=True)]})
+print(json.dumps(out, default=str))
+)";
+    const Result r = run(py, {"-c", readSheets, path("uno.xlsx"), path("varias.xlsx")});
+    ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
+    const QJsonArray books = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    const QJsonObject one = books[0].toObject(), many = books[1].toObject();
+    const int rows = one["rows"].toArray().size();
+    ASSERT_GT(rows, 10);
+    const QJsonArray names = many["names"].toArray();
+    ASSERT_EQ(names.size(), (rows + 4) / 5);
+    EXPECT_EQ(names[1].toString(), "Datos (2)");
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(many["headers"].toArray()[i].toString(), QString::fromUtf8("Código"));
+        EXPECT_TRUE(many["filters"].toArray()[i].toString().startsWith("A1:J"));
+        EXPECT_LE(many["sizes"].toArray()[i].toInt(), 6);
+    }
+    EXPECT_EQ(many["rows"].toArray(), one["rows"].toArray());
+}
+
 // LibreOffice takes the data sheet's amounts as numbers: a SUM over a column, added in a sheet
 // of its own and recalculated on loading, comes out as the sum of the values.
 TEST_F(ExportReadBack, LibreOfficeSumsTheDataSheetsColumns) {
