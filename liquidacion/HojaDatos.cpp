@@ -16,7 +16,7 @@ const XlsxDataSheet& hojaDatosLiquidacion() {
             {QStringLiteral("Fila"), 10, {}},
             {QStringLiteral("Concepto"), 10, {}},
             {QStringLiteral("Descripción"), 36, {}},
-            {QStringLiteral("Cantidad"), 14, {}},
+            {QStringLiteral("Cantidad"), 18, {}},
             {QStringLiteral("Devengado"), 16, {}},
             {QStringLiteral("Deducido"), 16, {}},
             {QStringLiteral("Neto a pagar"), 16, {}},
