@@ -204,15 +204,21 @@ struct XlsxExporter::State {
         if (description.isEmpty())
             return;
         data = &description;
-        // Printed across, as wide as the paper.
+        // Printed across, scaled to the paper's width. A fixed scale: LibreOffice lays out a
+        // long sheet that fits to the width far slower (12 s more for 8,000 rows).
         dataSetup.printSetup = true;
         dataSetup.paper = paperCode(r.pageWidth, r.pageHeight);
         dataSetup.landscape = true;
-        dataSetup.fitToWidth = true;
         dataSetup.marginLeft = dataSetup.marginRight = 0.5;
         dataSetup.marginTop = dataSetup.marginBottom = 0.5;
-        for (const XlsxDataColumn& c : data->columns)
+        double points = 0;
+        for (const XlsxDataColumn& c : data->columns) {
             dataSetup.columnWidths.push_back(c.width);
+            points += columnPixels(c.width) * 72.0 / 96.0;
+        }
+        // Less the margins, and a tenth for readers whose digits come out wider.
+        const double across = (std::max(r.pageWidth, r.pageHeight) - 72) * 0.9;
+        dataSetup.scale = std::clamp(int(100 * across / std::max(1.0, points)), 10, 100);
         dataSetup.frozenRows = 1;
         dataSetup.autoFilter = true;
         newDataSheet();

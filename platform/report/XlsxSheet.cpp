@@ -200,6 +200,8 @@ void Sheet::end() {
             page += " paperSize=\"" + QByteArray::number(setup_.paper) + '"';
         if (setup_.fitToWidth)
             page += " fitToHeight=\"0\"";
+        else if (setup_.scale > 0)
+            page += " scale=\"" + QByteArray::number(setup_.scale) + '"';
         page += setup_.landscape ? " orientation=\"landscape\"/>" : " orientation=\"portrait\"/>";
         put(page);
     }

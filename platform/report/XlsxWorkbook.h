@@ -44,6 +44,7 @@ struct SheetSetup {
     int paper = 0;                    // the spreadsheet's paper code; 0: the printer's own
     bool landscape = false;
     bool fitToWidth = false; // as wide as one sheet of paper, as tall as it takes
+    int scale = 0;           // percent, without fitToWidth; 0: the reader's own
     double marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0; // inches
     int frozenRows = 0;      // rows kept in view on top
     bool autoFilter = false; // on the first row, over the columns written
