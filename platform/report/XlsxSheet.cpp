@@ -16,9 +16,8 @@ constexpr double kEmuPerPx = 9525;
 
 } // namespace
 
-Sheet::Sheet(Workbook& book, const SheetSetup& setup, int number, bool selected,
-             std::unique_ptr<Out> out)
-    : book_(book), setup_(setup), number_(number), out_(std::move(out)) {
+Sheet::Sheet(const SheetSetup& setup, int number, bool selected, std::unique_ptr<Out> out)
+    : setup_(setup), number_(number), out_(std::move(out)) {
     buffer_.reserve(kFlushAt + 4096);
     put(kXmlHead);
     put(QByteArray("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">");

@@ -338,7 +338,7 @@ Sheet& Workbook::addSheet(const SheetSetup& setup) {
                 kSheetLevel);
     const bool first = std::none_of(d.sheets.begin(), d.sheets.end() - 1,
                                     [](const Impl::SheetEntry& e) { return !e.side; });
-    d.streaming.reset(new Sheet(*this, setup, number, first, std::make_unique<ZipOut>(d)));
+    d.streaming.reset(new Sheet(setup, number, first, std::make_unique<ZipOut>(d)));
     return *d.streaming;
 }
 
@@ -347,7 +347,7 @@ Sheet& Workbook::addSideSheet(const SheetSetup& setup) {
     d.sheets.push_back({setup.name, int(d.sheets.size()) + 1, true, false, {}});
     const int number = d.sheets.back().number;
     d.side.emplace_back(
-        new Sheet(*this, setup, number, false, std::make_unique<DeflateOut>(d, d.file.target())));
+        new Sheet(setup, number, false, std::make_unique<DeflateOut>(d, d.file.target())));
     return *d.side.back();
 }
 

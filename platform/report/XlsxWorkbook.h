@@ -1,7 +1,7 @@
 #pragma once
 // A workbook written as it goes: a sheet's XML is compressed into the file while its rows arrive,
 // so closing the book only adds its small parts (styles, workbook, the pictures' anchors). One
-// sheet streams into the file at a time; a sheet filled alongside it (`sideSheet`) is compressed
+// sheet streams into the file at a time; a sheet filled alongside it (`addSideSheet`) is compressed
 // into a temporary file of its own and copied into the book, still compressed, when it closes.
 // Rows are written in order; within a row, cells in any order, a later one taking the place of an
 // earlier one in the same column.
@@ -86,8 +86,7 @@ public:
 
 private:
     friend class Workbook;
-    Sheet(Workbook& book, const SheetSetup& setup, int number, bool selected,
-          std::unique_ptr<Out> out);
+    Sheet(const SheetSetup& setup, int number, bool selected, std::unique_ptr<Out> out);
     struct Pending {
         int col = 0, style = 0;
         uint8_t kind = 0; // 0 blank, 1 number, 2 text
@@ -100,7 +99,6 @@ private:
     void flush();
     void end(); // the sheet's closing parts; its data goes to the book
 
-    Workbook& book_;
     SheetSetup setup_;
     int number_;
     std::unique_ptr<Out> out_;
@@ -134,7 +132,7 @@ public:
     void endSideSheet(Sheet& sheet);
     void close();
 
-    struct Impl;
+    struct Impl; // open to the sheets' outputs
 
 private:
     friend class Sheet;
