@@ -13,6 +13,7 @@
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
 #include "liquidacion/ApendiceAuditoria.h"
+#include "liquidacion/HojaDatos.h"
 #include "liquidacion/ReportesNmDulmo.h"
 #include "liquidacion/ResumenLiquidacion.h"
 #include "platform/core/Exception.h"
@@ -199,7 +200,7 @@ struct SalidasLiquidacion {
             else if (f == u"json")
                 archivos.push_back(std::make_unique<JsonReportSink>(ruta));
             else if (f == u"xlsx")
-                archivos.push_back(std::make_unique<XlsxExporter>(ruta));
+                archivos.push_back(std::make_unique<XlsxExporter>(ruta, hojaDatosLiquidacion()));
             else
                 archivos.push_back(std::make_unique<RtfExporter>(ruta));
             rutas << ruta;
