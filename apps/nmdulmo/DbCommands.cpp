@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTextStream>
@@ -21,10 +22,16 @@ namespace nm::cli {
 
 namespace {
 
+// Decimal comma, as in every other figure the command line prints.
+const QLocale& colombia() {
+    static const QLocale l(QLocale::Spanish, QLocale::Colombia);
+    return l;
+}
+
 QString sizeText(qint64 bytes) {
     if (bytes >= 1024 * 1024)
-        return QStringLiteral("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
-    return QStringLiteral("%1 KB").arg(bytes / 1024.0, 0, 'f', 1);
+        return colombia().toString(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+    return colombia().toString(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
 }
 
 void printSummary(const DbOptions& o, bool demo, const DemoData::TableCounts& counts,
@@ -40,11 +47,13 @@ void printSummary(const DbOptions& o, bool demo, const DemoData::TableCounts& co
                .arg(QStringLiteral("Tabla"), -10)
                .arg(QStringLiteral("Filas"), 10);
     for (const auto& [table, rows] : counts) {
-        out << QStringLiteral("%1 %2\n").arg(table, -10).arg(rows, 10);
+        out << QStringLiteral("%1 %2\n").arg(table, -10).arg(colombia().toString(rows), 10);
         total += rows;
     }
-    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("Total"), -10).arg(total, 10);
-    out << "Tiempo: " << QString::number(elapsedMs / 1000.0, 'f', 2) << " s\n";
+    out << QStringLiteral("%1 %2\n")
+               .arg(QStringLiteral("Total"), -10)
+               .arg(colombia().toString(total), 10);
+    out << "Tiempo: " << colombia().toString(elapsedMs / 1000.0, 'f', 2) << " s\n";
     if (sqlite)
         out << QStringLiteral("Tamaño: ") << sizeText(QFileInfo(o.target).size()) << '\n';
 }
