@@ -5,6 +5,7 @@
 //   cmake --build --preset default --target capturas
 // writes the PNG files to build/default/tests/host/capturas/ (or to the folder given).
 
+#include "VentanaInicio.h"
 #include "demo/DemoData.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
@@ -29,6 +30,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -102,6 +104,16 @@ int main(int argc, char** argv) {
     const QString demo = tmp.filePath(QStringLiteral("demo.db"));
     DemoData::generate(demo, 40);
 
+    // nmhost's start window, as the desktop's menu opens it with the demo's file; what it
+    // remembers goes to the temporary folder, not to the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("ajustes"));
+    {
+        VentanaInicio inicio(demo);
+        inicio.show();
+        QCoreApplication::processEvents();
+        guardar(&inicio, "13-ventana-inicio.png");
+    }
+
     IniciarSesion(1, {QStringLiteral("SQLITE"), demo, QString(), QStringLiteral("ADMIN"), QString(),
                       QStringLiteral("1"), QString(), QStringLiteral("1.0.0")});
     TFrmNmDulmo* forma = formaSesion();
@@ -172,6 +184,19 @@ int main(int argc, char** argv) {
     });
     vista.action(QStringLiteral("actQuickExport"))->trigger();
     guardar(&vista, "08-vista-previa-no-reemplazada.png");
+
+    // The error report of the same run, as the Errors button shows it.
+    paso("reporte de errores");
+    {
+        PreparedReport errores;
+        forma->alMostrarReporte = [&errores](PreparedReport& r, const QString&) { errores = r; };
+        forma->BtnErroresClick();
+        PreviewDialog vistaErrores(errores, &host);
+        vistaErrores.resize(1024, 768);
+        vistaErrores.show();
+        QCoreApplication::processEvents();
+        guardar(&vistaErrores, "10-reporte-errores.png");
+    }
 
     paso("diálogos");
     // Print and Export as the preview opens them: the report's file proposed, in the folder

@@ -233,6 +233,10 @@ TEST_F(Preview, ExportProposesTheNameAndRemembersTheFolder) {
     nextPath.clear(); // cancelled
     trigger("actExportXlsx");
     EXPECT_EQ(suggestedPath, QDir(QDir::homePath()).filePath("liquidacion-1-20191231.xlsx"));
+    // Quick export writes that name too.
+    trigger("actQuickExport");
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("liquidacion-1-20191231.pdf")))
+        << dialog->statusText().toStdString();
 
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("liquidaciones")));
     const QString folder = dir.filePath(QStringLiteral("liquidaciones"));

@@ -481,8 +481,7 @@ QString PreviewDialog::quickExportName(const QString& reportName) {
 void PreviewDialog::quickExport() {
     const QString folder = lastExport_.isEmpty() ? previewHooks().quickExportFolder
                                                  : QFileInfo(lastExport_).absolutePath();
-    const QString path =
-        QDir(folder).filePath(quickExportName(report_.name) + QStringLiteral(".pdf"));
+    const QString path = QDir(folder).filePath(exportName() + QStringLiteral(".pdf"));
     if (QFileInfo::exists(path) &&
         !previewHooks().confirm(
             this, QStringLiteral("El archivo \"%1\" ya existe en %2.\n¿Desea reemplazarlo?")

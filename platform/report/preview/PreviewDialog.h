@@ -34,8 +34,8 @@ public:
     static void showModal(PreparedReport report, QWidget* parent = nullptr,
                           const QString& exportName = {});
 
-    // The file name export proposes, without its extension: the one set, or else the report's
-    // name as quick export makes it.
+    // The file name export proposes and quick export writes, without its extension: the one
+    // set, or else the report's name made fit for a file (quickExportName).
     void setExportName(const QString& name);
     QString exportName() const;
     // The folder export's file dialog starts in: this preview's last export's, else the one
