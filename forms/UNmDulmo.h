@@ -123,6 +123,9 @@ public:
         std::function<bool(const PreparedReport& report, int paginas)> progreso;
     };
     std::function<SalidasReporte()> alPrepararLiquidacion;
+    // Workers that prepare the settlement; 0: one per processor the process may use, at most 8.
+    int hilosCorrida = 0;
+    int hilos() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -54,7 +54,8 @@ private:
     ReportEngine frxRptError_;
 };
 
-// The settlement template's script steps, bound to its event names.
-void enlazarScriptLiquidacion(ReportEngine& engine);
+// The settlement template's script steps, bound to its event names. `impresosAntes`: the
+// employees printed before the first record, for a preparation of part of the run.
+void enlazarScriptLiquidacion(ReportEngine& engine, int impresosAntes = 0);
 
 } // namespace nm

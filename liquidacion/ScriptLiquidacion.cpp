@@ -22,9 +22,9 @@ double numero(const Variant& v) {
 
 } // namespace
 
-void enlazarScriptLiquidacion(ReportEngine& engine) {
-    engine.bindEvent(QStringLiteral("Page1OnBeforePrint"), [](ReportScript& s) {
-        s.var(QStringLiteral("gImpreso")) = Variant(0.0);
+void enlazarScriptLiquidacion(ReportEngine& engine, int impresosAntes) {
+    engine.bindEvent(QStringLiteral("Page1OnBeforePrint"), [impresosAntes](ReportScript& s) {
+        s.var(QStringLiteral("gImpreso")) = Variant(double(impresosAntes));
         s.var(QStringLiteral("gDevengados")) = Variant(0.0);
         s.var(QStringLiteral("gDeducciones")) = Variant(0.0);
     });

@@ -12,7 +12,7 @@ PACKAGES=(
     libxlsxwriter-dev libcairo2-dev libhpdf-dev
     fonts-liberation2 fonts-crosextra-carlito
     postgresql-15
-    poppler-utils unzip dpkg-dev
+    poppler-utils unzip dpkg-dev qpdf
     python3-openpyxl libreoffice-calc-nogui libreoffice-writer-nogui
     xvfb xauth
     help2man lintian

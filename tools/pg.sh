@@ -45,7 +45,8 @@ start() {
     as_pg psql -h 127.0.0.1 -p "$port" -U postgres -d postgres -q -c "create database nmdulmo" >&2 ||
         { stop "$dir"; exit 1; }
 
-    # The demo data come from the project's own generator; build it unless one is given.
+    # The demo data come from the project's own generator; build it unless one is given. The
+    # tests compare this database with the SQLite one their fixtures make: the same lighter shape.
     bin="${NMDULMO_BIN:-}"
     if [ -z "$bin" ]; then
         bin=build/default/apps/nmdulmo/nmdulmo
@@ -56,7 +57,7 @@ start() {
         fi
     fi
     if ! "$bin" demo-db nmdulmo --protocol PSQL --server "127.0.0.1:$port" --user postgres \
-        --contracts "${NMDULMO_PG_CONTRACTS:-200}" >&2; then
+        --contracts "${NMDULMO_PG_CONTRACTS:-200}" --profile "${NMDULMO_PG_PROFILE:-light}" >&2; then
         stop "$dir"
         exit 1
     fi

@@ -11,6 +11,8 @@ presets=("$@")
 bash tools/install-deps.sh || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Under the sanitizers a leak fails a test; the libraries' own leaks are listed in tools/lsan.supp.
+lsan="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 pgdir=""
 if [ -f tools/pg.sh ]; then
     if pgenv=$(bash tools/pg.sh start); then
@@ -39,7 +41,7 @@ odbc_step() {
     fi
     echo "=== ${preset}: pruebas por ODBC (origen ${NMDULMO_ODBC_DSN})"
     for t in "server/server_tests:*/ODBC" "liquidacion/liquidacion_tests:*Odbc*"; do
-        out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$dir/${t%%:*}" \
+        out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" "$dir/${t%%:*}" \
             --gtest_filter="${t#*:}" --gtest_brief=1 2>&1) || rc=1
         printf '%s\n' "$out" | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' || true
         # gtest's brief output ends "[  SKIPPED ] 1 test." (the full one adds ", listed below:")

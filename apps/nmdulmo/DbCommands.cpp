@@ -5,6 +5,7 @@
 // the arguments.
 
 #include "apps/nmdulmo/Commands.h"
+#include "apps/nmdulmo/DatabaseReplacement.h"
 #include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/remote/ConnectionParams.h"
@@ -22,16 +23,19 @@ namespace nm::cli {
 
 namespace {
 
-// Decimal comma, as in every other figure the command line prints.
-const QLocale& colombia() {
-    static const QLocale l(QLocale::Spanish, QLocale::Colombia);
-    return l;
+// Figures in the Colombian way, as the rest of the command line prints them ("0,38 s").
+QString decimal(double value, int decimals) {
+    return QLocale(QLocale::Spanish, QLocale::Colombia).toString(value, 'f', decimals);
 }
 
 QString sizeText(qint64 bytes) {
     if (bytes >= 1024 * 1024)
-        return colombia().toString(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-    return colombia().toString(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+        return decimal(bytes / (1024.0 * 1024.0), 1) + QStringLiteral(" MB");
+    return decimal(bytes / 1024.0, 1) + QStringLiteral(" KB");
+}
+
+DemoData::Profile profileOf(const DbOptions& o) {
+    return o.lightProfile ? DemoData::Profile::Light : DemoData::Profile::Real;
 }
 
 void printSummary(const DbOptions& o, bool demo, const DemoData::TableCounts& counts,
@@ -41,19 +45,17 @@ void printSummary(const DbOptions& o, bool demo, const DemoData::TableCounts& co
         << (sqlite ? " (SQLite)" : " (PostgreSQL)") << '\n';
     if (demo)
         out << "Empresa " << DemoData::kCompany << ", " << o.contracts << " contratos, semilla "
-            << o.seed << '\n';
+            << o.seed << ", perfil " << DemoData::profileName(profileOf(o)) << '\n';
     long long total = 0;
     out << QStringLiteral("%1 %2\n")
                .arg(QStringLiteral("Tabla"), -10)
                .arg(QStringLiteral("Filas"), 10);
     for (const auto& [table, rows] : counts) {
-        out << QStringLiteral("%1 %2\n").arg(table, -10).arg(colombia().toString(rows), 10);
+        out << QStringLiteral("%1 %2\n").arg(table, -10).arg(rows, 10);
         total += rows;
     }
-    out << QStringLiteral("%1 %2\n")
-               .arg(QStringLiteral("Total"), -10)
-               .arg(colombia().toString(total), 10);
-    out << "Tiempo: " << colombia().toString(elapsedMs / 1000.0, 'f', 2) << " s\n";
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("Total"), -10).arg(total, 10);
+    out << "Tiempo: " << decimal(elapsedMs / 1000.0, 2) << " s\n";
     if (sqlite)
         out << QStringLiteral("Tamaño: ") << sizeText(QFileInfo(o.target).size()) << '\n';
 }
@@ -95,7 +97,9 @@ int run(const Arguments& args, bool demo) {
     timer.start();
     DemoData::TableCounts counts;
     if (protocol == QLatin1String("SQLITE")) {
-        counts = demo ? DemoData::generate(o.target, o.contracts, o.seed)
+        // The old file stays locked until the new one has its name.
+        const DatabaseReplacement replacing(o.target);
+        counts = demo ? DemoData::generate(o.target, o.contracts, o.seed, profileOf(o))
                       : DemoData::createEmpty(o.target);
     } else if (protocol == QLatin1String("PSQL")) {
         const QString name = QStringLiteral("nmdulmo-cli-load");
@@ -113,7 +117,7 @@ int run(const Arguments& args, bool demo) {
                     QStringLiteral("No se pudo conectar con la base de datos \"%1\": %2")
                         .arg(o.target, db.lastError().databaseText().trimmed()));
             checkEmpty(db, o.target);
-            counts = demo ? DemoData::generateInto(db, o.contracts, o.seed)
+            counts = demo ? DemoData::generateInto(db, o.contracts, o.seed, profileOf(o))
                           : DemoData::createEmptyInto(db);
             db.close();
         }

@@ -18,6 +18,8 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
 #include "platform/report/JsonReportWriter.h"
+#include "platform/report/OutputCommit.h"
+#include "platform/report/PdfDocumentSink.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PdfSplitSink.h"
 #include "platform/report/PreparedReport.h"
@@ -105,7 +107,7 @@ QStringList exportar(PreparedReport& report, const QString& carpeta, const QStri
         else
             report.save(ruta);
         progress.advance(report.pageCount());
-        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
+        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(OutputCommit::size(ruta))));
         escritos << ruta;
     }
     return escritos;
@@ -191,7 +193,7 @@ struct SalidasLiquidacion {
         for (const QString& f : o.formatos) {
             const QString ruta = QDir(o.out).filePath(QStringLiteral("liquidacion.") + f);
             if (f == u"pdf")
-                archivos.push_back(std::make_unique<PdfSink>(ruta));
+                archivos.push_back(std::make_unique<PdfDocumentSink>(ruta, o.hilos));
             else if (f == u"json")
                 archivos.push_back(std::make_unique<JsonReportSink>(ruta));
             else if (f == u"xlsx")
@@ -250,7 +252,7 @@ struct SalidasLiquidacion {
                                                      .toString(separados->filesWritten()),
                                                  carpetaSeparados)
                                       : QStringLiteral("escrito durante la preparación; %1, %2")
-                                            .arg(ruta, sizeText(QFileInfo(ruta).size())));
+                                            .arg(ruta, sizeText(OutputCommit::size(ruta))));
             }
         } catch (...) {
             abandonar();
@@ -276,6 +278,13 @@ void comprobarAntesDeEmpezar(const ReportOptions& o) {
         if (!info.isFile())
             throw Exception(QStringLiteral("La base de datos %1 no es un archivo").arg(o.db));
     }
+    // A folder where a report goes would only be found once everything was computed.
+    for (const QString& f : o.formatos)
+        for (const QString& base : {QStringLiteral("liquidacion"), QStringLiteral("errores")})
+            if (const QString m = OutputCommit::checkTarget(
+                    QDir(o.out).absoluteFilePath(base + QLatin1Char('.') + f));
+                !m.isEmpty())
+                throw Exception(m);
 }
 
 } // namespace
@@ -285,6 +294,8 @@ int runReport(const Arguments& args) {
     corridaTimer.start();
     const ReportOptions o = reportOptions(args);
     comprobarAntesDeEmpezar(o);
+    // Every file of the run is put in place at its end, all of them or none.
+    OutputCommit entrega;
 
     auto peticiones = std::make_shared<RequestCounter>();
     if (o.estadisticas)
@@ -377,6 +388,7 @@ int runReport(const Arguments& args) {
         forma.BtnErroresClick();
     }
     progress.end();
+    entrega.commit();
 
     stats.phases = progress.phases();
     stats.total = peticiones->total();

@@ -3,6 +3,7 @@
 // 1 failed, 2 not run as written (usage).
 
 #include "apps/nmdulmo/Commands.h"
+#include "apps/nmdulmo/Interruption.h"
 #include "platform/core/Exception.h"
 #include "server/SqlAppServer.h"
 
@@ -32,6 +33,8 @@ int usageError(QTextStream& err, const QString& where, const QString& message,
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that every thread leaves the signals to the one that waits.
+    nm::cli::installInterruption();
     // Headless: images and fonts without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -71,8 +74,10 @@ int main(int argc, char** argv) {
             out << nm::cli::commandHelp(*c);
             return nm::cli::kExitOk;
         }
-        return usageError(err, QStringLiteral("nmdulmo"),
-                          QStringLiteral("comando desconocido \"%1\"").arg(args[1]), general);
+        return usageError(
+            err, QStringLiteral("nmdulmo"),
+            QStringLiteral("comando desconocido \"%1\"").arg(nm::cli::shownValue(args[1])),
+            general);
     }
     const QString name = args.takeFirst();
     const nm::cli::Command* command = nm::cli::findCommand(name);
@@ -80,24 +85,32 @@ int main(int argc, char** argv) {
         return usageError(err, QStringLiteral("nmdulmo"),
                           (name.startsWith(u'-') ? QStringLiteral("opción desconocida \"%1\"")
                                                  : QStringLiteral("comando desconocido \"%1\""))
-                              .arg(name),
+                              .arg(nm::cli::shownValue(name)),
                           general);
     const QString where = QStringLiteral("nmdulmo ") + name;
     const QString hint = QStringLiteral("Use \"%1 --help\" para ver sus opciones.").arg(where);
-    try {
-        const nm::cli::Arguments parsed = nm::cli::parseArguments(command->options, args);
-        if (parsed.help) {
-            out << nm::cli::commandHelp(*command);
-            return nm::cli::kExitOk;
+    // The report run writes exports; an interrupted one leaves none of its temporaries.
+    if (name == u"report")
+        nm::cli::interruptRunOnSignal(where);
+    const auto run = [&]() -> int {
+        try {
+            const nm::cli::Arguments parsed = nm::cli::parseArguments(command->options, args);
+            if (parsed.help) {
+                out << nm::cli::commandHelp(*command);
+                return nm::cli::kExitOk;
+            }
+            return command->run(parsed);
+        } catch (const nm::cli::UsageError& e) {
+            return usageError(err, where, e.message(), hint);
+        } catch (const nm::Exception& e) {
+            err << where << ": " << e.message() << '\n';
+            return nm::cli::kExitFailure;
+        } catch (const std::exception& e) {
+            err << where << ": " << e.what() << '\n';
+            return nm::cli::kExitFailure;
         }
-        return command->run(parsed);
-    } catch (const nm::cli::UsageError& e) {
-        return usageError(err, where, e.message(), hint);
-    } catch (const nm::Exception& e) {
-        err << where << ": " << e.message() << '\n';
-        return nm::cli::kExitFailure;
-    } catch (const std::exception& e) {
-        err << where << ": " << e.what() << '\n';
-        return nm::cli::kExitFailure;
-    }
+    };
+    const int status = run();
+    err.flush();
+    return nm::cli::afterRun(status);
 }

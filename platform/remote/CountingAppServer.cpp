@@ -6,6 +6,7 @@
 namespace nm {
 
 void RequestCounter::add(const QString& kind, long long rows, long long nanoseconds) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     RequestCount& c = counts_[kind];
     if (c.kind.isEmpty())
         c.kind = kind;
@@ -15,6 +16,7 @@ void RequestCounter::add(const QString& kind, long long rows, long long nanoseco
 }
 
 std::vector<RequestCount> RequestCounter::byKind() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::vector<RequestCount> list(counts_.cbegin(), counts_.cend());
     std::sort(list.begin(), list.end(), [](const RequestCount& a, const RequestCount& b) {
         return a.requests != b.requests ? a.requests > b.requests : a.kind < b.kind;
@@ -23,6 +25,7 @@ std::vector<RequestCount> RequestCounter::byKind() const {
 }
 
 RequestCount RequestCounter::total() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
     RequestCount t;
     for (const RequestCount& c : counts_) {
         t.requests += c.requests;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace nm {
@@ -19,6 +20,7 @@ struct RequestCount {
     long long nanoseconds = 0;
 };
 
+// Sessions on several threads (a run's workers) count into one counter.
 class RequestCounter {
 public:
     void add(const QString& kind, long long rows, long long nanoseconds);
@@ -27,6 +29,7 @@ public:
     RequestCount total() const;
 
 private:
+    mutable std::mutex mutex_;
     QHash<QString, RequestCount> counts_;
 };
 

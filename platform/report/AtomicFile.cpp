@@ -1,6 +1,7 @@
 #include "platform/report/AtomicFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/OutputCommit.h"
 #include "platform/report/StaleTemporaries.h"
 
 #include <QFile>
@@ -14,9 +15,9 @@ namespace nm {
 
 AtomicFile::AtomicFile(const QString& target) : target_(target) {
     QFileInfo info(target);
-    removeStaleTemporaries(target); // what killed runs left behind
-    // A unique name in the target's folder, so the final rename stays on one device; locked
-    // until the rename, so no other run takes it for a leftover.
+    // A unique name in the target's folder, so the final rename stays on one device; this run's
+    // lock in the folder keeps other runs from taking it for a leftover (and the first
+    // temporary there clears what killed runs left behind).
     try {
         lock_ = std::make_unique<LockedTemporary>(target);
     } catch (const Exception&) {
@@ -37,6 +38,11 @@ void AtomicFile::commit() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
+    // A run that delivers its files together puts this one in place with the others.
+    if (OutputCommit::hold(lock_, QFileInfo(target_).absoluteFilePath())) {
+        done_ = true;
+        return;
+    }
     if (std::rename(QFile::encodeName(temp_).constData(),
                     QFile::encodeName(QFileInfo(target_).absoluteFilePath()).constData()) != 0) {
         const int err = errno;
@@ -45,7 +51,7 @@ void AtomicFile::commit() {
                             .arg(target_, fileErrorCause(err)));
     }
     done_ = true;
-    lock_.reset(); // the lock held the inode that is the target now
+    lock_.reset();
 }
 
 void AtomicFile::discard() noexcept {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
+#include "platform/report/OutputCommit.h"
 #include "platform/report/StaleTemporaries.h"
 
 #include <QFile>
@@ -15,8 +16,8 @@ namespace nm {
 
 ExportFile::ExportFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
     const QFileInfo info(target_);
-    removeStaleTemporaries(target_); // what killed runs left behind
-    // Locked until the rename, so no other run takes it for a leftover.
+    // This run's lock in the folder keeps other runs from taking it for a leftover (and the
+    // first temporary there clears what killed runs left behind).
     try {
         lock_ = std::make_unique<LockedTemporary>(target_);
     } catch (const Exception&) {
@@ -36,6 +37,11 @@ void ExportFile::commit() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
+    // A run that delivers its files together puts this one in place with the others.
+    if (OutputCommit::hold(lock_, target_)) {
+        done_ = true;
+        return;
+    }
     if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) !=
         0) {
         const int error = errno;
@@ -49,6 +55,7 @@ void ExportFile::discard() noexcept {
     if (!done_ && !temp_.isEmpty())
         QFile::remove(temp_);
     done_ = true;
+    lock_.reset();
 }
 
 void ExportFile::fail(const QString& cause) const {

@@ -140,6 +140,16 @@ TEST_F(NmdulmoCli, ExitStatusesOfWrongCommandLinesAndFailures) {
          "No hay empleados para liquidar"},
         {report(out, {QStringLiteral("--base"), path(QStringLiteral("no-existe.sqlite"))}), 1,
          "No existe la base de datos"},
+        // The host's extra parameters hold what the module reads (MOTOR=...), nothing else.
+        {report(out, {QStringLiteral("--parametros"), QStringLiteral("basura")}), 2,
+         "Parámetro desconocido en --parametros: \"basura\" (se espera MOTOR=MSSQL"},
+        {report(out, {QStringLiteral("--parametros"), QStringLiteral("MOTOR=DB2")}), 2,
+         "El motor de --parametros no es válido: \"DB2\""},
+        {report(out, {QStringLiteral("--parametros"), QStringLiteral("MOTOR=ORACLE MOTOR=mssql")}),
+         2, "--parametros nombra dos motores: ORACLE y MSSQL"},
+        {report(out, {QStringLiteral("--parametros"), QStringLiteral("\"AND a.cod_empl > 0\"")}), 2,
+         "La condición \"AND a.cod_empl > 0\" de --parametros no se usa en la línea de comandos; "
+         "use --condicion"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -150,6 +160,38 @@ TEST_F(NmdulmoCli, ExitStatusesOfWrongCommandLinesAndFailures) {
     }
     // Asking for a database that is not there creates none.
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("no-existe.sqlite"))));
+}
+
+// A value the message repeats is cut to about 80 characters, whatever its length; the whole of
+// a 100 KB value is not sent back.
+TEST_F(NmdulmoCli, LongValuesAreCutInTheirMessages) {
+    const QString out = path(QStringLiteral("nada"));
+    const QString large(100000, u'x');
+    const QStringList cases[] = {
+        report(out, {QStringLiteral("--qbe"), large}),
+        report(out, {QStringLiteral("--qbe"),
+                     QStringLiteral("cod_empl|") + large + QStringLiteral("|1")}),
+        report(out, {QStringLiteral("--qbe"), large + QStringLiteral("|=|1")}),
+        report(out, {QStringLiteral("--desde"), large}),
+        report(out, {QStringLiteral("--formatos"), large}),
+        report(out, {QStringLiteral("--parametros"), large}),
+        report(out, {QStringLiteral("--") + large}),
+        {large},
+    };
+    for (const QStringList& args : cases) {
+        const Result r = nmdulmo(args);
+        SCOPED_TRACE(r.err.left(200).toStdString());
+        EXPECT_EQ(r.codigo, 2);
+        EXPECT_LT(r.err.size(), 400);
+        EXPECT_TRUE(r.err.contains(
+            QRegularExpression(QStringLiteral("x{70,79}… \\(100\\.00[0-9] caracteres\\)"))));
+    }
+    // Accepted as the host takes it: any letter case.
+    const Result motor =
+        nmdulmo(report(path(QStringLiteral("motor")),
+                       {QStringLiteral("--parametros"), QStringLiteral("MOTOR=oracle"),
+                        QStringLiteral("--silencioso")}));
+    EXPECT_EQ(motor.codigo, 0) << motor.err.toStdString();
 }
 
 // A folder the run cannot write into is refused before the session starts, not after the
