@@ -27,12 +27,29 @@ if(NMDULMO_HELP2MAN AND NOT NMDULMO_SANITIZE AND TARGET nmdulmo AND TARGET nmhos
             set(_nombre "programa anfitrión del módulo de liquidación final de contratos")
         endif()
         set(_man ${CMAKE_BINARY_DIR}/paquete/${_programa}.1)
+        # The name goes in an include file: help2man reads those in the locale's encoding
+        # (-L C.UTF-8), while a --name argument would come out encoded twice.
+        file(WRITE ${CMAKE_BINARY_DIR}/paquete/${_programa}-nombre.h2m
+             "[NAME]\n${_programa} \\- ${_nombre}\n")
+        set(_incluir --include=${CMAKE_BINARY_DIR}/paquete/${_programa}-nombre.h2m)
+        set(_pasos)
+        if(_programa STREQUAL "nmdulmo")
+            # Every command's options as well, not only the list of commands.
+            set(_h2m ${CMAKE_BINARY_DIR}/paquete/nmdulmo-comandos.h2m)
+            list(APPEND _incluir --include=${_h2m})
+            set(_pasos COMMAND ${CMAKE_COMMAND} -DPROGRAMA=$<TARGET_FILE:nmdulmo> -DSALIDA=${_h2m}
+                               -P ${_paquete}/ayuda-comandos.cmake)
+        endif()
         add_custom_command(OUTPUT ${_man}.gz
+            ${_pasos}
+            # Run by its name through PATH, so that its usage line says "nmhost", not the
+            # build folder's path.
             COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                    ${NMDULMO_HELP2MAN} --no-info --section=1 --name=${_nombre}
-                    --output=${_man} $<TARGET_FILE:${_programa}>
+                    "PATH=$<TARGET_FILE_DIR:${_programa}>:$ENV{PATH}"
+                    ${NMDULMO_HELP2MAN} --locale=C.UTF-8 --no-info --section=1 ${_incluir}
+                    --output=${_man} ${_programa}
             COMMAND ${NMDULMO_GZIP} -9nf ${_man}
-            DEPENDS ${_programa}
+            DEPENDS ${_programa} ${_paquete}/ayuda-comandos.cmake
             COMMENT "Página de manual de ${_programa} (help2man)")
         list(APPEND _paquete_archivos ${_man}.gz)
         install(FILES ${_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
