@@ -36,7 +36,15 @@ void TFrmNmDulmo::mostrarReporte(PreparedReport& report, const QString& nombre) 
         alMostrarReporte(report, nombre);
         return;
     }
-    PreviewDialog::showModal(std::move(report), this);
+    // Export proposes "liquidacion-<empresa>-<aaaammdd>" (the run's final date), so the
+    // files of two companies or two runs do not take each other's name.
+    const QString nombreArchivo =
+        QStringLiteral("%1-%2-%3")
+            .arg(nombre == u"frxReport3" ? QStringLiteral("liquidacion")
+                                         : QStringLiteral("errores"))
+            .arg(Application().Tag())
+            .arg(toQDate(datos_.Corrida.gDtFecFinal).toString(QStringLiteral("yyyyMMdd")));
+    PreviewDialog::showModal(std::move(report), this, nombreArchivo);
 }
 
 void TFrmNmDulmo::BitBtnProceso() {

@@ -15,6 +15,7 @@ PACKAGES=(
     poppler-utils unzip dpkg-dev qpdf
     python3-openpyxl libreoffice-calc-nogui libreoffice-writer-nogui
     xvfb xauth
+    help2man lintian
     qt6-translations-l10n
 )
 

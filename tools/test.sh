@@ -34,7 +34,7 @@ summary=()
 # end to end), once more on their own so that their count shows in the summary. ctest above has
 # run them already.
 odbc_step() {
-    local preset="$1" dir="build/$1/tests" out passed failed skipped total=0 ok=0 bad=0 skip=0 rc=0
+    local preset="$1" dir="build/$1/tests" out ran passed failed skipped total=0 ok=0 bad=0 skip=0 rc=0
     if [ -z "${NMDULMO_ODBC_DSN:-}" ]; then
         summary+=("${preset} ODBC: sin origen de datos ODBC (odbc-postgresql), no se probó")
         [ -n "${CI:-}" ] && return 1
@@ -45,15 +45,18 @@ odbc_step() {
         out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" "$dir/${t%%:*}" \
             --gtest_filter="${t#*:}" --gtest_brief=1 2>&1) || rc=1
         printf '%s\n' "$out" | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' || true
+        # gtest's brief output ends "[  SKIPPED ] 1 test." (the full one adds ", listed below:")
+        # and has no count of failures at all: those are what ran less what passed or skipped.
+        ran=$(printf '%s\n' "$out" | sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*$/\1/p')
         passed=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p')
-        failed=$(printf '%s\n' "$out" | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:$/\1/p')
-        skipped=$(printf '%s\n' "$out" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p')
+        skipped=$(printf '%s\n' "$out" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?\(\.\|, listed below:\)$/\1/p')
+        failed=$((${ran:-0} - ${passed:-0} - ${skipped:-0}))
         ok=$((ok + ${passed:-0}))
-        bad=$((bad + ${failed:-0}))
+        bad=$((bad + failed))
         skip=$((skip + ${skipped:-0}))
     done
     total=$((ok + bad + skip))
-    summary+=("${preset} ODBC sobre PostgreSQL (reporte con MOTOR=ORACLE): ${ok} de ${total} pruebas pasaron, ${bad} fallaron, ${skip} omitidas")
+    summary+=("${preset} ODBC sobre PostgreSQL (reporte con MOTOR=ORACLE): ${ok} de ${total} pruebas pasaron, ${bad} fallaron, ${skip} $([ "$skip" -eq 1 ] && echo omitida || echo omitidas)")
     [ "$rc" -ne 0 ] || [ "$bad" -ne 0 ] || [ "$total" -eq 0 ] && return 1
     return 0
 }

@@ -252,15 +252,15 @@ struct SalidasLiquidacion {
             for (size_t i = 0; i < sinks.size(); ++i) {
                 const bool separado = sinks[i].get() == hiloSeparados;
                 const QString ruta = separado ? QString() : rutas[qsizetype(i)];
-                progress.begin(separado ? QStringLiteral("PDF por contrato")
-                                        : QFileInfo(ruta).fileName());
+                progress.beginClosing(separado ? QStringLiteral("PDF por contrato")
+                                               : QFileInfo(ruta).fileName());
                 sinks[i]->finish(report);
                 progress.end(separado ? QStringLiteral("%1 archivos en %2")
                                             .arg(QLocale(QLocale::Spanish, QLocale::Colombia)
                                                      .toString(separados->filesWritten()),
                                                  carpetaSeparados)
-                                      : QStringLiteral("%1, %2").arg(
-                                            ruta, sizeText(OutputCommit::size(ruta))));
+                                      : QStringLiteral("escrito durante la preparación; %1, %2")
+                                            .arg(ruta, sizeText(OutputCommit::size(ruta))));
             }
         } catch (...) {
             abandonar();

@@ -24,13 +24,6 @@ bool isHelp(const QString& a) {
     return a == u"help" || a == u"ayuda" || a == u"--help" || a == u"-h" || a == u"--ayuda";
 }
 
-const nm::cli::Command* findCommand(const QString& name) {
-    for (const nm::cli::Command& c : nm::cli::commands())
-        if (name == QLatin1String(c.name))
-            return &c;
-    return nullptr;
-}
-
 int usageError(QTextStream& err, const QString& where, const QString& message,
                const QString& hint) {
     err << where << ": " << message << '\n' << hint << '\n';
@@ -77,7 +70,7 @@ int main(int argc, char** argv) {
             out << nm::cli::generalHelp();
             return nm::cli::kExitOk;
         }
-        if (const nm::cli::Command* c = findCommand(args[1])) {
+        if (const nm::cli::Command* c = nm::cli::findCommand(args[1])) {
             out << nm::cli::commandHelp(*c);
             return nm::cli::kExitOk;
         }
@@ -87,7 +80,7 @@ int main(int argc, char** argv) {
             general);
     }
     const QString name = args.takeFirst();
-    const nm::cli::Command* command = findCommand(name);
+    const nm::cli::Command* command = nm::cli::findCommand(name);
     if (command == nullptr)
         return usageError(err, QStringLiteral("nmdulmo"),
                           (name.startsWith(u'-') ? QStringLiteral("opción desconocida \"%1\"")

@@ -45,7 +45,7 @@ protected:
     // A report run of the whole demo company in 2019; `extra` adds or repeats options (the
     // later value of an option wins).
     static QStringList report(const QString& out, const QStringList& extra = {}) {
-        return QStringList{QStringLiteral("report"),
+        return QStringList{QStringLiteral("reporte"),
                            QStringLiteral("--base"),
                            db(),
                            QStringLiteral("--empresa"),
@@ -71,20 +71,31 @@ TEST_F(NmdulmoCli, HelpAndVersionSucceedAndListTheExitStatuses) {
     EXPECT_EQ(version.codigo, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("nmdulmo "))) << version.out.toStdString();
 
-    for (const QString& command :
-         {QStringLiteral("report"), QStringLiteral("demo-db"), QStringLiteral("init-db")}) {
-        SCOPED_TRACE(command.toStdString());
+    // The Spanish names, and the earlier English ones as aliases of the same command.
+    const Result general = nmdulmo({QStringLiteral("--help")});
+    const std::pair<const char*, const char*> names[] = {
+        {"reporte", "report"}, {"base-demo", "demo-db"}, {"crear-base", "init-db"}};
+    for (const auto& [spanish, english] : names) {
+        SCOPED_TRACE(spanish);
+        const QString command = QString::fromUtf8(spanish);
         const Result help = nmdulmo({command, QStringLiteral("--help")});
         EXPECT_EQ(help.codigo, 0) << help.err.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Uso: nmdulmo ") + command));
         EXPECT_TRUE(help.out.contains(QStringLiteral("Códigos de salida:")));
         EXPECT_TRUE(help.out.contains(QStringLiteral("  2  uso incorrecto")));
+        const QString alias = QString::fromUtf8(english);
+        EXPECT_TRUE(help.out.contains(QStringLiteral("nombre anterior: nmdulmo ") + alias));
+        EXPECT_EQ(nmdulmo({alias, QStringLiteral("--help")}).out, help.out);
+        EXPECT_EQ(nmdulmo({QStringLiteral("help"), alias}).out, help.out);
+        EXPECT_TRUE(general.out.contains(QStringLiteral("  ") + command + u' '));
+        EXPECT_TRUE(general.out.contains(alias + QStringLiteral(" = ") + command));
     }
-    const Result help = nmdulmo({QStringLiteral("report"), QStringLiteral("--help")});
+    EXPECT_TRUE(general.out.contains(QStringLiteral("  verificar ")));
+    const Result help = nmdulmo({QStringLiteral("reporte"), QStringLiteral("--help")});
     for (const char* option : {"--base ARCHIVO", "--salida CARPETA", "--silencioso",
                                "--estadisticas", "--protocolo", "--out = --salida"})
         EXPECT_TRUE(help.out.contains(QString::fromUtf8(option))) << option;
-    const Result demoHelp = nmdulmo({QStringLiteral("demo-db"), QStringLiteral("-h")});
+    const Result demoHelp = nmdulmo({QStringLiteral("base-demo"), QStringLiteral("-h")});
     for (const char* option : {"--contratos N", "--semilla S", "--forzar", "--contracts = "})
         EXPECT_TRUE(demoHelp.out.contains(QString::fromUtf8(option))) << option;
 }
@@ -241,14 +252,20 @@ TEST_F(NmdulmoCli, InitAndDemoDbKeepAnExistingFileUnlessForced) {
     // The Spanish names and the English ones give the same demo company.
     const QString a = path(QStringLiteral("a.sqlite")), b = path(QStringLiteral("b.sqlite"));
     const Result spanish =
-        nmdulmo({QStringLiteral("demo-db"), a, QStringLiteral("--contratos"), QStringLiteral("21"),
-                 QStringLiteral("--semilla"), QStringLiteral("7")});
+        nmdulmo({QStringLiteral("base-demo"), a, QStringLiteral("--contratos"),
+                 QStringLiteral("21"), QStringLiteral("--semilla"), QStringLiteral("7")});
     const Result english =
         nmdulmo({QStringLiteral("demo-db"), b, QStringLiteral("--contracts"), QStringLiteral("21"),
                  QStringLiteral("--seed"), QStringLiteral("7")});
     ASSERT_EQ(spanish.codigo, 0) << spanish.err.toStdString();
     ASSERT_EQ(english.codigo, 0) << english.err.toStdString();
     EXPECT_TRUE(spanish.out.contains(QStringLiteral("21 contratos, semilla 7")));
+    // Figures with a decimal comma, as everywhere else.
+    EXPECT_TRUE(spanish.out.contains(QRegularExpression(QStringLiteral("Tiempo: \\d+,\\d\\d s\n"))))
+        << spanish.out.toStdString();
+    EXPECT_TRUE(
+        spanish.out.contains(QRegularExpression(QStringLiteral("Tamaño: \\d+,\\d [KM]B\n"))))
+        << spanish.out.toStdString();
     EXPECT_EQ(
         spanish.out.section(QStringLiteral("Tabla"), 1).section(QStringLiteral("Tiempo"), 0, 0),
         english.out.section(QStringLiteral("Tabla"), 1).section(QStringLiteral("Tiempo"), 0, 0));
@@ -282,6 +299,15 @@ TEST_F(NmdulmoCli, PlainProgressLinesAndTheLastLineNamesTheErrorReport) {
             << phase << "\n"
             << r.err.toStdString();
     }
+    // The settlement's files were written while the pages were prepared: their lines say so,
+    // and that their phase only closed them.
+    const QString pdfLine = *std::find_if(lines.cbegin(), lines.cend(), [](const QString& l) {
+        return l.startsWith(QStringLiteral("liquidacion.pdf: "));
+    });
+    EXPECT_TRUE(pdfLine.startsWith(QStringLiteral("liquidacion.pdf: cerrado en ")))
+        << pdfLine.toStdString();
+    EXPECT_TRUE(pdfLine.contains(QStringLiteral("(escrito durante la preparación; ")))
+        << pdfLine.toStdString();
     const QString last = lines.isEmpty() ? QString() : lines.last();
     const QString errores = QDir(out).filePath(QStringLiteral("errores.pdf"));
     EXPECT_TRUE(
