@@ -39,7 +39,8 @@ struct Cola {
     std::deque<std::unique_ptr<Tramo>> pendientes;
     std::map<int, std::unique_ptr<TramoHecho>> hechos;
     bool cerrada = false;
-    std::exception_ptr falloTrabajador; // a worker that could not start
+    int vivos = 0;                      // workers started and not failed to start
+    std::exception_ptr falloTrabajador; // why the last one that could not start did not
     std::atomic<bool> cancelar{false};
 };
 
@@ -48,10 +49,11 @@ void trabajar(Cola& cola, const ContextoCorrida& contexto) {
     try {
         trabajador = std::make_unique<TrabajadorCorrida>(contexto);
     } catch (...) {
+        // A server that takes fewer sessions than workers leaves the run to the others; the
+        // run fails only when no worker could start.
         const std::lock_guard<std::mutex> lock(cola.m);
-        if (!cola.falloTrabajador)
-            cola.falloTrabajador = std::current_exception();
-        cola.cancelar = true;
+        cola.falloTrabajador = std::current_exception();
+        --cola.vivos;
         cola.cambio.notify_all();
         return;
     }
@@ -190,6 +192,7 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
     };
 
     try {
+        cola.vivos = hilos;
         for (int i = 0; i < hilos; ++i)
             trabajadores.emplace_back(trabajar, std::ref(cola), std::cref(contexto));
         maestro.first();
@@ -210,8 +213,7 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
             std::unique_ptr<TramoHecho> listo;
             {
                 std::unique_lock<std::mutex> lock(cola.m);
-                cola.cambio.wait(lock,
-                                 [&] { return cola.hechos.count(hecho) || cola.falloTrabajador; });
+                cola.cambio.wait(lock, [&] { return cola.hechos.count(hecho) || cola.vivos == 0; });
                 if (!cola.hechos.count(hecho))
                     std::rethrow_exception(cola.falloTrabajador);
                 listo = std::move(cola.hechos[hecho]);

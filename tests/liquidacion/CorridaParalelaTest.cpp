@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -110,6 +112,22 @@ TEST(CorridaParalela, SameReportsAsOneThreadOnPostgresAndOdbc) {
                                entorno.base} +
                        usuario + kPeriodo,
                    dir.filePath(QStringLiteral("pg")), {2, 8});
+    // A user the server lets open three sessions: the workers that get one do the run.
+    QSqlDatabase admin = entorno.conexionQt(QStringLiteral("corrida-paralela-admin"));
+    ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
+    for (const char* sentencia :
+         {"do $$ begin if not exists (select 1 from pg_roles where rolname = 'nm_limitado') then "
+          "create role nm_limitado login connection limit 3; end if; end $$",
+          "grant select on all tables in schema public to nm_limitado"})
+        ASSERT_TRUE(admin.exec(QString::fromLatin1(sentencia)).lastError().type() ==
+                    QSqlError::NoError);
+    admin.close();
+    mismosInformes(QStringList{QStringLiteral("report"), QStringLiteral("--protocol"),
+                               QStringLiteral("PSQL"), QStringLiteral("--server"),
+                               entorno.parametros().server, QStringLiteral("--base"), entorno.base,
+                               QStringLiteral("--user"), QStringLiteral("nm_limitado")} +
+                       kPeriodo,
+                   dir.filePath(QStringLiteral("pg-limitado")), {8});
     mismosInformes(QStringList{QStringLiteral("report"), QStringLiteral("--protocol"),
                                QStringLiteral("ODBC"), QStringLiteral("--base"), origen.alias,
                                QStringLiteral("--parametros"), QStringLiteral("MOTOR=ORACLE")} +
