@@ -28,7 +28,7 @@ namespace nm {
 namespace {
 
 // Finished pages that may wait for the writer: the memory of the run stays flat.
-constexpr size_t kPendientes = 64;
+constexpr size_t kPendientes = 16;
 
 void num(QByteArray& out, double v) {
     char buf[32];
