@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -110,12 +111,13 @@ void AnticipoAppServer::anticipar(const QString& provider, const QString& statem
                                   const std::vector<std::vector<BoundParam>>& paramSets,
                                   const std::vector<ColumnDesc>& wanted) {
     std::vector<QByteArray> claves;
+    QSet<QByteArray> vistas;
     std::vector<std::vector<BoundParam>> nuevos;
     for (const auto& params : paramSets) {
         QByteArray clave = claveConsulta(provider, statement, params, wanted);
-        if (consultas_.contains(clave) ||
-            std::find(claves.begin(), claves.end(), clave) != claves.end())
+        if (consultas_.contains(clave) || vistas.contains(clave))
             continue;
+        vistas.insert(clave);
         claves.push_back(std::move(clave));
         nuevos.push_back(params);
     }
@@ -135,12 +137,13 @@ void AnticipoAppServer::anticipar(const QString& provider, const QString& statem
 void AnticipoAppServer::anticiparLlamadas(const QString& method,
                                           const std::vector<std::vector<Variant>>& argSets) {
     std::vector<QByteArray> claves;
+    QSet<QByteArray> vistas;
     std::vector<std::vector<Variant>> nuevos;
     for (const auto& args : argSets) {
         QByteArray clave = claveLlamada(method, args);
-        if (llamadas_.contains(clave) ||
-            std::find(claves.begin(), claves.end(), clave) != claves.end())
+        if (llamadas_.contains(clave) || vistas.contains(clave))
             continue;
+        vistas.insert(clave);
         claves.push_back(std::move(clave));
         nuevos.push_back(args);
     }
