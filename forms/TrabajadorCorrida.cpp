@@ -2,6 +2,8 @@
 
 #include "data/DNmDulmo.h"
 #include "data/FormaLiquidacion.h"
+#include "forms/AnticipoAppServer.h"
+#include "forms/AnticipoTramo.h"
 #include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "util/AbrirQuery.h"
 
+#include <QString>
 #include <optional>
 
 namespace nm {
@@ -35,7 +38,12 @@ public:
         general_.SetProviderName(QStringLiteral("DtsPGeneral"));
         general_.SetRemoteServer(&conexion_);
     }
-    RemoteServer& DCOMCnction() override { return conexion_; }
+    // What the data module's requests go through from now on (before it is bound).
+    void usarServidor(RemoteServer& servidor) {
+        servidor_ = &servidor;
+        general_.SetRemoteServer(&servidor);
+    }
+    RemoteServer& DCOMCnction() override { return *servidor_; }
     SDCOMConnection& conexion() { return conexion_; }
     TClientDataSet& QryGeneral() override { return general_; }
     int empresaItemIndex() const override { return c_.empresaIndice; }
@@ -55,8 +63,19 @@ public:
 private:
     const ContextoCorrida& c_;
     SDCOMConnection conexion_;
+    RemoteServer* servidor_ = &conexion_;
     TClientDataSet general_{QStringLiteral("QryGeneral")};
 };
+
+// Asking ahead pays where every request is a round trip to a server: PostgreSQL's batch is one.
+// SQLite answers in-process, and ODBC's batch is one request after another.
+// NMDULMO_ANTICIPO=1 or 0 forces the choice, for the benchmarks.
+bool conAnticipo(SDCOMConnection& conexion) {
+    const QByteArray forzado = qgetenv("NMDULMO_ANTICIPO");
+    if (!forzado.isEmpty())
+        return forzado != "0";
+    return conexion.driverName() == QLatin1String("POSTGRES");
+}
 
 // The concept lines of the contracts at hand, answered from memory: the run read them once for
 // the whole working set. The worker's concept query opens on it.
@@ -136,12 +155,15 @@ struct TrabajadorCorrida::Impl {
     FormaTrabajador forma;
     LineasDelTramo lineas;
     std::optional<ReadSnapshot> lectura;
+    std::optional<AnticipoAppServer> anticipo;
     TDtmNmDulmo datos;
+    std::optional<AnticipoTramo> prediccion;
     ReportesNmDulmo reportes;
     std::optional<RegistrosDelTramo> registros;
 
     explicit Impl(const ContextoCorrida& contexto)
-        : c(contexto), forma(contexto), lineas(contexto.columnasLineas), datos(&forma),
+        : c(contexto), forma(contexto), lineas(contexto.columnasLineas),
+          anticipo(std::in_place, forma.conexion()), datos((elegirServidor(), &forma)),
           reportes(datos) {
         forma.conexion().open();
         lectura.emplace(forma.conexion().appServer(), c.instantanea);
@@ -166,6 +188,21 @@ struct TrabajadorCorrida::Impl {
         engine.setFixedClock(c.ahora);
         registros.emplace(*engine.dataset(QStringLiteral("QryEmpleado")));
         engine.setDataset(QStringLiteral("QryEmpleado"), &*registros);
+        if (anticipo)
+            prediccion.emplace(c, datos);
+    }
+
+    ~Impl() {
+        if (anticipo)
+            sumarAciertosAnticipo(anticipo->aciertos());
+    }
+
+    // Before the data module binds its queries to the form's server.
+    void elegirServidor() {
+        if (conAnticipo(forma.conexion()))
+            forma.usarServidor(*anticipo);
+        else
+            anticipo.reset();
     }
 
     void cargar(const Tramo& t) {
@@ -202,6 +239,8 @@ std::unique_ptr<TramoHecho> TrabajadorCorrida::preparar(const Tramo& tramo,
     auto hecho = std::make_unique<TramoHecho>();
     try {
         d->cargar(tramo);
+        if (d->prediccion)
+            d->prediccion->anticipar(tramo, *d->anticipo);
         Recolector recolector(hecho->paginas);
         d->reportes.prepararLiquidacion(
             {&recolector}, false,

@@ -10,6 +10,7 @@
 #include "data/Auditoria.h"
 #include "data/DNmDulmo.h"
 #include "data/Progreso.h"
+#include "forms/AnticipoAppServer.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
 #include "liquidacion/ApendiceAuditoria.h"
@@ -402,6 +403,11 @@ int runReport(const Arguments& args) {
     stats.phases = progress.phases();
     stats.total = peticiones->total();
     stats.requests = peticiones->byKind();
+    const AciertosAnticipo anticipo = aciertosAnticipo();
+    stats.ahead = anticipo.anticipadas;
+    stats.aheadUsed = anticipo.usadas;
+    stats.aheadHits = anticipo.aciertos;
+    stats.aheadMisses = anticipo.fallos;
     stats.nanoseconds = corridaTimer.nsecsElapsed();
     if (o.estadisticas) {
         QTextStream out(stdout);

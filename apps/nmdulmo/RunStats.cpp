@@ -44,6 +44,11 @@ QString statsText(const RunStats& s) {
     if (s.contracts > 0)
         t += row(QStringLiteral("Viajes por contrato"),
                  locale().toString(static_cast<double>(s.total.roundTrips) / s.contracts, 'f', 2));
+    if (s.ahead > 0)
+        t += row(QStringLiteral("Pedidas por adelantado"),
+                 QStringLiteral("%1 (usadas %2; de memoria %3, al servidor %4)")
+                     .arg(number(s.ahead), number(s.aheadUsed), number(s.aheadHits),
+                          number(s.aheadMisses)));
     if (!s.requests.empty()) {
         qsizetype width = QStringLiteral("Peticiones por clase").size();
         for (const RequestCount& r : s.requests)
