@@ -14,9 +14,11 @@
 #include "platform/core/TDateTime.h"
 #include "platform/core/Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nm {
@@ -138,6 +140,10 @@ private:
     void crearLocales();
     void conectarEventos();
     TClientDataSet* nuevaConsulta(const QString& name);
+
+    // The position and leaving-reason names the listing's rows showed, by field and code: each
+    // code is asked of the server once per listing, not once per run of rows that share it.
+    QHash<QString, std::optional<QString>> nombresListado_;
 
     FormaLiquidacion* forma_ = nullptr;
     std::vector<std::unique_ptr<TClientDataSet>> datasets_;

@@ -30,6 +30,8 @@ namespace {
 // A run of contracts is worth a worker's while from this many on; below, one thread prepares all.
 constexpr int kTramoMinimo = 8;
 constexpr int kTramoMaximo = 32;
+// On a server each run's lookups are asked ahead in a few round trips: longer runs take fewer.
+constexpr int kTramoServidor = 64;
 
 // Between the run and its workers: the runs of contracts waiting, the ones prepared, and how
 // the run ends.
@@ -140,7 +142,9 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
     contexto.qbeTag = forma.qbeTag();
 
     // Enough runs for the workers to share the work evenly, each long enough to be worth it.
-    const int tamano = std::clamp(registros / (hilos * 8), kTramoMinimo, kTramoMaximo);
+    const int maximo =
+        conexion.driverName() == QLatin1String("POSTGRES") ? kTramoServidor : kTramoMaximo;
+    const int tamano = std::clamp(registros / (hilos * 8), kTramoMinimo, maximo);
     // Runs read ahead of the one being put in place: memory stays flat whatever the working set.
     const int ventana = hilos + 1;
 
