@@ -4,26 +4,47 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <mutex>
 
 namespace nm {
+
+struct RequestLog::Shared {
+    std::mutex mutex;
+    QFile file;
+    QHash<QString, int> ids;
+};
+
+RequestLog::Shared& RequestLog::shared() {
+    static Shared s;
+    return s;
+}
 
 RequestLog::RequestLog() {
     const QString path = qEnvironmentVariable("NMDULMO_REGISTRO_SQL");
     if (path.isEmpty())
         return;
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw EDatabaseError(
-            QStringLiteral("No se pudo abrir el registro de consultas \"%1\"").arg(path));
+    Shared& s = shared();
+    const std::lock_guard lock(s.mutex);
+    if (!s.file.isOpen()) {
+        s.file.setFileName(path);
+        if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw EDatabaseError(
+                QStringLiteral("No se pudo abrir el registro de consultas \"%1\"").arg(path));
+    }
+    on_ = true;
 }
 
 void RequestLog::write(const QString& text, const QVariantList& values) {
-    if (!file_.isOpen())
+    if (!on_)
         return;
-    auto it = ids_.find(text);
-    if (it == ids_.end()) {
-        it = ids_.insert(text, static_cast<int>(ids_.size()) + 1);
-        file_.write("T " + QByteArray::number(*it) + ' ' + text.toUtf8().toBase64() + '\n');
+    Shared& s = shared();
+    const std::lock_guard lock(s.mutex);
+    auto it = s.ids.find(text);
+    if (it == s.ids.end()) {
+        it = s.ids.insert(text, static_cast<int>(s.ids.size()) + 1);
+        s.file.write("T " + QByteArray::number(*it) + ' ' + text.toUtf8().toBase64() + '\n');
     }
     QByteArray line = "Q " + QByteArray::number(*it);
     for (const QVariant& v : values) {
@@ -56,7 +77,7 @@ void RequestLog::write(const QString& text, const QVariantList& values) {
             line += "s:" + v.toString().toUtf8().toBase64();
         }
     }
-    file_.write(line + '\n');
+    s.file.write(line + '\n');
 }
 
 } // namespace nm

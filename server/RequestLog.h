@@ -18,8 +18,11 @@ public:
     void write(const QString& text, const QVariantList& values);
 
 private:
-    QFile file_;
-    QHash<QString, int> ids_;
+    // One log for the process: a run's workers each have a session, and their lines and
+    // statement numbers must not mix.
+    struct Shared;
+    static Shared& shared();
+    bool on_ = false;
 };
 
 } // namespace nm
