@@ -1,14 +1,34 @@
-# nm_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest binary per layer; it runs on the offscreen platform so that widget tests
-# need no display.
+include(GoogleTest)
+
+# nm_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>]
+#             [FIXTURES_REQUIRED <fixtures...>])
+# One GoogleTest binary per layer. ctest sees each of its tests on its own, named
+# <binary>.<Suite>.<Test>, so that a failure names its test and `ctest -R` picks single tests.
+# The list is read from the binary after each build (--gtest_list_tests: no test runs, no display
+# is opened). Each test runs on the offscreen platform so that widget tests need no display; the
+# PostgreSQL and ODBC variables pass through from the environment ctest runs in.
 function(nm_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
-        TIMEOUT 600)
+    gtest_discover_tests(${name}
+        TEST_PREFIX ${name}.
+        TEST_LIST ${name}_TESTS
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${name} TIMEOUT 600)
+    # The properties that are lists (gtest_discover_tests would split them) are set by a file
+    # ctest reads after the list of the binary's tests.
+    set(_env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ${T_ENVIRONMENT})
+    set(_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${_file}
+        "if(${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+        "    ENVIRONMENT [==[${_env}]==]\n")
+    if(T_FIXTURES_REQUIRED)
+        file(APPEND ${_file} "    FIXTURES_REQUIRED [==[${T_FIXTURES_REQUIRED}]==]\n")
+    endif()
+    file(APPEND ${_file} "  )\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
 endfunction()
 
 # nm_add_subdirectories(<dirs...>): adds each folder of the current source dir that holds a
