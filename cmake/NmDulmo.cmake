@@ -31,12 +31,14 @@ function(nm_add_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
 endfunction()
 
-# nm_add_subdirectories(<dirs...>): adds each folder of the current source dir that holds a
-# CMakeLists.txt, in the order given.
+# nm_add_subdirectories(<dirs...>): adds each folder of the current source dir, in the order
+# given. A folder without a CMakeLists.txt stops the configuration: a layer must not drop out of
+# the build unnoticed.
 macro(nm_add_subdirectories)
     foreach(_nm_dir ${ARGN})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_nm_dir}/CMakeLists.txt)
-            add_subdirectory(${_nm_dir})
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_nm_dir}/CMakeLists.txt)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${_nm_dir} has no CMakeLists.txt")
         endif()
+        add_subdirectory(${_nm_dir})
     endforeach()
 endmacro()
