@@ -2,13 +2,13 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/StaleTemporaries.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace nm {
 
@@ -33,13 +33,7 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::commit() {
     if (done_)
         return;
-    // The temporary file is private to its owner; the export gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
-    if (std::rename(QFile::encodeName(temp_).constData(),
-                    QFile::encodeName(QFileInfo(target_).absoluteFilePath()).constData()) != 0) {
-        const int err = errno;
+    if (const int err = sys::publish(temp_, QFileInfo(target_).absoluteFilePath())) {
         discard();
         throw Exception(QStringLiteral("No se puede crear el archivo '%1': %2")
                             .arg(target_, fileErrorCause(err)));
@@ -82,8 +76,10 @@ QString fileErrorCause(int err) {
     switch (err) {
     case ENOSPC:
         return QStringLiteral("no queda espacio en el disco");
+#ifdef EDQUOT // POSIX's, not the C library's
     case EDQUOT:
         return QStringLiteral("se agotó la cuota de disco del usuario");
+#endif
     case EACCES:
     case EPERM:
         return QStringLiteral("permiso denegado");

@@ -3,13 +3,13 @@
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
 #include "platform/report/StaleTemporaries.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace nm {
 
@@ -32,13 +32,7 @@ ExportFile::~ExportFile() {
 }
 
 void ExportFile::commit() {
-    // The temporary file is private to its owner; the export gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
-    if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) !=
-        0) {
-        const int error = errno;
+    if (const int error = sys::publish(temp_, target_)) {
         discard();
         fail(systemCause(error));
     }

@@ -1,19 +1,12 @@
 #include "platform/report/StaleTemporaries.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace nm {
 
@@ -27,30 +20,21 @@ QString prefixOf(const QFileInfo& target) {
 
 LockedTemporary::LockedTemporary(const QString& target) {
     const QFileInfo info(target);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + prefixOf(info) +
-                                           QStringLiteral("XXXXXX"));
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    // Locked at once: a cleanup that comes in between finds the file too young to touch.
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
-        if (fd_ >= 0) {
-            ::unlink(pattern.constData());
-            ::close(fd_);
-        }
+    path_ = info.absolutePath() + QLatin1Char('/') + prefixOf(info) + QStringLiteral("XXXXXX");
+    file_ = sys::createLockedTemporary(path_);
+    if (file_ == sys::kNoFile)
         throw Exception(
             QStringLiteral("No se puede escribir en la carpeta '%1'").arg(info.absolutePath()));
-    }
-    path_ = QFile::decodeName(pattern);
 }
 
 LockedTemporary::~LockedTemporary() {
-    if (fd_ >= 0)
-        ::close(fd_); // the lock goes with the descriptor
+    sys::closeFile(file_); // the lock goes with the file
 }
 
 int removeStaleTemporaries(const QString& target, int minimumAgeSeconds) {
     const QFileInfo info(target);
     const QString prefix = prefixOf(info);
-    // mkostemp's six letters and digits, nothing more.
+    // The six letters and digits of a unique name, nothing more.
     const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(prefix) +
                                   QStringLiteral("[A-Za-z0-9]{6}$"));
     const QDir dir(info.absolutePath());
@@ -60,22 +44,8 @@ int removeStaleTemporaries(const QString& target, int minimumAgeSeconds) {
     for (const QString& name : names) {
         if (!ours.match(name).hasMatch())
             continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue; // gone already, a link, or not ours to read
-        struct stat held {};
-        struct stat now {};
-        const bool leftover = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                              held.st_uid == ::geteuid() && held.st_nlink == 1 &&
-                              std::time(nullptr) - held.st_mtime > minimumAgeSeconds &&
-                              ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                              // Still the file that was checked under that name.
-                              ::lstat(path.constData(), &now) == 0 && now.st_dev == held.st_dev &&
-                              now.st_ino == held.st_ino;
-        if (leftover && ::unlink(path.constData()) == 0)
+        if (sys::removeIfUnlocked(dir.filePath(name), minimumAgeSeconds))
             ++removed;
-        ::close(fd);
     }
     return removed;
 }

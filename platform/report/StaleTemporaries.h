@@ -1,8 +1,10 @@
 #pragma once
 // The temporaries of atomic writes: ".<name>.XXXXXX" beside the target, each held under an
-// exclusive lock (flock) by the writer for as long as it writes and renames. A run that is killed
-// drops its lock with its life, so a temporary that nobody holds is a leftover of a dead run and
-// may go; one that is locked belongs to a live run and stays.
+// exclusive lock (platform/report/SystemFiles.h) by the writer for as long as it writes and
+// renames. A run that is killed drops its lock with its life, so a temporary that nobody holds is
+// a leftover of a dead run and may go; one that is locked belongs to a live run and stays.
+
+#include "platform/report/SystemFiles.h"
 
 #include <QString>
 
@@ -22,7 +24,7 @@ public:
 
 private:
     QString path_;
-    int fd_ = -1;
+    sys::FileHandle file_ = sys::kNoFile;
 };
 
 // Removes the leftover temporaries of `target` (".<name>.XXXXXX" in its folder): regular files
