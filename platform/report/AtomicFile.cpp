@@ -72,6 +72,15 @@ void writeAtomically(const QString& target, const QByteArray& bytes) {
     });
 }
 
+int closeWritten(std::FILE*& out) noexcept {
+    std::FILE* f = out;
+    out = nullptr;
+    int err = std::fflush(f) != 0 ? errno : 0;
+    if (std::fclose(f) != 0 && !err)
+        err = errno;
+    return err;
+}
+
 QString fileErrorCause(int err) {
     switch (err) {
     case ENOSPC:

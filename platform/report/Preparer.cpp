@@ -79,13 +79,7 @@ Preparer::Preparer(ReportEngine& engine, std::vector<PageSink*> sinks, bool keep
 PreparedReport Preparer::run() {
     const PageSettings& p = t_.page;
     out_.name = t_.name;
-    out_.pageWidth = p.width;
-    out_.pageHeight = p.height;
-    out_.landscape = p.landscape;
-    out_.marginLeft = p.marginLeft;
-    out_.marginTop = p.marginTop;
-    out_.marginRight = p.marginRight;
-    out_.marginBottom = p.marginBottom;
+    out_.geometry() = p.geometry();
     out_.intern(QString());
     ReportFonts::ensureRegistered();
 
