@@ -3,7 +3,8 @@ include(GoogleTest)
 # nm_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>]
 #             [FIXTURES_REQUIRED <fixtures...>])
 # One GoogleTest binary per layer. ctest sees each of its tests on its own, named
-# <binary>.<Suite>.<Test>, so that a failure names its test and `ctest -R` picks single tests.
+# <binary>.<Suite>.<Test> as GoogleTest names it, so that a failure names its test and `ctest -R`
+# picks single tests.
 # The list is read from the binary after each build (--gtest_list_tests: no test runs, no display
 # is opened). Each test runs on the offscreen platform so that widget tests need no display; the
 # PostgreSQL and ODBC variables pass through from the environment ctest runs in.
@@ -14,6 +15,7 @@ function(nm_add_test name)
     gtest_discover_tests(${name}
         TEST_PREFIX ${name}.
         TEST_LIST ${name}_TESTS
+        NO_PRETTY_TYPES NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${name} TIMEOUT 600)
     # The properties that are lists (gtest_discover_tests would split them) are set by a file

@@ -44,8 +44,8 @@ double pesos(double value) {
     return std::round(value);
 }
 
-Generator::Generator(QSqlDatabase db, int contracts, uint32_t seed)
-    : db_(std::move(db)), contracts_(contracts), seed_(seed), rng_(seed) {}
+Generator::Generator(const QSqlDatabase& db, int contracts, uint32_t seed)
+    : db_(db), contracts_(contracts), seed_(seed), rng_(seed) {}
 
 Generator::~Generator() = default;
 

@@ -64,7 +64,7 @@ struct ContractPlan {
 
 class Generator {
 public:
-    Generator(QSqlDatabase db, int contracts, uint32_t seed);
+    Generator(const QSqlDatabase& db, int contracts, uint32_t seed);
     ~Generator();
     void run();
 

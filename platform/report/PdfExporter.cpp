@@ -233,7 +233,7 @@ struct PdfSink::Impl {
             shaped.clear();
         Shaped sh;
         shapeInto(sh, font, text);
-        return *shaped.insert(key, std::move(sh));
+        return *shaped.emplace(key, std::move(sh));
     }
 
     static void shapeInto(Shaped& sh, cairo_scaled_font_t* font, const QString& text) {

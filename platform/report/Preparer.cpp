@@ -450,7 +450,7 @@ ReportCursor* Preparer::checkedField(const QString& link, const QString& name) {
     ReportCursor* c = cursor(link);
     if (!c->hasField(name))
         throw Exception(QStringLiteral("El campo '%1' no existe en '%2'").arg(name, link));
-    checkedFields_.insert(std::move(key), c);
+    checkedFields_.emplace(std::move(key), c);
     return c;
 }
 
