@@ -43,8 +43,9 @@ odbc_step() {
             --gtest_filter="${t#*:}" --gtest_brief=1 2>&1) || rc=1
         printf '%s\n' "$out" | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' || true
         passed=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p')
-        failed=$(printf '%s\n' "$out" | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:$/\1/p')
-        skipped=$(printf '%s\n' "$out" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p')
+        # --gtest_brief ends the count of skipped tests with a full stop, not with their list.
+        failed=$(printf '%s\n' "$out" | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?[,.].*$/\1/p')
+        skipped=$(printf '%s\n' "$out" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?[,.].*$/\1/p')
         ok=$((ok + ${passed:-0}))
         bad=$((bad + ${failed:-0}))
         skip=$((skip + ${skipped:-0}))
