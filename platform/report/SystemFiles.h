@@ -1,7 +1,8 @@
 #pragma once
-// The few calls to the operating system that the atomic writes of the exports make, with a POSIX
-// and a Windows side (SystemFiles.cpp): everything else in the platform goes through Qt and the C
-// library. Failures come back as errno values, which fileErrorCause (AtomicFile.h) puts in Spanish.
+// The few calls to the operating system that the atomic writes of the exports make, and the quiet
+// stderr of an export's library, with a POSIX and a Windows side (SystemFiles.cpp): everything
+// else in the platform goes through Qt and the C library. Failures come back as errno values,
+// which fileErrorCause (AtomicFile.h) puts in Spanish.
 
 #include <QString>
 #include <cstdint>
@@ -14,7 +15,8 @@ inline constexpr FileHandle kNoFile = -1;
 
 // Creates a new file at `pattern`, whose last six characters "XXXXXX" are replaced to give a name
 // nobody has, readable and writable by its owner only, and takes an exclusive lock on it that
-// another process can see (lockedByNobody). `pattern` becomes the file's name. Returns kNoFile,
+// other processes see (removeIfUnlocked) and that keeps nobody from writing it. `pattern` becomes
+// the file's name. Returns kNoFile,
 // leaving nothing behind, when the folder cannot take it.
 FileHandle createLockedTemporary(QString& pattern);
 // Closes the file; its lock goes with it.
