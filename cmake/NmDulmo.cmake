@@ -1,3 +1,10 @@
+# The tests' environment: the offscreen platform, and under the sanitizers a leak fails the test
+# (the libraries' own leaks are listed, each with its reason, in tools/lsan.supp).
+set(NM_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen"
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+
 include(GoogleTest)
 
 # nm_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>]
@@ -6,8 +13,9 @@ include(GoogleTest)
 # <binary>.<Suite>.<Test> as GoogleTest names it, so that a failure names its test and `ctest -R`
 # picks single tests.
 # The list is read from the binary after each build (--gtest_list_tests: no test runs, no display
-# is opened). Each test runs on the offscreen platform so that widget tests need no display; the
-# PostgreSQL and ODBC variables pass through from the environment ctest runs in.
+# is opened). Each test runs in NM_TEST_ENVIRONMENT (widget tests need no display, a leak fails
+# under the sanitizers); the PostgreSQL and ODBC variables pass through from the environment ctest
+# runs in.
 function(nm_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -20,7 +28,7 @@ function(nm_add_test name)
         PROPERTIES LABELS ${name} TIMEOUT 600)
     # The properties that are lists (gtest_discover_tests would split them) are set by a file
     # ctest reads after the list of the binary's tests.
-    set(_env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ${T_ENVIRONMENT})
+    set(_env ${NM_TEST_ENVIRONMENT} ${T_ENVIRONMENT})
     set(_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(WRITE ${_file}
         "if(${name}_TESTS)\n"

@@ -77,6 +77,9 @@ public:
     VariablesCorrida Corrida;
     // Re-settlement number of the run; -1 for a normal settlement.
     int16_t gSmNroReli = -1;
+    // What the report reads as gTRegistros when CdsLocal holds only part of the run (the
+    // contracts one worker prepares); -1: CdsLocal's own count.
+    int32_t registrosCorrida = -1;
 
     // ---- Employee list ----
     // Appends the company's condition (or, once after start-up, the host's condition) to the

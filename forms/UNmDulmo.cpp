@@ -285,6 +285,11 @@ void TFrmNmDulmo::crearMenu() {
     Herramientas1->setObjectName(QStringLiteral("Herramientas1"));
     VerificarDatos1 = Herramientas1->addAction(QStringLiteral("&Verificar datos"));
     VerificarDatos1->setObjectName(QStringLiteral("VerificarDatos1"));
+    ValorEnLetras1 = Herramientas1->addAction(QStringLiteral("Neto en &letras"));
+    ValorEnLetras1->setObjectName(QStringLiteral("ValorEnLetras1"));
+    ValorEnLetras1->setCheckable(true);
+    connect(ValorEnLetras1, &QAction::toggled, this,
+            [this](bool enLetras) { Reportes().setNetoEnLetras(enLetras); });
     MnMnuPrincipal->insertMenu(existentes.isEmpty() ? nullptr : existentes.first(), Herramientas1);
 
     auto enlazar = [this](QAction* action, void (TFrmNmDulmo::*handler)()) {

@@ -36,6 +36,10 @@ ReportesNmDulmo::ReportesNmDulmo(TDtmNmDulmo& datos, const QString& plantillaLiq
     frxReport3_.setDataset(QStringLiteral("QryRegLiqu"), &cursor(*datos_.QryRegLiqu));
     frxReport3_.setDataset(QStringLiteral("QrySumCesan"), &cursor(*datos_.QrySumCesan));
     frxReport3_.setValueCallback([this](const QString& name, Variant& value) {
+        if (netoEnLetras_ && name == u"gBoNetoEnLetras") {
+            value = Variant(static_cast<int32_t>(1));
+            return true;
+        }
         return datos_.frxReport3GetValue(name, value);
     });
     enlazarScriptLiquidacion(frxReport3_);

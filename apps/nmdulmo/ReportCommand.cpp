@@ -13,11 +13,15 @@
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
 #include "liquidacion/ApendiceAuditoria.h"
+#include "liquidacion/HojaDatos.h"
 #include "liquidacion/ReportesNmDulmo.h"
+#include "liquidacion/ResumenLiquidacion.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
 #include "platform/report/JsonReportWriter.h"
+#include "platform/report/OutputCommit.h"
+#include "platform/report/PdfDocumentSink.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PdfSplitSink.h"
 #include "platform/report/PreparedReport.h"
@@ -105,7 +109,7 @@ QStringList exportar(PreparedReport& report, const QString& carpeta, const QStri
         else
             report.save(ruta);
         progress.advance(report.pageCount());
-        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
+        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(OutputCommit::size(ruta))));
         escritos << ruta;
     }
     return escritos;
@@ -186,19 +190,25 @@ struct SalidasLiquidacion {
     QStringList rutas;
     PdfSplitSink* separados = nullptr;
     QString carpetaSeparados;
+    ResumenLiquidacion* resumen = nullptr;
 
-    explicit SalidasLiquidacion(const ReportOptions& o) {
+    SalidasLiquidacion(const ReportOptions& o, ResumenLiquidacion::Errores errores) {
         for (const QString& f : o.formatos) {
             const QString ruta = QDir(o.out).filePath(QStringLiteral("liquidacion.") + f);
             if (f == u"pdf")
-                archivos.push_back(std::make_unique<PdfSink>(ruta));
+                archivos.push_back(std::make_unique<PdfDocumentSink>(ruta, o.hilos));
             else if (f == u"json")
                 archivos.push_back(std::make_unique<JsonReportSink>(ruta));
             else if (f == u"xlsx")
-                archivos.push_back(std::make_unique<XlsxExporter>(ruta));
+                archivos.push_back(std::make_unique<XlsxExporter>(ruta, hojaDatosLiquidacion()));
             else
                 archivos.push_back(std::make_unique<RtfExporter>(ruta));
             rutas << ruta;
+        }
+        if (o.resumen) {
+            rutas << QDir(o.out).filePath(QStringLiteral("resumen.csv"));
+            archivos.push_back(std::make_unique<ResumenLiquidacion>(rutas.back(), errores));
+            resumen = static_cast<ResumenLiquidacion*>(archivos.back().get());
         }
         if (!o.separar.isEmpty()) {
             auto split =
@@ -242,15 +252,15 @@ struct SalidasLiquidacion {
             for (size_t i = 0; i < sinks.size(); ++i) {
                 const bool separado = sinks[i].get() == hiloSeparados;
                 const QString ruta = separado ? QString() : rutas[qsizetype(i)];
-                progress.begin(separado ? QStringLiteral("PDF por contrato")
-                                        : QFileInfo(ruta).fileName());
+                progress.beginClosing(separado ? QStringLiteral("PDF por contrato")
+                                               : QFileInfo(ruta).fileName());
                 sinks[i]->finish(report);
                 progress.end(separado ? QStringLiteral("%1 archivos en %2")
                                             .arg(QLocale(QLocale::Spanish, QLocale::Colombia)
                                                      .toString(separados->filesWritten()),
                                                  carpetaSeparados)
-                                      : QStringLiteral("%1, %2").arg(
-                                            ruta, sizeText(QFileInfo(ruta).size())));
+                                      : QStringLiteral("escrito durante la preparación; %1, %2")
+                                            .arg(ruta, sizeText(OutputCommit::size(ruta))));
             }
         } catch (...) {
             abandonar();
@@ -276,6 +286,13 @@ void comprobarAntesDeEmpezar(const ReportOptions& o) {
         if (!info.isFile())
             throw Exception(QStringLiteral("La base de datos %1 no es un archivo").arg(o.db));
     }
+    // A folder where a report goes would only be found once everything was computed.
+    for (const QString& f : o.formatos)
+        for (const QString& base : {QStringLiteral("liquidacion"), QStringLiteral("errores")})
+            if (const QString m = OutputCommit::checkTarget(
+                    QDir(o.out).absoluteFilePath(base + QLatin1Char('.') + f));
+                !m.isEmpty())
+                throw Exception(m);
 }
 
 } // namespace
@@ -285,6 +302,8 @@ int runReport(const Arguments& args) {
     corridaTimer.start();
     const ReportOptions o = reportOptions(args);
     comprobarAntesDeEmpezar(o);
+    // Every file of the run is put in place at its end, all of them or none.
+    OutputCommit entrega;
 
     auto peticiones = std::make_shared<RequestCounter>();
     if (o.estadisticas)
@@ -316,6 +335,7 @@ int runReport(const Arguments& args) {
     // The run's phases as the form goes through them: the concept lines, the working set
     // (the data module's progress), the preparation (until the report is handed over), then
     // each export.
+    forma.ValorEnLetras1->setChecked(o.valorEnLetras);
     forma.alCrearProgreso = [&progress] {
         return progress.workingSet(QStringLiteral("Preparación"));
     };
@@ -324,7 +344,7 @@ int runReport(const Arguments& args) {
     QStringList archivosErrores;
     // The settlement's pages go to every export while they are prepared.
     int paginas = 0;
-    SalidasLiquidacion salidas(o);
+    SalidasLiquidacion salidas(o, [&datos] { return erroresPorEmpleado(*datos.CdsErrores); });
     forma.alPrepararLiquidacion = [&] {
         // The command line shows no list of employees: once the working set holds the
         // contracts, the listing's rows go (about 30 MB at 100,000 contracts).
@@ -357,7 +377,7 @@ int runReport(const Arguments& args) {
                 salidas.agregar(report, apendice.preparar(auditoria), paginas);
                 progress.end();
                 progress.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
-                                               "diferencias mayores a un peso")
+                                               "diferencias mayores a la tolerancia del libro")
                                     .arg(auditoria.cifras)
                                     .arg(auditoria.diferencias.size()));
             }
@@ -377,6 +397,7 @@ int runReport(const Arguments& args) {
         forma.BtnErroresClick();
     }
     progress.end();
+    entrega.commit();
 
     stats.phases = progress.phases();
     stats.total = peticiones->total();
@@ -386,6 +407,8 @@ int runReport(const Arguments& args) {
         QTextStream out(stdout);
         out << statsText(stats) << Qt::flush;
     }
+    if (salidas.resumen)
+        QTextStream(stdout) << salidas.resumen->textoTotales() << '\n' << Qt::flush;
 
     // The last line says how the run ended, also when silent.
     const QLocale l(QLocale::Spanish, QLocale::Colombia);

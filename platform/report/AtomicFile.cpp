@@ -1,6 +1,7 @@
 #include "platform/report/AtomicFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/OutputCommit.h"
 #include "platform/report/StaleTemporaries.h"
 #include "platform/report/SystemFiles.h"
 
@@ -14,9 +15,9 @@ namespace nm {
 
 AtomicFile::AtomicFile(const QString& target) : target_(target) {
     QFileInfo info(target);
-    removeStaleTemporaries(target); // what killed runs left behind
-    // A unique name in the target's folder, so the final rename stays on one device; locked
-    // until the rename, so no other run takes it for a leftover.
+    // A unique name in the target's folder, so the final rename stays on one device; this run's
+    // lock in the folder keeps other runs from taking it for a leftover (and the first
+    // temporary there clears what killed runs left behind).
     try {
         lock_ = std::make_unique<LockedTemporary>(target);
     } catch (const Exception&) {
@@ -33,13 +34,19 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::commit() {
     if (done_)
         return;
-    if (const int err = sys::publish(temp_, QFileInfo(target_).absoluteFilePath())) {
+    sys::makeShareable(temp_);
+    // A run that delivers its files together puts this one in place with the others.
+    if (OutputCommit::hold(lock_, QFileInfo(target_).absoluteFilePath())) {
+        done_ = true;
+        return;
+    }
+    if (const int err = sys::replaceFile(temp_, QFileInfo(target_).absoluteFilePath())) {
         discard();
         throw Exception(QStringLiteral("No se puede crear el archivo '%1': %2")
                             .arg(target_, fileErrorCause(err)));
     }
     done_ = true;
-    lock_.reset(); // the lock held the inode that is the target now
+    lock_.reset();
 }
 
 void AtomicFile::discard() noexcept {

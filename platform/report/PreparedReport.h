@@ -54,6 +54,9 @@ struct PrintedObject {
     uint8_t hAlign = 0;   // HAlign of the memo, for exporters that place text in cells
     uint8_t format = 0;   // DisplayFormat::Kind
     uint8_t bandKind = 0; // BandKind: exporters keep page headers and footers apart
+    // The text prints the page number: a page prepared apart from the pages before it is
+    // numbered again once its place is known (PageRenumberer). Not part of the file form.
+    bool usesPage = false;
     int32_t band = 0, name = 0, expression = 0, formatPattern = 0;
     int32_t record = -1; // record number of the band's dataset; -1 outside data bands
     int32_t font = 0;

@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 #include <windows.h>
 #else
-#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -22,21 +21,31 @@ namespace nm::sys {
 
 #ifndef Q_OS_WIN
 
-FileHandle createLockedTemporary(QString& pattern) {
+FileHandle createUnique(QString& pattern, int suffixLength) {
     QByteArray name = QFile::encodeName(pattern);
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const int fd = ::mkostemps(name.data(), suffixLength, O_CLOEXEC);
     if (fd < 0)
         return kNoFile;
-    // Locked at once: a cleanup that comes in between finds the file too young to touch.
-    if (::flock(fd, LOCK_EX) != 0) {
-        const int error = errno;
-        ::unlink(name.constData());
-        ::close(fd);
-        errno = error;
-        return kNoFile;
-    }
     pattern = QFile::decodeName(name);
     return fd;
+}
+
+FileHandle openExisting(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return fd < 0 ? kNoFile : FileHandle(fd);
+}
+
+bool tryLock(FileHandle file) {
+    return ::flock(int(file), LOCK_EX | LOCK_NB) == 0;
+}
+
+bool isSameFile(FileHandle file, const QString& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(int(file), &held) == 0 &&
+           ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void closeFile(FileHandle file) noexcept {
@@ -44,34 +53,39 @@ void closeFile(FileHandle file) noexcept {
         ::close(int(file));
 }
 
-bool removeIfUnlocked(const QString& path, int minimumAgeSeconds) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false; // gone already, a link, or not ours to read
-    struct stat held {};
-    struct stat now {};
-    const bool leftover = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                          held.st_uid == ::geteuid() && held.st_nlink == 1 &&
-                          std::time(nullptr) - held.st_mtime > minimumAgeSeconds &&
-                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                          // Still the file that was checked under that name.
-                          ::lstat(name.constData(), &now) == 0 && now.st_dev == held.st_dev &&
-                          now.st_ino == held.st_ino;
-    const bool removed = leftover && ::unlink(name.constData()) == 0;
-    ::close(fd);
-    return removed;
+bool nameExists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-int publish(const QString& temp, const QString& target) {
+bool removeOwnFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    return ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+           ::unlink(name.constData()) == 0;
+}
+
+int removeName(const QString& path) noexcept {
+    return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+}
+
+int hardLink(const QString& existing, const QString& link) {
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0
+               ? 0
+               : errno;
+}
+
+void makeShareable(const QString& temp) {
     // The temporary file is private to its owner; the export gets the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const QByteArray from = QFile::encodeName(temp);
-    ::chmod(from.constData(), 0666 & ~mask);
-    if (std::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
-        return errno;
-    return 0;
+    ::chmod(QFile::encodeName(temp).constData(), 0666 & ~mask);
+}
+
+int replaceFile(const QString& from, const QString& to) noexcept {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+               ? 0
+               : errno;
 }
 
 #if defined(__GLIBC__)
@@ -159,30 +173,31 @@ bool lock(HANDLE h, DWORD flags) {
     return LockFileEx(h, flags, 0, 1, 0, &at) != 0;
 }
 
+const wchar_t* wide(const QString& path) {
+    return reinterpret_cast<const wchar_t*>(path.utf16());
+}
+
+bool removeThrough(HANDLE h) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    return SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != 0;
+}
+
 } // namespace
 
-FileHandle createLockedTemporary(QString& pattern) {
-    const QString stem = pattern.left(pattern.size() - 6);
+FileHandle createUnique(QString& pattern, int suffixLength) {
+    const qsizetype at = pattern.size() - suffixLength - 6;
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = stem;
+        QString name = pattern;
         for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::system()->bounded(62)]);
-        const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(name.utf16()),
-                                     GENERIC_READ | GENERIC_WRITE | DELETE,
+            name[at + i] = QLatin1Char(letters[QRandomGenerator::system()->bounded(62)]);
+        const HANDLE h = CreateFileW(wide(name), GENERIC_READ | GENERIC_WRITE | DELETE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
             errno = errnoOf(GetLastError());
-            return kNoFile;
-        }
-        if (!lock(h, LOCKFILE_EXCLUSIVE_LOCK)) {
-            errno = errnoOf(GetLastError());
-            FILE_DISPOSITION_INFO gone{TRUE};
-            SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
-            CloseHandle(h);
             return kNoFile;
         }
         pattern = name;
@@ -192,43 +207,76 @@ FileHandle createLockedTemporary(QString& pattern) {
     return kNoFile;
 }
 
+FileHandle openExisting(const QString& path) {
+    const HANDLE h = CreateFileW(wide(path), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return kNoFile;
+    }
+    return FileHandle(h);
+}
+
+bool tryLock(FileHandle file) {
+    return lock(HANDLE(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
+}
+
+bool isSameFile(FileHandle file, const QString& path) {
+    const HANDLE named =
+        CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION held{};
+    BY_HANDLE_FILE_INFORMATION now{};
+    const bool same = GetFileInformationByHandle(HANDLE(file), &held) != 0 &&
+                      GetFileInformationByHandle(named, &now) != 0 &&
+                      held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
+                      held.nFileIndexHigh == now.nFileIndexHigh &&
+                      held.nFileIndexLow == now.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
 void closeFile(FileHandle file) noexcept {
     if (file != kNoFile)
         CloseHandle(HANDLE(file)); // the lock goes with the handle
 }
 
-bool removeIfUnlocked(const QString& path, int minimumAgeSeconds) {
+bool nameExists(const QString& path) {
+    return GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool removeOwnFile(const QString& path) {
     // Opened as itself (a link is not followed), with the right to remove it through this very
     // handle: what goes is the file that was checked.
-    const HANDLE h =
-        CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | DELETE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h = CreateFileW(wide(path), GENERIC_READ | DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const auto ticks = [](const FILETIME& t) {
-        return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    const bool leftover =
+    const bool removed =
         GetFileInformationByHandle(h, &info) != 0 &&
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        info.nNumberOfLinks == 1 &&
-        ticks(now) - ticks(info.ftLastWriteTime) > ULONGLONG(minimumAgeSeconds) * 10000000ULL &&
-        lock(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
-    FILE_DISPOSITION_INFO gone{TRUE};
-    const bool removed =
-        leftover && SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != 0;
+        removeThrough(h);
     CloseHandle(h);
     return removed;
 }
 
-int publish(const QString& temp, const QString& target) {
-    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(temp.utf16()),
-                     reinterpret_cast<const wchar_t*>(target.utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+int removeName(const QString& path) noexcept {
+    return DeleteFileW(wide(path)) ? 0 : errnoOf(GetLastError());
+}
+
+int hardLink(const QString& existing, const QString& link) {
+    return CreateHardLinkW(wide(link), wide(existing), nullptr) ? 0 : errnoOf(GetLastError());
+}
+
+void makeShareable(const QString&) {} // the folder's permissions are inherited as it is made
+
+int replaceFile(const QString& from, const QString& to) noexcept {
+    if (!MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return errnoOf(GetLastError());
     return 0;
 }

@@ -266,6 +266,14 @@ TEST(NmdulmoReport, SeparateWritesOnePdfPerContract) {
          it.hasNext();)
         nombres << it.next().captured(1).simplified();
     EXPECT_EQ(nombres.size(), archivos.size()) << xml.left(600).toStdString();
+    // "name — contrato N": the entries of two contracts of one employee differ.
+    QStringList entradas = nombres;
+    entradas.removeDuplicates();
+    EXPECT_EQ(entradas.size(), nombres.size()) << nombres.join(u'|').toStdString();
+    for (QString& n : nombres) {
+        EXPECT_TRUE(n.contains(QStringLiteral(" — contrato "))) << n.toStdString();
+        n = n.section(QStringLiteral(" — contrato "), 0, 0);
+    }
     int paginasSeparadas = 0;
     QStringList nombresSeparados;
     for (const QString& a : archivos) {

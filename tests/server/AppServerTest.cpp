@@ -354,14 +354,16 @@ template <typename F> std::string stderrOf(F f) {
 }
 
 TEST_P(AppServerTest, AServerGoneMidwayGivesOneSpanishMessageAndNothingOnTheTerminal) {
-    if (server_->driverName() != QLatin1String("POSTGRES"))
-        GTEST_SKIP() << "solo PostgreSQL: libpq y el controlador de Qt";
+    if (server_->driverName() == QLatin1String("SQLITE"))
+        GTEST_SKIP() << "SQLite no tiene servidor que se detenga";
+    // The session is ended from another one, on PostgreSQL itself (also under ODBC).
+    NM_CON_POSTGRES(pg);
     // A few statements prepared on the session, as a run leaves them.
     for (const char* table : {"gn_empre", "nm_contr", "nm_cesan"})
         run(QStringLiteral("select count(*) from %1 where cod_empr = :E").arg(table),
             {{QStringLiteral("E"), ftSmallint, Variant(1)}});
     const int pid = run(QStringLiteral("select pg_backend_pid()")).rows.at(0).at(0).toInt();
-    SqlAppServer other(params_);
+    SqlAppServer other(pg.parametros());
     other.getRecords(QString(), QStringLiteral("select pg_terminate_backend(:P)"),
                      {{QStringLiteral("P"), ftInteger, Variant(pid)}}, {});
     QString message;
@@ -373,11 +375,16 @@ TEST_P(AppServerTest, AServerGoneMidwayGivesOneSpanishMessageAndNothingOnTheTerm
         }
     });
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(message.toStdString(),
-              QStringLiteral("Se perdió la conexión con el servidor de base de datos (%1 en %2): "
-                             "el servidor no responde o se detuvo")
-                  .arg(params_.alias, params_.server)
+    EXPECT_EQ(message.section(u'\n', 0, 0).toStdString(),
+              QStringLiteral("Se perdió la conexión con el servidor de base de datos (%1): "
+                             "el servidor no responde o se detuvo; verifique que esté en marcha y "
+                             "vuelva a ejecutar")
+                  .arg(params_.server.isEmpty()
+                           ? params_.alias
+                           : params_.alias + QStringLiteral(" en ") + params_.server)
                   .toStdString());
+    EXPECT_TRUE(message.section(u'\n', 1).startsWith(QStringLiteral("Detalle del motor: ")))
+        << message.toStdString();
     EXPECT_EQ(run(QStringLiteral("select count(*) as n from gn_empre")).rows.at(0).at(0).toInt(),
               1);
 }
@@ -536,29 +543,37 @@ TEST(AppServerSqlite, ExpressionColumnsOfEveryKind) {
     EXPECT_TRUE(v[5].isNull());
 }
 
-// What SQLite refuses comes back in its words (a marker shows as Qt's driver named it), and the
-// same text can be sent again; an error while reading rows drops the connection, and the next
-// request opens it again. More texts than the server keeps prepared are prepared again.
+// What SQLite refuses comes back with the module's sentence first and SQLite's words after it
+// (a marker shows as Qt's driver named it), and the same text can be sent again; an error while
+// reading rows is the statement's, not a lost connection. A comment after the one statement is
+// no second statement. More texts than the server keeps prepared are prepared again.
 TEST(AppServerSqlite, ErrorsKeepTheirWordsAndTheServerGoesOn) {
     const ConnectionParams params = sqliteDemo();
     SqlAppServer server(params);
     const std::vector<BoundParam> e = {{QStringLiteral("E"), ftSmallint, Variant(1)}};
     const QString prefix = QStringLiteral("Error de base de datos en DtsPPrueba: ");
+    const QString detail = QStringLiteral("\nDetalle del motor: ");
     struct Case {
         const char* statement;
         QString message;
     } cases[] = {
         {"select cod_empr from gn_empre where cod_empr = :E :E",
-         prefix + QStringLiteral("near \":1\": syntax error")},
-        {"select cod_empr from gn_empre where cod_empr = :E; -- fin",
-         prefix + QStringLiteral("Unable to execute multiple statements at a time")},
+         prefix +
+             QStringLiteral("la consulta tiene un error de sintaxis; revise la condición o la "
+                            "consulta por ejemplo") +
+             detail + QStringLiteral("near \":1\": syntax error")},
+        {"select cod_empr from gn_empre where cod_empr = :E; -- fin", QString()},
         {"select cod_empr from gn_empre where cod_empr = :E and cod_empr = ?",
-         prefix + QStringLiteral("Parameter count mismatch")},
+         prefix +
+             QStringLiteral("la consulta tiene marcadores de parámetro sin nombre (\"?\"); use "
+                            "marcadores con nombre (:NOMBRE)") +
+             detail + QStringLiteral("Parameter count mismatch")},
         {"select cod_empr, abs(-9223372036854775807 - cod_empr) as n from gn_empre where "
          "cod_empr = :E",
-         QStringLiteral("Se perdió la conexión con el servidor de base de datos (%1): el servidor "
-                        "no responde o se detuvo")
-             .arg(params.alias)},
+         prefix +
+             QStringLiteral("el motor de base de datos no pudo calcular un valor de la consulta "
+                            "(desbordamiento o conversión no válida); revise la condición") +
+             detail + QStringLiteral("integer overflow")},
     };
     const QString good = QStringLiteral("select cod_empr from gn_empre where cod_empr = :E");
     for (const Case& c : cases) {
