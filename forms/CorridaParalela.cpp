@@ -142,7 +142,7 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
     // Enough runs for the workers to share the work evenly, each long enough to be worth it.
     const int tamano = std::clamp(registros / (hilos * 8), kTramoMinimo, kTramoMaximo);
     // Runs read ahead of the one being put in place: memory stays flat whatever the working set.
-    const int ventana = hilos + 2;
+    const int ventana = hilos + 1;
 
     // The workers read the snapshot of this session: PostgreSQL's exported snapshot, or the
     // SQLite file as this session's lock holds it.

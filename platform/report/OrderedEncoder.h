@@ -22,7 +22,7 @@ public:
     using Write = std::function<void(const QByteArray&)>; // on the writer thread
 
     // `threads` encoders (at least 1) and one writer that hands each result to `write`.
-    OrderedEncoder(int threads, Write write, size_t pending = 64);
+    OrderedEncoder(int threads, Write write, size_t pending = 16);
     ~OrderedEncoder(); // stops without writing what is left
     OrderedEncoder(const OrderedEncoder&) = delete;
     OrderedEncoder& operator=(const OrderedEncoder&) = delete;
