@@ -24,6 +24,7 @@
 namespace nm {
 
 class FormaLiquidacion;
+struct Prestacion;
 class TClientDataSet;
 class TDataSource;
 class TField;
@@ -129,11 +130,10 @@ private:
     // Appends an error row (COD_EMPL, MSG_ERRO cut to its 100 characters) to CdsErrores.
     void agregarError(double pExCodEmpl, const QString& pStMsgErro);
 
-    // Pieces of CalculaDetPrimVaca, for the calculations' own files.
-    Variant detallePrima(int32_t pItem, double pExCodEmpl, const QString& pStNroCont,
-                         const QString& pStRotTurn);
-    Variant detalleVacaciones(int32_t pItem, double pExCodEmpl, const QString& pStNroCont,
-                              const QString& pStRotTurn);
+    // Pieces of CalculaDetPrimVaca, for the calculations' own files: `figura` 0 to 5 of the
+    // bonus's or the vacation's six (DNmDulmoPrimVaca.cpp).
+    Variant detallePrestacion(const Prestacion& prestacion, int figura, double pExCodEmpl,
+                              const QString& pStNroCont, const QString& pStRotTurn);
     Variant detalleCesantias(double pExCodEmpl, const QString& pStNroCont);
 
     void crearCatalogo();

@@ -44,8 +44,9 @@ double pesos(double value) {
     return std::round(value);
 }
 
-Generator::Generator(QSqlDatabase db, int contracts, uint32_t seed, DemoData::Profile profile)
-    : db_(std::move(db)), contracts_(contracts), seed_(seed), profile_(profile), rng_(seed) {}
+Generator::Generator(const QSqlDatabase& db, int contracts, uint32_t seed,
+                     DemoData::Profile profile)
+    : db_(db), contracts_(contracts), seed_(seed), profile_(profile), rng_(seed) {}
 
 Generator::~Generator() = default;
 

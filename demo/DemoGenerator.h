@@ -68,7 +68,7 @@ struct ContractPlan {
 
 class Generator {
 public:
-    Generator(QSqlDatabase db, int contracts, uint32_t seed, DemoData::Profile profile);
+    Generator(const QSqlDatabase& db, int contracts, uint32_t seed, DemoData::Profile profile);
     ~Generator();
     void run();
 

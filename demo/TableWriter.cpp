@@ -82,8 +82,8 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
 
 } // namespace
 
-TableWriter::TableWriter(QSqlDatabase db, QString table, QStringList columns)
-    : db_(std::move(db)), table_(std::move(table)), columns_(std::move(columns)),
+TableWriter::TableWriter(const QSqlDatabase& db, QString table, QStringList columns)
+    : db_(db), table_(std::move(table)), columns_(std::move(columns)),
       sqlite_(sqliteConnection(db_)) {
     // SQLite allows 32766 bound values per statement; stay well below.
     batchRows_ = std::max(1, std::min(200, 4000 / static_cast<int>(columns_.size())));

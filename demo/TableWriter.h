@@ -18,7 +18,7 @@ namespace nm::demo {
 
 class TableWriter {
 public:
-    TableWriter(QSqlDatabase db, QString table, QStringList columns);
+    TableWriter(const QSqlDatabase& db, QString table, QStringList columns);
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;

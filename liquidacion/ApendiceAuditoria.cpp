@@ -14,7 +14,7 @@ static void registrarPlantillaAuditoria() {
 
 namespace nm {
 
-const QString ApendiceAuditoria::kPlantilla = QStringLiteral(":/reports/auditoria.xml");
+const QString ApendiceAuditoria::kPlantilla = QStringLiteral(":/nmdulmo/liquidacion/auditoria.xml");
 
 ApendiceAuditoria::ApendiceAuditoria(TDtmNmDulmo& datos)
     : filas_(std::make_unique<TClientDataSet>(QStringLiteral("CdsAuditoria"))) {

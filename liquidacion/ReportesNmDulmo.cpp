@@ -15,8 +15,10 @@ static void registrarPlantillas() {
 
 namespace nm {
 
-const QString ReportesNmDulmo::kPlantillaLiquidacion = QStringLiteral(":/reports/liquidacion.xml");
-const QString ReportesNmDulmo::kPlantillaErrores = QStringLiteral(":/reports/errores.xml");
+const QString ReportesNmDulmo::kPlantillaLiquidacion =
+    QStringLiteral(":/nmdulmo/liquidacion/liquidacion.xml");
+const QString ReportesNmDulmo::kPlantillaErrores =
+    QStringLiteral(":/nmdulmo/liquidacion/errores.xml");
 
 ReportesNmDulmo::ReportesNmDulmo(TDtmNmDulmo& datos, const QString& plantillaLiquidacion,
                                  const QString& plantillaErrores)

@@ -19,8 +19,8 @@ class TDtmNmDulmo;
 class ReportesNmDulmo {
 public:
     // The templates built into the library.
-    static const QString kPlantillaLiquidacion; // ":/reports/liquidacion.xml"
-    static const QString kPlantillaErrores;     // ":/reports/errores.xml"
+    static const QString kPlantillaLiquidacion; // ":/nmdulmo/liquidacion/liquidacion.xml"
+    static const QString kPlantillaErrores;     // ":/nmdulmo/liquidacion/errores.xml"
 
     // Empty paths take the built-in templates; a path overrides one (raises when it is invalid).
     explicit ReportesNmDulmo(TDtmNmDulmo& datos, const QString& plantillaLiquidacion = QString(),

@@ -381,7 +381,7 @@ std::vector<DataPacket> PgBackend::streamMany(const QString& provider, const QSt
     if (named != batchNames_.end()) {
         name = named->second;
     } else if (batchNames_.size() < kMaxBatchStatements) {
-        name = "nm_lote_" + QByteArray::number(static_cast<qulonglong>(batchNames_.size() + 1));
+        name = "nm_lote_" + QByteArray::number(static_cast<qulonglong>(batchNames_.size()) + 1);
         preparing = true;
     }
     PQsetnonblocking(conn, 1);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     g++ cmake ninja-build pkg-config clang-format
-    clang libclang-rt-dev
+    clang libclang-rt-dev clang-tidy
     qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev
     libqt6sql6-odbc unixodbc odbc-postgresql
     libgtest-dev

@@ -86,7 +86,7 @@ struct ReportOptions {
     std::vector<CondicionQbe> qbe;
     bool simulacion = false, sinValorBase = false, sinCuenta = false;
     bool auditoria = false, silencioso = false, estadisticas = false;
-    int hilos = 0; // workers that prepare the settlement; 0: the default
+    int hilos = 0;              // workers that prepare the settlement; 0: the default
     bool valorEnLetras = false; // the net pay in words under "Neto a Pagar"
     bool resumen = false;       // resumen.csv beside the settlement
     QStringList formatos{QStringLiteral("pdf")};

@@ -208,7 +208,8 @@ struct SalidasLiquidacion {
         }
         if (o.resumen) {
             rutas << QDir(o.out).filePath(QStringLiteral("resumen.csv"));
-            archivos.push_back(std::make_unique<ResumenLiquidacion>(rutas.back(), errores));
+            archivos.push_back(
+                std::make_unique<ResumenLiquidacion>(rutas.back(), std::move(errores)));
             resumen = static_cast<ResumenLiquidacion*>(archivos.back().get());
         }
         if (!o.separar.isEmpty()) {

@@ -3,13 +3,13 @@
 #include "platform/core/Exception.h"
 #include "platform/report/OutputCommit.h"
 #include "platform/report/StaleTemporaries.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace nm {
 
@@ -34,18 +34,13 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::commit() {
     if (done_)
         return;
-    // The temporary file is private to its owner; the export gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
+    sys::makeShareable(temp_);
     // A run that delivers its files together puts this one in place with the others.
     if (OutputCommit::hold(lock_, QFileInfo(target_).absoluteFilePath())) {
         done_ = true;
         return;
     }
-    if (std::rename(QFile::encodeName(temp_).constData(),
-                    QFile::encodeName(QFileInfo(target_).absoluteFilePath()).constData()) != 0) {
-        const int err = errno;
+    if (const int err = sys::replaceFile(temp_, QFileInfo(target_).absoluteFilePath())) {
         discard();
         throw Exception(QStringLiteral("No se puede crear el archivo '%1': %2")
                             .arg(target_, fileErrorCause(err)));
@@ -84,12 +79,23 @@ void writeAtomically(const QString& target, const QByteArray& bytes) {
     });
 }
 
+int closeWritten(std::FILE*& out) noexcept {
+    std::FILE* f = out;
+    out = nullptr;
+    int err = std::fflush(f) != 0 ? errno : 0;
+    if (std::fclose(f) != 0 && !err)
+        err = errno;
+    return err;
+}
+
 QString fileErrorCause(int err) {
     switch (err) {
     case ENOSPC:
         return QStringLiteral("no queda espacio en el disco");
+#ifdef EDQUOT // POSIX's, not the C library's
     case EDQUOT:
         return QStringLiteral("se agotó la cuota de disco del usuario");
+#endif
     case EACCES:
     case EPERM:
         return QStringLiteral("permiso denegado");

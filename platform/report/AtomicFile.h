@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,10 @@ private:
 void writeAtomically(const QString& target,
                      const std::function<void(const QString& tempPath)>& write);
 void writeAtomically(const QString& target, const QByteArray& bytes);
+
+// Flushes and closes a stream written to a temporary file, and sets it to null: 0, or the errno
+// value of the first failure (a full disk shows at the flush or the close as often as at a write).
+int closeWritten(std::FILE*& out) noexcept;
 
 // The cause of a failed write or open (an errno value), in Spanish.
 QString fileErrorCause(int errnoValue);

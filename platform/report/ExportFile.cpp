@@ -4,13 +4,13 @@
 #include "platform/report/AtomicFile.h"
 #include "platform/report/OutputCommit.h"
 #include "platform/report/StaleTemporaries.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace nm {
 
@@ -33,18 +33,13 @@ ExportFile::~ExportFile() {
 }
 
 void ExportFile::commit() {
-    // The temporary file is private to its owner; the export gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
+    sys::makeShareable(temp_);
     // A run that delivers its files together puts this one in place with the others.
     if (OutputCommit::hold(lock_, target_)) {
         done_ = true;
         return;
     }
-    if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) !=
-        0) {
-        const int error = errno;
+    if (const int error = sys::replaceFile(temp_, target_)) {
         discard();
         fail(systemCause(error));
     }

@@ -95,12 +95,7 @@ void JsonReportSink::finish(const PreparedReport& report) {
         d.write(d.line);
     }
     d.write("]}\n");
-    std::FILE* out = d.out;
-    d.out = nullptr;
-    int err = std::fflush(out) != 0 ? errno : 0;
-    if (std::fclose(out) != 0 && !err)
-        err = errno;
-    if (err)
+    if (const int err = closeWritten(d.out))
         throw Exception(writeErrorMessage(d.path, err));
     d.file->commit();
     d.file.reset();

@@ -3,15 +3,12 @@
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
 #include "platform/report/StaleTemporaries.h"
+#include "platform/report/SystemFiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace nm {
 
@@ -28,7 +25,7 @@ QString failure(const QString& target, const QString& cause) {
 
 // A file put in place, and how to undo that.
 struct Placed {
-    QByteArray target;
+    QString target;
     std::unique_ptr<LockedTemporary> backup; // the file it replaced, under a temporary name
     bool existed = false;
 };
@@ -36,9 +33,9 @@ struct Placed {
 void undo(std::vector<Placed>& placed) noexcept {
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
         if (it->backup)
-            std::rename(QFile::encodeName(it->backup->path()).constData(), it->target.constData());
+            sys::replaceFile(it->backup->path(), it->target);
         else if (!it->existed)
-            ::unlink(it->target.constData());
+            sys::removeName(it->target);
     }
     placed.clear();
 }
@@ -63,7 +60,7 @@ OutputCommit::~OutputCommit() {
 
 void OutputCommit::discardAll() noexcept {
     for (const Held& h : held_)
-        ::unlink(QFile::encodeName(h.temporary->path()).constData());
+        sys::removeName(h.temporary->path());
     held_.clear();
 }
 
@@ -92,20 +89,19 @@ void OutputCommit::commit() {
         if (interruptionRequested())
             cause = QStringLiteral("la corrida se interrumpió");
         Placed p;
-        p.target = QFile::encodeName(h.target);
-        struct stat st {};
-        p.existed = ::lstat(p.target.constData(), &st) == 0;
+        p.target = h.target;
+        p.existed = sys::nameExists(p.target);
         bool aside = false;
         // The file it replaces is kept until every file is in place: a hard link when the disk
         // has them, the file moved aside otherwise.
         if (cause.isEmpty() && p.existed) {
             try {
                 p.backup = std::make_unique<LockedTemporary>(h.target);
-                const QByteArray backup = QFile::encodeName(p.backup->path());
-                ::unlink(backup.constData());
-                if (::link(p.target.constData(), backup.constData()) != 0) {
-                    if (std::rename(p.target.constData(), backup.constData()) != 0)
-                        cause = fileErrorCause(errno);
+                const QString& backup = p.backup->path();
+                sys::removeName(backup);
+                if (sys::hardLink(p.target, backup) != 0) {
+                    if (const int error = sys::replaceFile(p.target, backup))
+                        cause = fileErrorCause(error);
                     else
                         aside = true;
                 }
@@ -113,15 +109,16 @@ void OutputCommit::commit() {
                 cause = fileErrorCause(EACCES);
             }
         }
-        if (cause.isEmpty() && std::rename(QFile::encodeName(h.temporary->path()).constData(),
-                                           p.target.constData()) != 0) {
-            cause = fileErrorCause(errno);
-            if (aside)
-                std::rename(QFile::encodeName(p.backup->path()).constData(), p.target.constData());
+        if (cause.isEmpty()) {
+            if (const int error = sys::replaceFile(h.temporary->path(), p.target)) {
+                cause = fileErrorCause(error);
+                if (aside)
+                    sys::replaceFile(p.backup->path(), p.target);
+            }
         }
         if (!cause.isEmpty()) {
             if (p.backup && !aside)
-                ::unlink(QFile::encodeName(p.backup->path()).constData());
+                sys::removeName(p.backup->path());
             undo(placed);
             discardAll();
             throw Exception(failure(h.target, cause));
@@ -130,7 +127,7 @@ void OutputCommit::commit() {
     }
     for (const Placed& p : placed)
         if (p.backup)
-            ::unlink(QFile::encodeName(p.backup->path()).constData());
+            sys::removeName(p.backup->path());
     placed.clear();
     held_.clear();
     markOutputsDelivered();
@@ -152,7 +149,7 @@ bool OutputCommit::hold(std::unique_ptr<LockedTemporary>& temporary, const QStri
     for (Held& h : gCurrent->held_)
         if (h.target == target) {
             // Written again within the run: the later file is the one delivered.
-            ::unlink(QFile::encodeName(h.temporary->path()).constData());
+            sys::removeName(h.temporary->path());
             h.temporary = std::move(temporary);
             return true;
         }

@@ -25,6 +25,8 @@ public:
         return nullptr;
     }
     virtual void addWorkedPage(const PreparedReport& report, const PreparedPage& page, int index,
+                               // An override keeps the work it is given.
+                               // NOLINTNEXTLINE(performance-unnecessary-value-param)
                                std::shared_ptr<const void>) {
         addPage(report, page, index);
     }

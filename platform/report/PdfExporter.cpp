@@ -233,7 +233,7 @@ struct PdfSink::Impl {
             shaped.clear();
         Shaped sh;
         shapeInto(sh, font, text);
-        return *shaped.insert(key, std::move(sh));
+        return *shaped.emplace(key, std::move(sh));
     }
 
     static void shapeInto(Shaped& sh, cairo_scaled_font_t* font, const QString& text) {
@@ -560,12 +560,7 @@ void PdfSink::finish(const PreparedReport&) {
     d.check();
     cairo_surface_destroy(d.surface);
     d.surface = nullptr;
-    std::FILE* out = d.out;
-    d.out = nullptr;
-    int err = std::fflush(out) != 0 ? errno : 0;
-    if (std::fclose(out) != 0 && !err)
-        err = errno;
-    if (err)
+    if (const int err = closeWritten(d.out))
         d.fail(fileErrorCause(err));
     d.file->commit();
     d.file.reset();

@@ -5,6 +5,7 @@
 // only draw it; save/load give its JSON file form.
 
 #include "platform/core/Variant.h"
+#include "platform/report/PageGeometry.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -78,12 +79,12 @@ struct OutlineEntry {
     float y = 0;
 };
 
-class PreparedReport {
+class PreparedReport : public PageGeometry {
 public:
+    PageGeometry& geometry() { return *this; }
+    const PageGeometry& geometry() const { return *this; }
+
     QString name;
-    double pageWidth = 0, pageHeight = 0; // points
-    double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
-    bool landscape = false;
     std::vector<PreparedFont> fonts;
     std::vector<QByteArray> images; // PNG data
     QStringList strings;

@@ -79,13 +79,7 @@ Preparer::Preparer(ReportEngine& engine, std::vector<PageSink*> sinks, bool keep
 PreparedReport Preparer::run() {
     const PageSettings& p = t_.page;
     out_.name = t_.name;
-    out_.pageWidth = p.width;
-    out_.pageHeight = p.height;
-    out_.landscape = p.landscape;
-    out_.marginLeft = p.marginLeft;
-    out_.marginTop = p.marginTop;
-    out_.marginRight = p.marginRight;
-    out_.marginBottom = p.marginBottom;
+    out_.geometry() = p.geometry();
     out_.intern(QString());
     ReportFonts::ensureRegistered();
 
@@ -456,7 +450,7 @@ ReportCursor* Preparer::checkedField(const QString& link, const QString& name) {
     ReportCursor* c = cursor(link);
     if (!c->hasField(name))
         throw Exception(QStringLiteral("El campo '%1' no existe en '%2'").arg(name, link));
-    checkedFields_.insert(std::move(key), c);
+    checkedFields_.emplace(std::move(key), c);
     return c;
 }
 

@@ -1,22 +1,17 @@
 #include "platform/report/StaleTemporaries.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace nm {
 
@@ -24,9 +19,8 @@ namespace {
 
 // This process's lock in one folder, and how many of its temporaries there are alive.
 struct FolderLock {
-    QByteArray path;
-    QString id;
-    int fd = -1;
+    QString path, id;
+    sys::FileHandle file = sys::kNoFile;
     int users = 0;
 };
 
@@ -55,20 +49,6 @@ const QRegularExpression& temporaryName() {
     return re;
 }
 
-bool sameFile(int fd, const QByteArray& path) {
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-// A temporary of ours to remove: a regular file of this user, never a link or a folder.
-bool removeOurs(const QByteArray& path) {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-           ::unlink(path.constData()) == 0;
-}
-
 // The temporaries of `folder` by the id they carry.
 std::map<QString, QStringList> temporariesById(const QDir& dir, std::set<QString>& lockIds) {
     std::map<QString, QStringList> byId;
@@ -94,24 +74,23 @@ int sweep(const QString& folder, const QString& ours) {
     for (const auto& [id, names] : byId) {
         if (id == ours)
             continue;
-        const QByteArray lockPath =
-            QFile::encodeName(dir.filePath(QStringLiteral(".nmdulmo-%1.lock").arg(id)));
-        const int fd = ::open(lockPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd); // a live run's
+        const QString lockPath = dir.filePath(QStringLiteral(".nmdulmo-%1.lock").arg(id));
+        const sys::FileHandle lock = sys::openExisting(lockPath);
+        if (lock != sys::kNoFile && !sys::tryLock(lock)) {
+            sys::closeFile(lock); // a live run's
             continue;
         }
-        if (fd < 0 && errno != ENOENT)
+        if (lock == sys::kNoFile && errno != ENOENT)
             continue; // not ours to judge
         // Dead: its lock is free, or gone with the temporaries it had (the lock is made before
         // the first temporary and removed after the last).
         for (const QString& name : names)
-            if (removeOurs(QFile::encodeName(dir.filePath(name))))
+            if (sys::removeOwnFile(dir.filePath(name)))
                 ++removed;
-        if (fd >= 0) {
-            if (sameFile(fd, lockPath))
-                ::unlink(lockPath.constData());
-            ::close(fd);
+        if (lock != sys::kNoFile) {
+            if (sys::isSameFile(lock, lockPath))
+                sys::removeName(lockPath);
+            sys::closeFile(lock);
         }
     }
     return removed;
@@ -126,19 +105,19 @@ FolderLock& acquire(const QString& folder) {
         return it->second;
     }
     for (int attempt = 0; attempt < 20; ++attempt) {
-        QByteArray path = QFile::encodeName(folder + QStringLiteral("/.nmdulmo-XXXXXX.lock"));
-        const int fd = ::mkostemps(path.data(), 5, O_CLOEXEC);
-        if (fd < 0)
+        QString path = folder + QStringLiteral("/.nmdulmo-XXXXXX.lock");
+        const sys::FileHandle file = sys::createUnique(path, 5);
+        if (file == sys::kNoFile)
             break;
         // A sweep that opened the new file in between took it for a dead run's and removed it.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, path)) {
-            ::close(fd);
+        if (!sys::tryLock(file) || !sys::isSameFile(file, path)) {
+            sys::closeFile(file);
             continue;
         }
         FolderLock lock;
         lock.path = path;
-        lock.id = QString::fromLatin1(path.right(11).left(6));
-        lock.fd = fd;
+        lock.id = path.right(11).left(6);
+        lock.file = file;
         lock.users = 1;
         FolderLock& held = r.folders[folder] = lock;
         sweep(folder, held.id);
@@ -152,8 +131,8 @@ void release(const QString& folder) {
     auto it = r.folders.find(folder);
     if (it == r.folders.end() || --it->second.users > 0)
         return;
-    ::unlink(it->second.path.constData()); // still locked: no sweep takes it meanwhile
-    ::close(it->second.fd);
+    sys::removeName(it->second.path); // still locked: no sweep takes it meanwhile
+    sys::closeFile(it->second.file);
     r.folders.erase(it);
 }
 
@@ -165,15 +144,15 @@ LockedTemporary::LockedTemporary(const QString& target) {
     Registry& r = registry();
     std::lock_guard<std::recursive_mutex> guard(r.mutex);
     const FolderLock& lock = acquire(folder_);
-    QByteArray pattern = QFile::encodeName(folder_ + QStringLiteral("/.") + info.fileName() +
-                                           QLatin1Char('.') + lock.id + QStringLiteral("-XXXXXX"));
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
+    QString pattern = folder_ + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+                      lock.id + QStringLiteral("-XXXXXX");
+    const sys::FileHandle file = sys::createUnique(pattern);
+    if (file == sys::kNoFile) {
         release(folder_);
         throw Exception(QStringLiteral("No se puede escribir en la carpeta '%1'").arg(folder_));
     }
-    ::close(fd);
-    path_ = QFile::decodeName(pattern);
+    sys::closeFile(file);
+    path_ = pattern;
 }
 
 LockedTemporary::~LockedTemporary() {
@@ -201,8 +180,8 @@ bool removeOwnTemporariesForExit() noexcept {
             const auto byId = temporariesById(dir, lockIds);
             if (const auto mine = byId.find(lock.id); mine != byId.end())
                 for (const QString& name : mine->second)
-                    removeOurs(QFile::encodeName(dir.filePath(name)));
-            ::unlink(lock.path.constData());
+                    sys::removeOwnFile(dir.filePath(name));
+            sys::removeName(lock.path);
         }
     } catch (...) {
         // Out of memory while listing: what is left goes at the next run.

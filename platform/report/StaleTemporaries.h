@@ -1,10 +1,10 @@
 #pragma once
 // The temporaries of atomic writes and what killed runs leave of them. A process that writes in a
-// folder holds a lock file there, ".nmdulmo-<id>.lock" (an exclusive flock, which goes with the
-// process's life), and names its temporaries after it: ".<name>.<id>-XXXXXX" (and the files an
-// exporter derives from one, "<temporary>.<n>.png"). A temporary whose id has no held lock is a
-// leftover of a dead run, whatever its age or format, and goes when a process next takes that
-// folder's lock; one of a live run stays.
+// folder holds a lock file there, ".nmdulmo-<id>.lock" (an exclusive lock, platform/report/
+// SystemFiles.h, which goes with the process's life), and names its temporaries after it:
+// ".<name>.<id>-XXXXXX" (and the files an exporter derives from one, "<temporary>.<n>.png"). A
+// temporary whose id has no held lock is a leftover of a dead run, whatever its age or format, and
+// goes when a process next takes that folder's lock; one of a live run stays.
 
 #include <QString>
 

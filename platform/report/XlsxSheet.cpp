@@ -40,7 +40,7 @@ Sheet::Sheet(const SheetSetup& setup, int number, bool selected, std::unique_ptr
             // Stored as the spreadsheet rounds it to whole pixels.
             const double stored =
                 int(columnPixels(setup_.columnWidths[c]) / kDigitPx * 256.0) / 256.0;
-            const QByteArray n = QByteArray::number(qulonglong(c + 1));
+            const QByteArray n = QByteArray::number(qulonglong(c) + 1);
             put("<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + num(stored) +
                 "\" customWidth=\"1\"/>");
         }
@@ -74,7 +74,7 @@ void Sheet::row(int64_t r, double height) {
     if (currentRow_ >= 0)
         put("</row>");
     currentRow_ = r;
-    QByteArray s = "<row r=\"" + QByteArray::number(qlonglong(r + 1)) + '"';
+    QByteArray s = "<row r=\"" + QByteArray::number(qlonglong(r) + 1) + '"';
     if (height >= 0)
         s += " ht=\"" + num(height) + "\" customHeight=\"1\"";
     put(s + '>');

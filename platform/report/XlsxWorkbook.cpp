@@ -46,8 +46,8 @@ int columnPixels(double chars) {
     if (chars <= 0)
         return 0;
     if (chars < 1)
-        return int(chars * (kDigitPx + kPaddingPx) + 0.5);
-    return int(chars * kDigitPx + 0.5) + int(kPaddingPx);
+        return int(std::lround(chars * (kDigitPx + kPaddingPx)));
+    return int(std::lround(chars * kDigitPx)) + int(kPaddingPx);
 }
 
 struct Workbook::Impl {
@@ -302,9 +302,9 @@ QByteArray drawingRels(const std::vector<char>& used) {
     QByteArray x = QByteArray(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">";
     for (size_t i = 0; i < used.size(); ++i)
         if (used[i])
-            x += "<Relationship Id=\"rId" + QByteArray::number(qulonglong(i + 1)) + "\" Type=\"" +
+            x += "<Relationship Id=\"rId" + QByteArray::number(qulonglong(i) + 1) + "\" Type=\"" +
                  kRelNs + "/image\" Target=\"../media/image" +
-                 QByteArray::number(qulonglong(i + 1)) + ".png\"/>";
+                 QByteArray::number(qulonglong(i) + 1) + ".png\"/>";
     return x + "</Relationships>";
 }
 
@@ -395,7 +395,7 @@ void Workbook::close() {
     for (size_t i = 0; i < order.size(); ++i) {
         const auto& e = *order[i];
         const QByteArray n = QByteArray::number(e.number),
-                         id = QByteArray::number(qulonglong(i + 1));
+                         id = QByteArray::number(qulonglong(i) + 1);
         types += "<Override PartName=\"/xl/worksheets/sheet" + n +
                  ".xml\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
@@ -435,7 +435,7 @@ void Workbook::close() {
     if (!names.isEmpty())
         book += "<definedNames>" + names + "</definedNames>";
     book += "<calcPr fullCalcOnLoad=\"1\"/></workbook>";
-    const QByteArray styles = QByteArray::number(qulonglong(order.size() + 1));
+    const QByteArray styles = QByteArray::number(qulonglong(order.size()) + 1);
     bookRels += "<Relationship Id=\"rId" + styles + "\" Type=\"" + kRelNs +
                 "/styles\" Target=\"styles.xml\"/></Relationships>";
     types += "</Types>";
@@ -466,7 +466,7 @@ void Workbook::close() {
           "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
 
     for (size_t i = 0; i < d.images.size(); ++i)
-        d.addFile("xl/media/image" + QByteArray::number(qulonglong(i + 1)) + ".png", d.images[i]);
+        d.addFile("xl/media/image" + QByteArray::number(qulonglong(i) + 1) + ".png", d.images[i]);
     d.addFile("xl/styles.xml", st);
     d.addFile("xl/workbook.xml", book);
     d.addFile("xl/_rels/workbook.xml.rels", bookRels);

@@ -59,7 +59,7 @@ QByteArray cellName(int col, int64_t row) {
     while (n > 0)
         s += letters[--n];
     if (row >= 0)
-        s += QByteArray::number(qlonglong(row + 1));
+        s += QByteArray::number(qlonglong(row) + 1);
     return s;
 }
 

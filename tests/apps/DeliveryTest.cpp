@@ -61,22 +61,11 @@ protected:
     static QString path(const QString& name) { return dir_->filePath(name); }
     static QStringList report(const QString& db, const QString& out, const QString& formats,
                               const QStringList& extra = {}) {
-        return QStringList{QStringLiteral("report"),
-                           QStringLiteral("--base"),
-                           db,
-                           QStringLiteral("--empresa"),
-                           QStringLiteral("1"),
-                           QStringLiteral("--desde"),
-                           QStringLiteral("01/01/2019"),
-                           QStringLiteral("--hasta"),
-                           QStringLiteral("31/12/2019"),
-                           QStringLiteral("--qbe"),
-                           QStringLiteral("cod_empl|>|0"),
-                           QStringLiteral("--salida"),
-                           out,
-                           QStringLiteral("--formatos"),
-                           formats} +
-               extra;
+        return nm::test::corridaDemo2019(QStringLiteral("report"),
+                                         QStringList{QStringLiteral("--base"), db,
+                                                     QStringLiteral("--salida"), out,
+                                                     QStringLiteral("--formatos"), formats} +
+                                             extra);
     }
     // Starts the large run and returns once its first temporary is in `out`.
     static void startLargeRun(QProcess& run, const QString& out, const QString& formats) {

@@ -45,20 +45,9 @@ protected:
     // A report run of the whole demo company in 2019; `extra` adds or repeats options (the
     // later value of an option wins).
     static QStringList report(const QString& out, const QStringList& extra = {}) {
-        return QStringList{QStringLiteral("reporte"),
-                           QStringLiteral("--base"),
-                           db(),
-                           QStringLiteral("--empresa"),
-                           QStringLiteral("1"),
-                           QStringLiteral("--desde"),
-                           QStringLiteral("01/01/2019"),
-                           QStringLiteral("--hasta"),
-                           QStringLiteral("31/12/2019"),
-                           QStringLiteral("--qbe"),
-                           QStringLiteral("cod_empl|>|0"),
-                           QStringLiteral("--salida"),
-                           out} +
-               extra;
+        return nm::test::corridaDemo2019(
+            QStringLiteral("reporte"),
+            QStringList{QStringLiteral("--base"), db(), QStringLiteral("--salida"), out} + extra);
     }
 
     static QTemporaryDir* dir_;
@@ -329,21 +318,10 @@ TEST_F(NmdulmoCli, PlainProgressLinesAndTheLastLineNamesTheErrorReport) {
 
 TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
     // The English names of the options still work (scripts written before the Spanish ones).
-    const QStringList args{QStringLiteral("report"),
-                           QStringLiteral("--db"),
-                           db(),
-                           QStringLiteral("--empresa"),
-                           QStringLiteral("1"),
-                           QStringLiteral("--desde"),
-                           QStringLiteral("01/01/2019"),
-                           QStringLiteral("--hasta"),
-                           QStringLiteral("31/12/2019"),
-                           QStringLiteral("--qbe"),
-                           QStringLiteral("cod_empl|>|0"),
-                           QStringLiteral("--out"),
-                           path(QStringLiteral("estadisticas")),
-                           QStringLiteral("--stats"),
-                           QStringLiteral("--silencioso")};
+    const QStringList args = nm::test::corridaDemo2019(
+        QStringLiteral("report"), {QStringLiteral("--db"), db(), QStringLiteral("--out"),
+                                   path(QStringLiteral("estadisticas")), QStringLiteral("--stats"),
+                                   QStringLiteral("--silencioso")});
     const Result r = nmdulmo(args);
     ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
     const QString& s = r.out;
@@ -397,19 +375,9 @@ TEST_F(NmdulmoCli, BadDatabasesAndRefusedConditionsAreReportedForWhatTheyAre) {
     const QString out = path(QStringLiteral("salida-mala"));
     // The whole company in 2019, with no query by example (a condition may replace it).
     auto on = [&](const QString& base, const QStringList& extra = {}) {
-        return QStringList{QStringLiteral("report"),
-                           QStringLiteral("--base"),
-                           base,
-                           QStringLiteral("--empresa"),
-                           QStringLiteral("1"),
-                           QStringLiteral("--desde"),
-                           QStringLiteral("01/01/2019"),
-                           QStringLiteral("--hasta"),
-                           QStringLiteral("31/12/2019"),
-                           QStringLiteral("--salida"),
-                           out,
-                           QStringLiteral("--silencioso")} +
-               extra;
+        return QStringList{QStringLiteral("report"), QStringLiteral("--base"), base} +
+               nm::test::empresaDemo2019() +
+               QStringList{QStringLiteral("--salida"), out, QStringLiteral("--silencioso")} + extra;
     };
     auto condition = [&](const QString& sql) {
         return on(db(), {QStringLiteral("--condicion"), QStringLiteral("SQL ") + sql});

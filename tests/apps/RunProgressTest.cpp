@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -128,9 +129,10 @@ TEST(RecentRate, APauseSlowsTheEstimateDown) {
 
 } // namespace
 
-// An export silences the process's stderr while its library runs (on a thread of its own, while
-// the run goes on); the progress lines still reach the terminal, and stderr comes back once the
-// last of two overlapping exports is done.
+// An export silences what its own thread prints through stderr while its library runs (on a
+// thread of its own, while the run goes on): the progress lines, what other threads print and
+// Qt's messages still reach the terminal, and the thread's stderr comes back once the outermost of
+// nested quiet scopes ends.
 TEST(RunProgress, LinesReachStderrWhileAnExportSilencesIt) {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
@@ -140,20 +142,26 @@ TEST(RunProgress, LinesReachStderrWhileAnExportSilencesIt) {
     ::close(pipeFds[1]);
     {
         RunProgress progress(RunProgress::Mode::Lines);
-        {
-            auto first = std::make_unique<nm::QuietStderr>();
-            std::thread other([] {
-                const nm::QuietStderr second;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            });
-            progress.always(QStringLiteral("visible mientras se exporta"));
-            const char hidden[] = "oculto\n";
-            EXPECT_GT(::write(STDERR_FILENO, hidden, sizeof hidden - 1), 0);
-            first.reset(); // the other export is still quiet
-            other.join();
-        }
-        const char back[] = "de vuelta\n";
-        EXPECT_GT(::write(STDERR_FILENO, back, sizeof back - 1), 0);
+        std::promise<void> quiet, shown;
+        std::thread exporter([&] {
+            {
+                const nm::QuietStderr outer;
+                {
+                    const nm::QuietStderr inner;
+                    std::fprintf(stderr, "oculto\n");
+                }
+                std::fprintf(stderr, "oculto tras el anidado\n");
+                quiet.set_value();
+                shown.get_future().wait();
+            }
+            std::fprintf(stderr, "de vuelta\n");
+        });
+        quiet.get_future().wait();
+        progress.always(QStringLiteral("visible mientras se exporta"));
+        std::fprintf(stderr, "otro hilo\n");
+        qWarning("aviso de Qt");
+        shown.set_value();
+        exporter.join();
     }
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
@@ -163,7 +171,7 @@ TEST(RunProgress, LinesReachStderrWhileAnExportSilencesIt) {
     for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
         got.append(buf, n);
     ::close(pipeFds[0]);
-    EXPECT_EQ(got, QByteArray("visible mientras se exporta\nde vuelta\n"));
+    EXPECT_EQ(got, QByteArray("visible mientras se exporta\notro hilo\naviso de Qt\nde vuelta\n"));
 }
 
 // On a terminal, a run cut short (the session failed to start) clears its half-drawn line, so

@@ -67,7 +67,7 @@ std::vector<Bloque> bloques(const PreparedReport& r) {
     std::vector<Bloque> lista;
     for (int p = 0; p < r.pageCount(); ++p) {
         for (const PrintedObject& o : r.pages[p].objects) {
-            const QString banda = r.str(o.band);
+            const QString& banda = r.str(o.band);
             if (banda == u"PageHeader1" || banda == u"PageFooter1")
                 continue;
             if (banda == u"GroupHeader1" && r.str(o.name) == u"Memo7") {

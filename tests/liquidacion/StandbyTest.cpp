@@ -75,25 +75,11 @@ TEST(NmdulmoStandby, TheSettlementOnAHotStandbyIsTheOneOfThePrimary) {
     QSqlDatabase::removeDatabase(QStringLiteral("replica"));
 
     QTemporaryDir dir;
-    const QStringList corrida{QStringLiteral("report"),
-                              QStringLiteral("--protocol"),
-                              QStringLiteral("PSQL"),
-                              QStringLiteral("--db"),
-                              entorno.base,
-                              QStringLiteral("--user"),
-                              entorno.usuario,
-                              QStringLiteral("--empresa"),
-                              QStringLiteral("1"),
-                              QStringLiteral("--desde"),
-                              QStringLiteral("01/01/2019"),
-                              QStringLiteral("--hasta"),
-                              QStringLiteral("31/12/2019"),
-                              QStringLiteral("--qbe"),
-                              QStringLiteral("cod_empl|>|0"),
-                              QStringLiteral("--formatos"),
-                              QStringLiteral("json"),
-                              QStringLiteral("--auditoria"),
-                              QStringLiteral("--resumen")};
+    const QStringList corrida = nm::test::corridaDemo2019(
+        QStringLiteral("report"),
+        {QStringLiteral("--protocol"), QStringLiteral("PSQL"), QStringLiteral("--db"), entorno.base,
+         QStringLiteral("--user"), entorno.usuario, QStringLiteral("--formatos"),
+         QStringLiteral("json"), QStringLiteral("--auditoria"), QStringLiteral("--resumen")});
     auto correr = [&](const nm::prueba::EntornoPostgres& e, const QString& carpeta) {
         const nm::test::Ejecucion s = nm::test::ejecutar(
             QStringLiteral(NMDULMO_BIN),

@@ -52,9 +52,8 @@ std::vector<CatalogueQuery> catalogue() {
             t = ftFloat;
         else if (name == QLatin1String("rmt_cesa"))
             t = ftInteger;
-        else if (name.startsWith(QLatin1String("cod_")) && name != QLatin1String("cod_mces"))
-            t = ftSmallint;
-        else if (name == QLatin1String("sec_empl") || name == QLatin1String("per_liqu"))
+        else if ((name.startsWith(QLatin1String("cod_")) && name != QLatin1String("cod_mces")) ||
+                 name == QLatin1String("sec_empl") || name == QLatin1String("per_liqu"))
             t = ftSmallint;
         severance.push_back({name, t, 0});
     }
