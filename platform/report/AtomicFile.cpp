@@ -79,6 +79,14 @@ void writeAtomically(const QString& target, const QByteArray& bytes) {
     });
 }
 
+std::FILE* openWritten(const AtomicFile& file) {
+    std::FILE* out = std::fopen(QFile::encodeName(file.tempPath()).constData(), "wb");
+    if (!out)
+        throw Exception(writeErrorMessage(file.target(), errno));
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
+    return out;
+}
+
 int closeWritten(std::FILE*& out) noexcept {
     std::FILE* f = out;
     out = nullptr;

@@ -40,6 +40,9 @@ void writeAtomically(const QString& target,
                      const std::function<void(const QString& tempPath)>& write);
 void writeAtomically(const QString& target, const QByteArray& bytes);
 
+// The temporary file opened for writing, with a large buffer; raises nm::Exception
+// "No se pudo escribir el archivo '<target>': <cause>".
+std::FILE* openWritten(const AtomicFile& file);
 // Flushes and closes a stream written to a temporary file, and sets it to null: 0, or the errno
 // value of the first failure (a full disk shows at the flush or the close as often as at a write).
 int closeWritten(std::FILE*& out) noexcept;

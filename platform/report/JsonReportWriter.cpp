@@ -45,10 +45,7 @@ JsonReportSink::~JsonReportSink() {
 void JsonReportSink::begin(const PreparedReport& report) {
     Impl& d = *d_;
     d.file = std::make_unique<AtomicFile>(d.path);
-    d.out = std::fopen(QFile::encodeName(d.file->tempPath()).constData(), "wb");
-    if (!d.out)
-        throw Exception(writeErrorMessage(d.path, errno));
-    std::setvbuf(d.out, nullptr, _IOFBF, 1 << 20);
+    d.out = openWritten(*d.file);
     QByteArray head = QJsonDocument(preparedHeaderJson(report)).toJson(QJsonDocument::Compact);
     head.chop(1); // the closing brace: the pages follow
     d.write(head + ",\"pages\":[");

@@ -51,17 +51,11 @@ void PageAssembler::add(const DetachedPage& detached) {
 }
 
 PreparedReport PageAssembler::finish() {
-    // A sink that fails to finish leaves the ones after it unfinished: they are abandoned.
-    while (!sinks_.empty()) {
-        PageSink* s = sinks_.front();
-        sinks_.erase(sinks_.begin());
-        try {
-            s->finish(out_);
-        } catch (...) {
-            s->abandon();
-            abandon();
-            throw;
-        }
+    try {
+        finishSinks(sinks_, out_);
+    } catch (...) {
+        abandon();
+        throw;
     }
     return std::move(out_);
 }

@@ -371,10 +371,7 @@ int PdfDocumentSink::pagesWritten() const {
 void PdfDocumentSink::begin(const PreparedReport& report) {
     Impl& d = *d_;
     d.file = std::make_unique<AtomicFile>(d.path);
-    d.out = std::fopen(QFile::encodeName(d.file->tempPath()).constData(), "wb");
-    if (!d.out)
-        d.fail(fileErrorCause(errno));
-    std::setvbuf(d.out, nullptr, _IOFBF, 1 << 20);
+    d.out = openWritten(*d.file);
     d.width = report.pageWidth;
     d.height = report.pageHeight;
     d.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
@@ -519,13 +516,8 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
     d.write("trailer\n<< /Size " + QByteArray::number(objects) +
             " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + QByteArray::number(qulonglong(xref)) +
             "\n%%EOF\n");
-    std::FILE* out = d.out;
-    d.out = nullptr;
-    int err = d.writeErrno;
-    if (std::fflush(out) != 0 && !err)
-        err = errno;
-    if (std::fclose(out) != 0 && !err)
-        err = errno;
+    const int closed = closeWritten(d.out);
+    const int err = d.writeErrno ? d.writeErrno : closed;
     if (err)
         d.fail(fileErrorCause(err));
     d.file->commit();

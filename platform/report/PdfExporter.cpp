@@ -356,10 +356,7 @@ int PdfSink::pagesWritten() const {
 void PdfSink::begin(const PreparedReport& report) {
     Impl& d = *d_;
     d.file = std::make_unique<AtomicFile>(d.path);
-    d.out = std::fopen(QFile::encodeName(d.file->tempPath()).constData(), "wb");
-    if (!d.out)
-        d.fail(fileErrorCause(errno));
-    std::setvbuf(d.out, nullptr, _IOFBF, 1 << 20);
+    d.out = openWritten(*d.file);
     d.surface =
         cairo_pdf_surface_create_for_stream(Impl::write, &d, report.pageWidth, report.pageHeight);
     d.cr = cairo_create(d.surface);

@@ -96,17 +96,7 @@ PreparedReport Preparer::run() {
             printBand(summary_);
         }
         finishPage();
-        // A sink that fails to finish leaves the ones after it unfinished: they are abandoned.
-        while (!sinks_.empty()) {
-            PageSink* s = sinks_.front();
-            sinks_.erase(sinks_.begin());
-            try {
-                s->finish(out_);
-            } catch (...) {
-                s->abandon();
-                throw;
-            }
-        }
+        finishSinks(sinks_, out_);
     } catch (...) {
         abandonSinks();
         throw;
