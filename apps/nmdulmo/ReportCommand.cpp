@@ -299,6 +299,140 @@ void comprobarAntesDeEmpezar(const ReportOptions& o) {
 
 } // namespace
 
+namespace {
+
+// Session, company and listing, as the form goes through them before Preview is pressed.
+TFrmNmDulmo& abrirYListar(const ReportOptions& o, RunProgress& progress, RunStats& stats) {
+    // With a host condition the session lists the employees as it starts.
+    if (o.condicion.isEmpty())
+        progress.begin(QStringLiteral("Sesión"));
+    else
+        progress.begin(QStringLiteral("Sesión y listado"), 0, QStringLiteral("empleados"));
+    TFrmNmDulmo& forma = iniciarSesion(o);
+    if (o.condicion.isEmpty()) {
+        progress.begin(QStringLiteral("Listado"), 0, QStringLiteral("empleados"));
+        listarPorConsulta(forma, o);
+    }
+    stats.listed = datosSesion()->QryEmpleado->RecordCount();
+    progress.advance(stats.listed);
+    progress.end();
+    // As on the form: Preview is only enabled once employees are listed.
+    if (!forma.BitBtnAcepta->isEnabled())
+        throw Exception(QStringLiteral("No hay empleados para liquidar con esa selección"));
+    return forma;
+}
+
+QString paginasTexto(int n) {
+    return QLocale(QLocale::Spanish, QLocale::Colombia).toString(n) +
+           (n == 1 ? QStringLiteral(" página") : QStringLiteral(" páginas"));
+}
+
+// What the run does with each report the form hands over instead of previewing it.
+class EntregaReportes {
+public:
+    EntregaReportes(const ReportOptions& o, TDtmNmDulmo& datos, RunProgress& progress,
+                    RunStats& stats)
+        : o_(o), datos_(datos), progress_(progress), stats_(stats),
+          salidas_(o, [&datos] { return erroresPorEmpleado(*datos.CdsErrores); }) {}
+
+    // The settlement's pages go to every export while they are prepared.
+    TFrmNmDulmo::SalidasReporte salidasLiquidacion() {
+        // The command line shows no list of employees: once the working set holds the
+        // contracts, the listing's rows go (about 30 MB at 100,000 contracts).
+        datos_.QryEmpleado->Close();
+        return {salidas_.punteros(), [this](const PreparedReport&, int n) {
+                    paginas_ = n;
+                    return true;
+                }};
+    }
+
+    // The settlement: its pages are written already; the legal cross-check's appendix may
+    // follow, then each file's end.
+    void liquidacion(PreparedReport& report) {
+        progress_.end(paginasTexto(paginas_));
+        try {
+            if (o_.auditoria)
+                agregarAuditoria(report);
+        } catch (...) {
+            salidas_.abandonar();
+            throw;
+        }
+        salidas_.terminar(report, progress_);
+        stats_.contracts = datos_.CdsLocal->RecordCount();
+        stats_.pages = paginas_;
+    }
+
+    // The error list, written whole in every format.
+    void errores(PreparedReport& report) {
+        progress_.end(paginasTexto(report.pageCount()));
+        stats_.errorPages = report.pageCount();
+        archivosErrores_ =
+            exportar(report, o_.out, QStringLiteral("errores"), o_.formatos, progress_);
+    }
+
+    const QStringList& archivosErrores() const { return archivosErrores_; }
+    const ResumenLiquidacion* resumen() const { return salidas_.resumen; }
+
+private:
+    void agregarAuditoria(PreparedReport& report) {
+        progress_.begin(QStringLiteral("Verificación legal"));
+        const ResultadoAuditoria auditoria = AuditarLiquidacion(datos_);
+        ApendiceAuditoria apendice(datos_);
+        salidas_.agregar(report, apendice.preparar(auditoria), paginas_);
+        progress_.end();
+        progress_.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
+                                        "diferencias mayores a la tolerancia del libro")
+                             .arg(auditoria.cifras)
+                             .arg(auditoria.diferencias.size()));
+    }
+
+    const ReportOptions& o_;
+    TDtmNmDulmo& datos_;
+    RunProgress& progress_;
+    RunStats& stats_;
+    SalidasLiquidacion salidas_;
+    int paginas_ = 0;
+    QStringList archivosErrores_;
+};
+
+// The figures --estadisticas prints: the phases, the requests and the lookups asked ahead.
+void completarEstadisticas(RunStats& stats, const RunProgress& progress,
+                           const RequestCounter& peticiones, qint64 nanosegundos) {
+    stats.phases = progress.phases();
+    stats.total = peticiones.total();
+    stats.requests = peticiones.byKind();
+    const AciertosAnticipo anticipo = aciertosAnticipo();
+    stats.ahead = anticipo.anticipadas;
+    stats.aheadUsed = anticipo.usadas;
+    stats.aheadHits = anticipo.aciertos;
+    stats.aheadMisses = anticipo.fallos;
+    stats.nanoseconds = nanosegundos;
+}
+
+// The last line says how the run ended, also when silent.
+void decirFin(const ReportOptions& o, const RunStats& stats, const QString& terminadoConErrores,
+              const QStringList& archivosErrores, RunProgress& progress) {
+    const QLocale l(QLocale::Spanish, QLocale::Colombia);
+    if (stats.errorRows > 0) {
+        const QString aviso =
+            terminadoConErrores.isEmpty()
+                ? QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique")
+                : terminadoConErrores;
+        progress.always(
+            QStringLiteral("%1: %2 %3; el reporte de errores está en %4")
+                .arg(aviso, l.toString(stats.errorRows),
+                     stats.errorRows == 1 ? QStringLiteral("error") : QStringLiteral("errores"),
+                     archivosErrores.join(QStringLiteral(", "))));
+        return;
+    }
+    const QString liquidacion =
+        QDir(o.out).filePath(QStringLiteral("liquidacion.") + o.formatos.first());
+    progress.always(QStringLiteral("Reporte terminado: %1 contratos, %2 páginas en %3")
+                        .arg(l.toString(stats.contracts), l.toString(stats.pages), liquidacion));
+}
+
+} // namespace
+
 int runReport(const Arguments& args) {
     QElapsedTimer corridaTimer;
     corridaTimer.start();
@@ -314,82 +448,27 @@ int runReport(const Arguments& args) {
     SesionCorrida corrida(progress);
     RunStats stats;
 
-    // With a host condition the session lists the employees as it starts.
-    if (o.condicion.isEmpty())
-        progress.begin(QStringLiteral("Sesión"));
-    else
-        progress.begin(QStringLiteral("Sesión y listado"), 0, QStringLiteral("empleados"));
-    TFrmNmDulmo& forma = iniciarSesion(o);
+    TFrmNmDulmo& forma = abrirYListar(o, progress, stats);
     TDtmNmDulmo& datos = *datosSesion();
-    if (o.condicion.isEmpty()) {
-        progress.begin(QStringLiteral("Listado"), 0, QStringLiteral("empleados"));
-        listarPorConsulta(forma, o);
-    }
-    stats.listed = datos.QryEmpleado->RecordCount();
-    progress.advance(stats.listed);
-    progress.end();
-    // As on the form: Preview is only enabled once employees are listed.
-    if (!forma.BitBtnAcepta->isEnabled())
-        throw Exception(QStringLiteral("No hay empleados para liquidar con esa selección"));
-
     llenarForma(forma, o);
+    forma.ValorEnLetras1->setChecked(o.valorEnLetras);
 
     // The run's phases as the form goes through them: the concept lines, the working set
     // (the data module's progress), the preparation (until the report is handed over), then
     // each export.
-    forma.ValorEnLetras1->setChecked(o.valorEnLetras);
     forma.alCrearProgreso = [&progress] {
         return progress.workingSet(QStringLiteral("Preparación"));
     };
     const std::unique_ptr<ReportCursor> contratosPreparados =
         conectarProgresoPreparacion(forma, progress);
-    QStringList archivosErrores;
-    // The settlement's pages go to every export while they are prepared.
-    int paginas = 0;
-    SalidasLiquidacion salidas(o, [&datos] { return erroresPorEmpleado(*datos.CdsErrores); });
-    forma.alPrepararLiquidacion = [&] {
-        // The command line shows no list of employees: once the working set holds the
-        // contracts, the listing's rows go (about 30 MB at 100,000 contracts).
-        datos.QryEmpleado->Close();
-        return TFrmNmDulmo::SalidasReporte{salidas.punteros(),
-                                           [&paginas](const PreparedReport&, int n) {
-                                               paginas = n;
-                                               return true;
-                                           }};
-    };
-    const QLocale colombia(QLocale::Spanish, QLocale::Colombia);
-    auto paginasTexto = [&](int n) {
-        return colombia.toString(n) +
-               (n == 1 ? QStringLiteral(" página") : QStringLiteral(" páginas"));
-    };
-    forma.alMostrarReporte = [&](PreparedReport& report, const QString& nombre) {
-        if (nombre != u"frxReport3") {
-            progress.end(paginasTexto(report.pageCount()));
-            stats.errorPages = report.pageCount();
-            archivosErrores =
-                exportar(report, o.out, QStringLiteral("errores"), o.formatos, progress);
-            return;
-        }
-        progress.end(paginasTexto(paginas));
-        try {
-            if (o.auditoria) {
-                progress.begin(QStringLiteral("Verificación legal"));
-                const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
-                ApendiceAuditoria apendice(datos);
-                salidas.agregar(report, apendice.preparar(auditoria), paginas);
-                progress.end();
-                progress.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
-                                               "diferencias mayores a la tolerancia del libro")
-                                    .arg(auditoria.cifras)
-                                    .arg(auditoria.diferencias.size()));
-            }
-        } catch (...) {
-            salidas.abandonar();
-            throw;
-        }
-        salidas.terminar(report, progress);
-        stats.contracts = datos.CdsLocal->RecordCount();
-        stats.pages = paginas;
+    EntregaReportes reportes(o, datos, progress, stats);
+    forma.alPrepararLiquidacion = [&reportes] { return reportes.salidasLiquidacion(); };
+    // frxReport3 is the settlement; the form's other report is the error list.
+    forma.alMostrarReporte = [&reportes](PreparedReport& report, const QString& nombre) {
+        if (nombre == u"frxReport3")
+            reportes.liquidacion(report);
+        else
+            reportes.errores(report);
     };
     progress.begin(QStringLiteral("Conceptos"));
     forma.BitBtnProceso();
@@ -401,41 +480,12 @@ int runReport(const Arguments& args) {
     progress.end();
     entrega.commit();
 
-    stats.phases = progress.phases();
-    stats.total = peticiones->total();
-    stats.requests = peticiones->byKind();
-    const AciertosAnticipo anticipo = aciertosAnticipo();
-    stats.ahead = anticipo.anticipadas;
-    stats.aheadUsed = anticipo.usadas;
-    stats.aheadHits = anticipo.aciertos;
-    stats.aheadMisses = anticipo.fallos;
-    stats.nanoseconds = corridaTimer.nsecsElapsed();
-    if (o.estadisticas) {
-        QTextStream out(stdout);
-        out << statsText(stats) << Qt::flush;
-    }
-    if (salidas.resumen)
-        QTextStream(stdout) << salidas.resumen->textoTotales() << '\n' << Qt::flush;
-
-    // The last line says how the run ended, also when silent.
-    const QLocale l(QLocale::Spanish, QLocale::Colombia);
-    const QString liquidacion =
-        QDir(o.out).filePath(QStringLiteral("liquidacion.") + o.formatos.first());
-    if (stats.errorRows > 0) {
-        const QString aviso =
-            corrida.sink.terminadoConErrores().isEmpty()
-                ? QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique")
-                : corrida.sink.terminadoConErrores();
-        progress.always(
-            QStringLiteral("%1: %2 %3; el reporte de errores está en %4")
-                .arg(aviso, l.toString(stats.errorRows),
-                     stats.errorRows == 1 ? QStringLiteral("error") : QStringLiteral("errores"),
-                     archivosErrores.join(QStringLiteral(", "))));
-    } else {
-        progress.always(
-            QStringLiteral("Reporte terminado: %1 contratos, %2 páginas en %3")
-                .arg(l.toString(stats.contracts), l.toString(stats.pages), liquidacion));
-    }
+    completarEstadisticas(stats, progress, *peticiones, corridaTimer.nsecsElapsed());
+    if (o.estadisticas)
+        QTextStream(stdout) << statsText(stats) << Qt::flush;
+    if (reportes.resumen())
+        QTextStream(stdout) << reportes.resumen()->textoTotales() << '\n' << Qt::flush;
+    decirFin(o, stats, corrida.sink.terminadoConErrores(), reportes.archivosErrores(), progress);
     return kExitOk;
 }
 
