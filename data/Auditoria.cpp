@@ -35,13 +35,44 @@ double InteresesLegales(double cesantias, double dias) {
 
 namespace {
 
-constexpr double kTolerancia = 1.0; // pesos
+constexpr double kDiaLibro = 0.005; // half the last decimal of the book's days
+constexpr double kPeso = 0.5;       // half the last unit of the book's values
+
+} // namespace
+
+double ToleranciaPrima(double base) {
+    return std::fabs(base) / 360 * kDiaLibro + kPeso;
+}
+double ToleranciaVacaciones(double base) {
+    return std::fabs(base) / 720 * (kDiaLibro * 360 / 15) + kPeso;
+}
+double ToleranciaCesantias(double base) {
+    return std::fabs(base) / 360 * kDiaLibro + kPeso;
+}
+double ToleranciaIntereses(double cesantias) {
+    return std::fabs(cesantias) * 0.12 / 360 * kDiaLibro + kPeso;
+}
+
+namespace {
 
 struct Contrato {
     double codEmpl;
     QString nroCont;
     QString nombre;
+    bool turnos; // rot_turn 'S'
 };
+
+// The quantity of the contract's visible concept lines of a concept.
+double cantidad(TClientDataSet& lineas, int32_t concepto) {
+    double suma = 0;
+    TField& codConc = lineas.FieldByName(QStringLiteral("cod_conc"));
+    TField& canAcum = lineas.FieldByName(QStringLiteral("can_acum"));
+    for (lineas.First(); !lineas.Eof(); lineas.Next())
+        if (codConc.AsInteger() == concepto)
+            suma += canAcum.AsFloat();
+    lineas.First();
+    return suma;
+}
 
 // The last pay date of the concepts among the contract's visible concept lines; 0 when none.
 TDateTime fechaPago(TClientDataSet& lineas, int32_t concepto1, int32_t concepto2) {
@@ -74,7 +105,7 @@ public:
         if (const TDateTime pago = fechaPago(lineas, pri1, pri2); pago > 0)
             prima(c, pago, pri1);
         if (const TDateTime pago = fechaPago(lineas, vacr, vacr); pago > 0)
-            vacaciones(c, pago);
+            vacaciones(c, pago, c.turnos ? cantidad(lineas, vacr) : 0);
         const TDateTime pagoCesa = fechaPago(lineas, cesa, cesa);
         const TDateTime pagoCesd = fechaPago(lineas, cesd, cesd);
         if (pagoCesa > 0 || pagoCesd > 0)
@@ -127,13 +158,14 @@ private:
     }
 
     void anotar(const Contrato& c, const char* concepto, TDateTime desde, TDateTime hasta,
-                double base, double diasLibro, double dias, double valorLibro, double valorLey) {
+                double base, double diasLibro, double dias, double valorLibro, double valorLey,
+                double tolerancia) {
         ++resultado.cifras;
-        if (std::fabs(valorLibro - valorLey) <= kTolerancia)
+        if (std::fabs(valorLibro - valorLey) <= tolerancia)
             return;
         resultado.diferencias.push_back({c.codEmpl, c.nroCont, c.nombre,
                                          QString::fromUtf8(concepto), desde, hasta, base, diasLibro,
-                                         dias, valorLibro, valorLey});
+                                         dias, valorLibro, valorLey, tolerancia});
     }
 
     void prima(const Contrato& c, TDateTime pago, int32_t concepto) {
@@ -148,23 +180,43 @@ private:
             const double base = campo("bas_liqu");
             const double dias = diasLey(c, desde, hasta);
             anotar(c, "Prima de servicios", desde, hasta, base, campo("dia_labo"), dias,
-                   campo("val_prim"), PrimaLegal(base, dias));
+                   campo("val_prim"), PrimaLegal(base, dias), ToleranciaPrima(base));
         }
     }
 
-    void vacaciones(const Contrato& c, TDateTime pago) {
+    // A rotating-shift contract's vacation is one figure, as the settlement prints it: the
+    // quantity paid x 360 / 15 days at the first row's base, against the book's rows together.
+    void vacaciones(const Contrato& c, TDateTime pago, double cantidadTurnos) {
         abrir(QStringLiteral("select fec_cau1, fec_cau2, ult_suel, pro_vari, dia_vaca, val_vaca"
                              " from nm_vacac where cod_empr = :codempr and cod_empl = :codempl"
                              " and nro_cont = :nrocont and fec_pago = :fecpago"
                              " order by fec_cau1, fec_cau2"),
               c, {{"fecpago", pago}});
+        if (c.turnos) {
+            if (general_.IsEmpty())
+                return;
+            general_.First();
+            const TDateTime desde = fecha("fec_cau1");
+            const double base = campo("ult_suel") + campo("pro_vari");
+            TDateTime hasta = 0;
+            double diasLibro = 0, valorLibro = 0;
+            for (; !general_.Eof(); general_.Next()) {
+                hasta = fecha("fec_cau2");
+                diasLibro += campo("dia_vaca") * 360 / 15;
+                valorLibro += campo("val_vaca");
+            }
+            const double dias = cantidadTurnos * 360 / 15;
+            anotar(c, "Vacaciones", desde, hasta, base, diasLibro, dias, valorLibro,
+                   VacacionesLegales(base, dias), ToleranciaVacaciones(base));
+            return;
+        }
         for (general_.First(); !general_.Eof(); general_.Next()) {
             const TDateTime desde = fecha("fec_cau1"), hasta = fecha("fec_cau2");
             const double base = campo("ult_suel") + campo("pro_vari");
             const double dias = diasLey(c, desde, hasta);
             // The book keeps the vacation days owed (15 for every 360 worked).
             anotar(c, "Vacaciones", desde, hasta, base, campo("dia_vaca") * 360 / 15, dias,
-                   campo("val_vaca"), VacacionesLegales(base, dias));
+                   campo("val_vaca"), VacacionesLegales(base, dias), ToleranciaVacaciones(base));
         }
     }
 
@@ -179,11 +231,14 @@ private:
             const TDateTime desde = fecha("fec_desd"), hasta = fecha("fec_hast");
             const double base = campo("bas_liqu");
             const double dias = diasLey(c, desde, hasta);
-            const double cesantias = CesantiasLegales(base, dias);
-            anotar(c, "Cesantías", desde, hasta, base, campo("dia_trab"), dias, campo("val_cesa"),
-                   cesantias);
-            anotar(c, "Intereses de cesantías", desde, hasta, cesantias, campo("dia_trab"), dias,
-                   campo("val_inte"), InteresesLegales(std::round(cesantias), dias));
+            const double diasLibro = campo("dia_trab"), cesantiasLibro = campo("val_cesa");
+            anotar(c, "Cesantías", desde, hasta, base, diasLibro, dias, cesantiasLibro,
+                   CesantiasLegales(base, dias), ToleranciaCesantias(base));
+            // On the book's own severance and days: a wrong day count is the severance's
+            // finding, and the interest is one only when its own arithmetic is wrong.
+            anotar(c, "Intereses de cesantías", desde, hasta, cesantiasLibro, diasLibro, diasLibro,
+                   campo("val_inte"), InteresesLegales(cesantiasLibro, diasLibro),
+                   ToleranciaIntereses(cesantiasLibro));
         }
     }
 
@@ -199,8 +254,10 @@ ResultadoAuditoria AuditarLiquidacion(TDtmNmDulmo& dm) {
     TField& codEmpl = local.FieldByName(QStringLiteral("COD_EMPL"));
     TField& nroCont = local.FieldByName(QStringLiteral("NRO_CONT"));
     TField& nombre = local.FieldByName(QStringLiteral("DtfNmbEmpleado"));
+    TField& rotTurn = local.FieldByName(QStringLiteral("rot_turn"));
     for (local.First(); !local.Eof(); local.Next())
-        auditor.contrato({codEmpl.AsFloat(), nroCont.AsString(), nombre.AsString()});
+        auditor.contrato(
+            {codEmpl.AsFloat(), nroCont.AsString(), nombre.AsString(), rotTurn.AsString() == u"S"});
     local.First();
     return std::move(auditor.resultado);
 }

@@ -1,12 +1,16 @@
 #pragma once
 // The legal cross-check of a settlement run: for every contract of the working set, the bonus,
 // vacation and severance book rows of the run's pay dates recomputed by the formulas Colombian
-// law fixes, with the days counted from the rows' own dates less the unpaid leaves and
-// suspensions of the period:
+// law fixes, with the days counted as the settlement counts them: the rows' own dates less the
+// unpaid leaves and suspensions of the period (the same server count as "Licencias y/o
+// Suspensiones"), and for a rotating-shift contract (rot_turn 'S') the vacation quantity paid
+// x 360 / 15:
 //   service bonus = base x days / 360          vacations = base x days / 720
 //   severance     = base x days / 360          its interest = severance x days x 12 % / 360
-// Every figure the book holds more than one peso away from its legal value is a finding. The
-// check only reads: it changes no figure of the settlement.
+// The interest is recomputed from the book's own severance and days, so that a wrong severance
+// is one finding, not two. A figure is a finding when it is further from its legal value than
+// the book's own precision allows (days kept to two decimals, values to the peso; see the
+// Tolerancia* functions). The check only reads: it changes no figure of the settlement.
 
 #include "platform/core/TDateTime.h"
 
@@ -26,6 +30,7 @@ struct DiferenciaLegal {
     double base = 0;
     double diasLibro = 0, diasLey = 0;
     double valorLibro = 0, valorLey = 0;
+    double tolerancia = 0;
 
     double diferencia() const { return valorLibro - valorLey; }
 };
@@ -44,5 +49,14 @@ double PrimaLegal(double base, double dias);
 double VacacionesLegales(double base, double dias);
 double CesantiasLegales(double base, double dias);
 double InteresesLegales(double cesantias, double dias);
+
+// How far a book figure may be from its legal value through the book's own rounding: half a
+// hundredth of a day in the days the book keeps, carried through the formula, plus half a peso
+// for the value kept to the peso. The vacation book keeps the vacation days owed (15 for 360
+// worked), so its 0.005 is 0.005 x 360 / 15 = 0.12 days of service.
+double ToleranciaPrima(double base);
+double ToleranciaVacaciones(double base);
+double ToleranciaCesantias(double base);
+double ToleranciaIntereses(double cesantias);
 
 } // namespace nm

@@ -14,14 +14,17 @@
 #include "platform/core/TDateTime.h"
 #include "platform/core/Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nm {
 
 class FormaLiquidacion;
+struct Prestacion;
 class TClientDataSet;
 class TDataSource;
 class TField;
@@ -76,6 +79,9 @@ public:
     VariablesCorrida Corrida;
     // Re-settlement number of the run; -1 for a normal settlement.
     int16_t gSmNroReli = -1;
+    // What the report reads as gTRegistros when CdsLocal holds only part of the run (the
+    // contracts one worker prepares); -1: CdsLocal's own count.
+    int32_t registrosCorrida = -1;
 
     // ---- Employee list ----
     // Appends the company's condition (or, once after start-up, the host's condition) to the
@@ -124,17 +130,20 @@ private:
     // Appends an error row (COD_EMPL, MSG_ERRO cut to its 100 characters) to CdsErrores.
     void agregarError(double pExCodEmpl, const QString& pStMsgErro);
 
-    // Pieces of CalculaDetPrimVaca, for the calculations' own files.
-    Variant detallePrima(int32_t pItem, double pExCodEmpl, const QString& pStNroCont,
-                         const QString& pStRotTurn);
-    Variant detalleVacaciones(int32_t pItem, double pExCodEmpl, const QString& pStNroCont,
-                              const QString& pStRotTurn);
+    // Pieces of CalculaDetPrimVaca, for the calculations' own files: `figura` 0 to 5 of the
+    // bonus's or the vacation's six (DNmDulmoPrimVaca.cpp).
+    Variant detallePrestacion(const Prestacion& prestacion, int figura, double pExCodEmpl,
+                              const QString& pStNroCont, const QString& pStRotTurn);
     Variant detalleCesantias(double pExCodEmpl, const QString& pStNroCont);
 
     void crearCatalogo();
     void crearLocales();
     void conectarEventos();
     TClientDataSet* nuevaConsulta(const QString& name);
+
+    // The position and leaving-reason names the listing's rows showed, by field and code: each
+    // code is asked of the server once per listing, not once per run of rows that share it.
+    QHash<QString, std::optional<QString>> nombresListado_;
 
     FormaLiquidacion* forma_ = nullptr;
     std::vector<std::unique_ptr<TClientDataSet>> datasets_;

@@ -72,143 +72,133 @@ void abrirBase(TClientDataSet& base, double pExCodEmpl, const QString& pStNroCon
 
 } // namespace
 
+// The bonus (items 1 to 6) and the vacation (items 7 to 12) give the same six figures, in the same
+// order, each from its own concepts, book and base.
+enum Figura { kDesde, kHasta, kTiempo, kCantidad, kBase, kValor };
+
+struct Prestacion {
+    const char* concepto1; // nm_parco's columns of the family's concepts
+    const char* concepto2;
+    TClientDataSet* TDtmNmDulmo::*libro;
+    const char* desde; // the book's period columns
+    const char* hasta;
+    // The bonus counts the days of its lines when the book has no rows (and 0.0 without a pay
+    // date); the vacation gives 0 then, and counts rotating shifts by the days taken.
+    bool diasSinLibro;
+    bool porTurno;
+    TClientDataSet* TDtmNmDulmo::*base;
+    bool (*hallarBase)(TClientDataSet& base, int32_t concepto1);
+    const char* columnaBase;
+    const char* antesDelConcepto; // the message of a base not found, around its concept
+    const char* nombreLibro;
+};
+
+namespace {
+
+const Prestacion kPrima{
+    "cod_pri1", "cod_pri2", &TDtmNmDulmo::QryLPrima, "fec_desd", "fec_hast", true, false,
+    &TDtmNmDulmo::QryBasePrim,
+    // The bonus base is recorded under the first bonus concept, whichever paid it.
+    [](TClientDataSet& base, int32_t concepto1) {
+        return base.Locate(QStringLiteral("cod_conc"), Variant(concepto1));
+    },
+    "BAS_LIQU", "El Empleado tiene vr pagado concepto ", "primas"};
+
+const Prestacion kVacaciones{"cod_vacr",
+                             "cod_vacr",
+                             &TDtmNmDulmo::QryLVacac,
+                             "fec_cau1",
+                             "fec_cau2",
+                             false,
+                             true,
+                             &TDtmNmDulmo::QryBaseVaca,
+                             [](TClientDataSet& base, int32_t) {
+                                 if (base.IsEmpty())
+                                     return false;
+                                 base.First();
+                                 return true;
+                             },
+                             "BASE",
+                             " El Empleado tiene vr pagado concepto ",
+                             "vacaciones"};
+
+} // namespace
+
 Variant TDtmNmDulmo::CalculaDetPrimVaca(int32_t pItem, double pExCodEmpl, const QString& pStNroCont,
                                         const QString& pStRotTurn) {
     if (pItem >= 1 && pItem <= 6)
-        return detallePrima(pItem, pExCodEmpl, pStNroCont, pStRotTurn);
+        return detallePrestacion(kPrima, pItem - 1, pExCodEmpl, pStNroCont, pStRotTurn);
     if (pItem >= 7 && pItem <= 12)
-        return detalleVacaciones(pItem, pExCodEmpl, pStNroCont, pStRotTurn);
+        return detallePrestacion(kVacaciones, pItem - 7, pExCodEmpl, pStNroCont, pStRotTurn);
     if (pItem == 13)
         return detalleCesantias(pExCodEmpl, pStNroCont);
     return Variant::fromSmallInt(0);
 }
 
-Variant TDtmNmDulmo::detallePrima(int32_t pItem, double pExCodEmpl, const QString& pStNroCont,
-                                  const QString& /*pStRotTurn*/) {
-    const int32_t codPri1 = QryNmParco->FieldByName(QStringLiteral("cod_pri1")).AsInteger();
-    const int32_t codPri2 = QryNmParco->FieldByName(QStringLiteral("cod_pri2")).AsInteger();
-    const Recorrido r = recorrerConceptos(*QryPrenoIngYEgr, codPri1, codPri2);
+Variant TDtmNmDulmo::detallePrestacion(const Prestacion& p, int figura, double pExCodEmpl,
+                                       const QString& pStNroCont, const QString& pStRotTurn) {
+    const int32_t concepto1 = QryNmParco->FieldByName(QLatin1String(p.concepto1)).AsInteger();
+    const int32_t concepto2 = QryNmParco->FieldByName(QLatin1String(p.concepto2)).AsInteger();
+    const Recorrido r = recorrerConceptos(*QryPrenoIngYEgr, concepto1, concepto2);
     const bool hayFecha = r.fecPago > 0;
+    TClientDataSet& libro = *(this->*p.libro);
+    const QString desde = QLatin1String(p.desde), hasta = QLatin1String(p.hasta);
 
     Variant resultado = Variant::fromSmallInt(0);
-    switch (pItem) {
-    case 1:
-    case 2: {
+    switch (figura) {
+    case kDesde:
+    case kHasta: {
         TDateTime fecha = 0;
         if (hayFecha) {
-            abrirLibro(*QryLPrima, pExCodEmpl, pStNroCont, r.fecPago);
-            if (!QryLPrima->IsEmpty())
-                fecha = pItem == 1 ? primeraFecha(*QryLPrima, QStringLiteral("fec_desd"))
-                                   : ultimaFecha(*QryLPrima, QStringLiteral("fec_hast"));
+            abrirLibro(libro, pExCodEmpl, pStNroCont, r.fecPago);
+            if (!libro.IsEmpty())
+                fecha = figura == kDesde ? primeraFecha(libro, desde) : ultimaFecha(libro, hasta);
         }
         resultado = Variant::fromDate(fecha);
         break;
     }
-    case 3: {
-        double tiempo = 0;
-        if (hayFecha) {
-            abrirLibro(*QryLPrima, pExCodEmpl, pStNroCont, r.fecPago);
-            if (QryLPrima->IsEmpty()) {
-                tiempo = r.dias;
-            } else {
-                const TDateTime desde = primeraFecha(*QryLPrima, QStringLiteral("fec_desd"));
-                const TDateTime hasta = ultimaFecha(*QryLPrima, QStringLiteral("fec_hast"));
-                tiempo = DiasEntreFechas(QStringLiteral("C"), desde, hasta);
-            }
+    case kTiempo:
+        if (!hayFecha) {
+            if (p.diasSinLibro)
+                resultado = Variant(0.0);
+            break;
         }
-        resultado = Variant(tiempo);
+        abrirLibro(libro, pExCodEmpl, pStNroCont, r.fecPago);
+        if (libro.IsEmpty()) {
+            if (p.diasSinLibro)
+                resultado = Variant(r.dias);
+        } else if (p.porTurno && pStRotTurn == QLatin1String("S")) {
+            // Rotating shifts take 15 working days for 360 calendar days.
+            const long double dias = static_cast<long double>(r.cantidad) * 360.0L / 15.0L;
+            resultado = Variant::fromInt64(RoundHalfEven(dias));
+        } else {
+            const TDateTime inicio = primeraFecha(libro, desde);
+            const TDateTime fin = ultimaFecha(libro, hasta);
+            resultado =
+                Variant(static_cast<double>(DiasEntreFechas(QStringLiteral("C"), inicio, fin)));
+        }
         break;
-    }
-    case 4:
+    case kCantidad:
         resultado = Variant(r.cantidad);
         break;
-    case 5: {
-        double base = 0;
+    case kBase: {
+        double valorBase = 0;
         if (hayFecha) {
-            abrirBase(*QryBasePrim, pExCodEmpl, pStNroCont, r.fecPago);
-            // The bonus base is recorded under the first bonus concept, whichever paid it.
-            if (QryBasePrim->Locate(QStringLiteral("cod_conc"), Variant(codPri1))) {
-                base = QryBasePrim->FieldByName(QStringLiteral("BAS_LIQU")).AsFloat();
+            TClientDataSet& base = *(this->*p.base);
+            abrirBase(base, pExCodEmpl, pStNroCont, r.fecPago);
+            if (p.hallarBase(base, concepto1)) {
+                valorBase = base.FieldByName(QLatin1String(p.columnaBase)).AsFloat();
             } else {
-                agregarError(pExCodEmpl,
-                             QStringLiteral("El Empleado tiene vr pagado concepto ") +
-                                 IntToStr(codPri1) +
-                                 QStringLiteral(" sin dato en libro primas fecha pago ") +
-                                 DateToStr(r.fecPago));
+                agregarError(pExCodEmpl, QLatin1String(p.antesDelConcepto) + IntToStr(concepto1) +
+                                             QStringLiteral(" sin dato en libro %1 fecha pago ")
+                                                 .arg(QLatin1String(p.nombreLibro)) +
+                                             DateToStr(r.fecPago));
             }
         }
-        resultado = Variant(base);
+        resultado = Variant(valorBase);
         break;
     }
-    case 6:
-        resultado = Variant(r.valor);
-        break;
-    default:
-        break;
-    }
-    QryPrenoIngYEgr->First();
-    return resultado;
-}
-
-Variant TDtmNmDulmo::detalleVacaciones(int32_t pItem, double pExCodEmpl, const QString& pStNroCont,
-                                       const QString& pStRotTurn) {
-    const int32_t codVacr = QryNmParco->FieldByName(QStringLiteral("cod_vacr")).AsInteger();
-    const Recorrido r = recorrerConceptos(*QryPrenoIngYEgr, codVacr, codVacr);
-    const bool hayFecha = r.fecPago > 0;
-
-    Variant resultado = Variant::fromSmallInt(0);
-    switch (pItem) {
-    case 7:
-    case 8: {
-        TDateTime fecha = 0;
-        if (hayFecha) {
-            abrirLibro(*QryLVacac, pExCodEmpl, pStNroCont, r.fecPago);
-            if (!QryLVacac->IsEmpty())
-                fecha = pItem == 7 ? primeraFecha(*QryLVacac, QStringLiteral("fec_cau1"))
-                                   : ultimaFecha(*QryLVacac, QStringLiteral("fec_cau2"));
-        }
-        resultado = Variant::fromDate(fecha);
-        break;
-    }
-    case 9:
-        if (hayFecha) {
-            abrirLibro(*QryLVacac, pExCodEmpl, pStNroCont, r.fecPago);
-            if (!QryLVacac->IsEmpty()) {
-                if (pStRotTurn == QLatin1String("S")) {
-                    // Rotating shifts take 15 working days for 360 calendar days.
-                    const long double dias = static_cast<long double>(r.cantidad) * 360.0L / 15.0L;
-                    resultado = Variant::fromInt64(RoundHalfEven(dias));
-                } else {
-                    const TDateTime desde = primeraFecha(*QryLVacac, QStringLiteral("fec_cau1"));
-                    const TDateTime hasta = ultimaFecha(*QryLVacac, QStringLiteral("fec_cau2"));
-                    resultado = Variant(
-                        static_cast<double>(DiasEntreFechas(QStringLiteral("C"), desde, hasta)));
-                }
-            }
-        }
-        break;
-    case 10:
-        resultado = Variant(r.cantidad);
-        break;
-    case 11: {
-        double base = 0;
-        if (hayFecha) {
-            abrirBase(*QryBaseVaca, pExCodEmpl, pStNroCont, r.fecPago);
-            if (!QryBaseVaca->IsEmpty()) {
-                QryBaseVaca->First();
-                base = QryBaseVaca->FieldByName(QStringLiteral("BASE")).AsFloat();
-            } else {
-                agregarError(pExCodEmpl,
-                             QStringLiteral(" El Empleado tiene vr pagado concepto ") +
-                                 IntToStr(codVacr) +
-                                 QStringLiteral(" sin dato en libro vacaciones fecha pago ") +
-                                 DateToStr(r.fecPago));
-            }
-        }
-        resultado = Variant(base);
-        break;
-    }
-    case 12:
+    case kValor:
         resultado = Variant(r.valor);
         break;
     default:

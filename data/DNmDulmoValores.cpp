@@ -131,7 +131,8 @@ bool TDtmNmDulmo::frxReport3GetValue(const QString& name, Variant& value) {
     }
 
     if (name == QLatin1String("gTRegistros")) {
-        value = Variant(static_cast<int32_t>(CdsLocal->RecordCount()));
+        value = Variant(registrosCorrida >= 0 ? registrosCorrida
+                                              : static_cast<int32_t>(CdsLocal->RecordCount()));
         return true;
     }
     if (name == QLatin1String("gBoMosVaba")) {

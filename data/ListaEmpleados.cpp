@@ -40,6 +40,7 @@ void TDtmNmDulmo::pAbrirQuery() {
 }
 
 void TDtmNmDulmo::QryEmpleadoAfterOpen(TClientDataSet& DataSet) {
+    nombresListado_.clear();
     if (forma_ != nullptr && DataSet.RecordCount() > 0)
         forma_->setAceptaEnabled(true);
 }
@@ -119,8 +120,8 @@ void TDtmNmDulmo::QryEmpleadoCalcFields(TClientDataSet& DataSet) {
                            QStringLiteral("  ") +
                            DataSet.FieldByName(QStringLiteral("ape_empl")).AsString());
 
-    // Both lookups use the selected company, not the row's; AbrirQuery spares the server the
-    // request while consecutive rows share a code.
+    // Both lookups use the selected company, not the row's; a code already looked up in this
+    // listing is not asked again.
     const int32_t empresa = Application().Tag();
     auto buscar = [&](const char* campoCodigo, TClientDataSet& consulta, const char* campoNombre,
                       const char* campoDestino) {
@@ -130,11 +131,20 @@ void TDtmNmDulmo::QryEmpleadoCalcFields(TClientDataSet& DataSet) {
             destino.Clear();
             return;
         }
-        AbrirQuery(consulta, {Variant(empresa), Variant(codigo.AsString())});
-        if (consulta.IsEmpty())
-            destino.Clear();
+        const QString clave = QLatin1String(campoCodigo) + QChar(0x1f) + codigo.AsString();
+        auto it = nombresListado_.constFind(clave);
+        if (it == nombresListado_.constEnd()) {
+            AbrirQuery(consulta, {Variant(empresa), Variant(codigo.AsString())});
+            it = nombresListado_.insert(
+                clave, consulta.IsEmpty()
+                           ? std::nullopt
+                           : std::optional<QString>(
+                                 consulta.FieldByName(QString::fromUtf8(campoNombre)).AsString()));
+        }
+        if (*it)
+            destino.SetAsString(**it);
         else
-            destino.SetAsString(consulta.FieldByName(QString::fromUtf8(campoNombre)).AsString());
+            destino.Clear();
     };
     buscar("cod_mdej", *QryNmMdeja, "nom_mdej", "DtfNombMdeja");
     buscar("cod_carg", *QryBiCargo, "nom_carg", "DtfNombCargo");

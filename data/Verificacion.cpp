@@ -16,10 +16,12 @@ namespace nm {
 
 namespace {
 
+// Absences that reach past the leaving date or have no end: the days not worked are counted up
+// to the leaving date, so such a row is one the clerk must close or correct.
 const char* const kSqlAusencias =
     "select fec_inic, fec_fina, tip_ause from nm_ausen where cod_empr = :CODEMPR and cod_empl = "
-    ":CODEMPL and nro_cont = :NROCONT and fec_inic <= :FECFINA and (fec_fina is null or "
-    "fec_fina >= :FECINIC) order by fec_inic";
+    ":CODEMPL and nro_cont = :NROCONT and (fec_fina is null or fec_fina > :FECDEJA) "
+    "order by fec_inic";
 
 // The last pay date of a family of concepts among the visible concept lines, in the order the
 // report's calculation walks them (its last line wins); the zero date when none was paid.
@@ -54,8 +56,7 @@ public:
         ausencias_.Params().CreateParam(ftSmallint, QStringLiteral("CODEMPR"), ptInput);
         ausencias_.Params().CreateParam(ftFloat, QStringLiteral("CODEMPL"), ptInput);
         ausencias_.Params().CreateParam(ftString, QStringLiteral("NROCONT"), ptInput);
-        ausencias_.Params().CreateParam(ftDateTime, QStringLiteral("FECFINA"), ptInput);
-        ausencias_.Params().CreateParam(ftDateTime, QStringLiteral("FECINIC"), ptInput);
+        ausencias_.Params().CreateParam(ftDateTime, QStringLiteral("FECDEJA"), ptInput);
         ausencias_.SQL().setText(QString::fromUtf8(kSqlAusencias));
         const TClientDataSet& parco = *dm.QryNmParco;
         auto codigo = [&](const char* campo) {
@@ -73,15 +74,17 @@ public:
         nroCont_ = e.FieldByName(QStringLiteral("nro_cont")).AsString();
         TClientDataSet& lineas = *dm_.QryPrenoIngYEgr;
         lineas.SetFilter(TDtmNmDulmo::filtroContrato(codEmpl_, nroCont_));
-        if (lineas.RecordCount() == 0)
+        // Without lines nothing of the contract prints: that is the one finding.
+        if (lineas.RecordCount() == 0) {
             agregar(ClaseHallazgo::SinDatos,
                     QStringLiteral("No tiene datos de nómina en el rango seleccionado"));
-        else
-            libros();
+            return;
+        }
+        libros();
         cuenta();
         codigos(e);
-        retiro(e);
-        ausencias();
+        if (const TDateTime fecDeja = retiro(e); fecDeja > 0)
+            ausencias(fecDeja);
     }
 
     std::vector<Hallazgo> hallazgos;
@@ -168,42 +171,50 @@ private:
                         .arg(IntToStr(nivel), IntToStr(arbol)));
     }
 
-    // A simulation takes its end date from the simulation lines, not from the contract.
-    void retiro(const TClientDataSet& e) {
+    // The leaving date prints and bounds the days in the company, the days not worked and the
+    // severance advances of its year. The run's range is of pay dates: a contract that left on
+    // 31/05 and was paid on 01/06 is the normal case, and its figures do not depend on the range.
+    // What prints wrong is a missing date or one before the hire date. A simulation takes its end
+    // date from the simulation lines. Returns the contract's leaving date (0 when none or in a
+    // simulation).
+    TDateTime retiro(const TClientDataSet& e) {
         if (dm_.Corrida.gBoRepSimu)
-            return;
+            return 0;
         const TField& campo = e.FieldByName(QStringLiteral("fec_deja"));
         const TDateTime fecha = campo.IsNull() ? 0 : campo.AsDateTime();
-        const QString rango = DateToStr(dm_.Corrida.gDtFecInicial) + QStringLiteral(" - ") +
-                              DateToStr(dm_.Corrida.gDtFecFinal);
-        if (fecha == 0)
-            agregar(ClaseHallazgo::RetiroFueraDeRango,
-                    QStringLiteral("No tiene fecha de retiro (rango %1)").arg(rango));
-        else if (fecha < dm_.Corrida.gDtFecInicial || fecha > dm_.Corrida.gDtFecFinal)
-            agregar(ClaseHallazgo::RetiroFueraDeRango,
-                    QStringLiteral("La fecha de retiro %1 está fuera del rango %2")
-                        .arg(DateToStr(fecha), rango));
+        const TField& ingreso = e.FieldByName(QStringLiteral("fec_ingr"));
+        const TDateTime fecIngr = ingreso.IsNull() ? 0 : ingreso.AsDateTime();
+        if (fecha <= 0) {
+            agregar(ClaseHallazgo::FechaRetiro,
+                    QStringLiteral("No tiene fecha de retiro: los días en la empresa no se "
+                                   "pueden contar"));
+            return 0;
+        }
+        if (fecIngr > 0 && fecha < fecIngr)
+            agregar(ClaseHallazgo::FechaRetiro,
+                    QStringLiteral("La fecha de retiro %1 es anterior a la de ingreso %2")
+                        .arg(DateToStr(fecha), DateToStr(fecIngr)));
+        return fecha;
     }
 
-    void ausencias() {
+    void ausencias(TDateTime fecDeja) {
         ausencias_.Close();
         ausencias_.ParamByName(QStringLiteral("CODEMPR"))
             .SetAsSmallInt(static_cast<int16_t>(empresa_));
         ausencias_.ParamByName(QStringLiteral("CODEMPL")).SetAsFloat(codEmpl_);
         ausencias_.ParamByName(QStringLiteral("NROCONT")).SetAsString(nroCont_);
-        ausencias_.ParamByName(QStringLiteral("FECFINA")).SetAsDate(dm_.Corrida.gDtFecFinal);
-        ausencias_.ParamByName(QStringLiteral("FECINIC")).SetAsDate(dm_.Corrida.gDtFecInicial);
+        ausencias_.ParamByName(QStringLiteral("FECDEJA")).SetAsDate(fecDeja);
         ausencias_.Open();
         const TField& inicio = ausencias_.FieldByName(QStringLiteral("fec_inic"));
         const TField& fin = ausencias_.FieldByName(QStringLiteral("fec_fina"));
         const TField& tipo = ausencias_.FieldByName(QStringLiteral("tip_ause"));
         for (ausencias_.First(); !ausencias_.Eof(); ausencias_.Next())
-            agregar(ClaseHallazgo::AusenciaEnPeriodo,
-                    QStringLiteral("Ausencia tipo %1 del %2 al %3 dentro del rango")
+            agregar(ClaseHallazgo::AusenciaTrasRetiro,
+                    QStringLiteral("Ausencia tipo %1 del %2 al %3 después del retiro %4")
                         .arg(tipo.AsString().trimmed(), DateToStr(inicio.AsDateTime()),
-                             fin.IsNull() || fin.AsDateTime() == 0
-                                 ? QStringLiteral("(sin fecha final)")
-                                 : DateToStr(fin.AsDateTime())));
+                             fin.IsNull() || fin.AsDateTime() == 0 ? QStringLiteral("(abierta)")
+                                                                   : DateToStr(fin.AsDateTime()),
+                             DateToStr(fecDeja)));
         ausencias_.Close();
     }
 
@@ -236,10 +247,52 @@ QString nombreClase(ClaseHallazgo clase) {
         return QStringLiteral("Motivo de retiro desconocido");
     case ClaseHallazgo::NivelDesconocido:
         return QStringLiteral("Nivel desconocido");
-    case ClaseHallazgo::RetiroFueraDeRango:
-        return QStringLiteral("Fecha de retiro fuera del rango");
-    case ClaseHallazgo::AusenciaEnPeriodo:
-        return QStringLiteral("Ausencia en el periodo");
+    case ClaseHallazgo::FechaRetiro:
+        return QStringLiteral("Fecha de retiro errada");
+    case ClaseHallazgo::AusenciaTrasRetiro:
+        return QStringLiteral("Ausencia después del retiro");
+    }
+    return QString();
+}
+
+QString explicacionClase(ClaseHallazgo clase) {
+    switch (clase) {
+    case ClaseHallazgo::SinDatos:
+        return QStringLiteral("El contrato no tiene líneas de nómina con fecha de pago en el "
+                              "rango: no se liquida y el reporte de errores lo lista. Revise el "
+                              "rango o liquide primero la nómina de retiro.");
+    case ClaseHallazgo::LibroPrimas:
+        return QStringLiteral("Se pagó prima en el rango pero el libro de primas no tiene la fila "
+                              "de esa fecha de pago: el periodo y el valor base de la prima salen "
+                              "en blanco o en cero. Registre la prima en el libro.");
+    case ClaseHallazgo::LibroVacaciones:
+        return QStringLiteral("Se pagaron vacaciones sin fila en el libro de vacaciones para esa "
+                              "fecha de pago: periodo, días y valor base salen en blanco o en "
+                              "cero. Registre las vacaciones en el libro.");
+    case ClaseHallazgo::LibroCesantias:
+        return QStringLiteral("Se pagaron cesantías definitivas sin fila en el libro de cesantías: "
+                              "el detalle de cesantías e intereses no se imprime. Registre la "
+                              "liquidación definitiva en el libro.");
+    case ClaseHallazgo::SinCuentaBancaria:
+        return QStringLiteral("El reporte muestra la cuenta bancaria y el contrato no tiene una: "
+                              "sale en blanco. Registre la cuenta o use la opción sin cuenta.");
+    case ClaseHallazgo::CargoDesconocido:
+        return QStringLiteral("El cargo del contrato falta o no existe en el catálogo de cargos: "
+                              "\"Cargo\" sale en blanco. Corrija el código del cargo.");
+    case ClaseHallazgo::MotivoDesconocido:
+        return QStringLiteral("La causal de retiro falta o no existe en el catálogo de motivos: "
+                              "\"Causal de Retiro\" sale en blanco. Corrija el motivo.");
+    case ClaseHallazgo::NivelDesconocido:
+        return QStringLiteral("El nivel de la estructura del contrato no existe: \"Nombre Nivel\" "
+                              "sale en blanco. Corrija el nivel del contrato.");
+    case ClaseHallazgo::FechaRetiro:
+        return QStringLiteral("El contrato no tiene fecha de retiro, o es anterior a la de "
+                              "ingreso: los días en la empresa y las licencias salen errados. "
+                              "Corrija la fecha de retiro.");
+    case ClaseHallazgo::AusenciaTrasRetiro:
+        return QStringLiteral("Una ausencia no tiene fecha final o termina después del retiro: "
+                              "los días no trabajados solo se cuentan hasta el retiro. Cierre o "
+                              "corrija la ausencia.");
     }
     return QString();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The check before a run: for the listed contracts and the run's date range, every contract whose
-// settlement would print incomplete or wrong, one finding per problem. It reads the same concept
-// lines, books and lookups as the run and writes nothing to the database.
+// settlement would print a figure missing or wrong, or that needs the clerk's hand, one finding
+// per problem. A contract without concept lines is that one finding alone: what follows from it
+// (no leaving date, no reason, blanks) is not repeated. It reads the same concept lines, books
+// and lookups as the run and writes nothing to the database.
 
 #include <QString>
 #include <vector>
@@ -19,8 +21,8 @@ enum class ClaseHallazgo {
     CargoDesconocido,   // position code missing from bi_cargo
     MotivoDesconocido,  // leaving-reason code missing from nm_mdeja
     NivelDesconocido,   // level code missing from gn_nivel
-    RetiroFueraDeRango, // leaving date outside the range (or none)
-    AusenciaEnPeriodo,  // an absence overlapping the range
+    FechaRetiro,        // no leaving date, or one before the hire date: the days print wrong
+    AusenciaTrasRetiro, // an absence open or going on after the leaving date
 };
 
 struct Hallazgo {
@@ -32,6 +34,8 @@ struct Hallazgo {
 
 // The kind's name, for counts ("Sin datos en el rango", ...).
 QString nombreClase(ClaseHallazgo clase);
+// What the kind means for the settlement and what to do, one line for the user guide.
+QString explicacionClase(ClaseHallazgo clase);
 
 // Checks every row of QryEmpleado, in its order, after the run's variables are set as a run sets
 // them (dates, payroll types, simulation, re-settlement number) and QryEmpresa and QryNmParco are

@@ -105,6 +105,30 @@ const Concept kConcepts[] = {{1, 'I', "SUELDO BASICO"},
                              {230, 'D', "LIBRANZA"}};
 const int kConceptCount = sizeof(kConcepts) / sizeof(kConcepts[0]);
 
+const Concept kMoreConcepts[] = {{3, 'I', "RECARGO DOMINICAL Y FESTIVO"},
+                                 {7, 'I', "HORAS EXTRAS NOCTURNAS"},
+                                 {8, 'I', "HORA EXTRA DIURNA DOMINICAL/FESTIVA"},
+                                 {9, 'I', "HORA EXTRA NOCTURNA DOMINICAL/FESTIVA"},
+                                 {11, 'I', "COMISIONES"},
+                                 {12, 'I', "AUXILIO DE ALIMENTACION"},
+                                 {13, 'I', "AUXILIO DE RODAMIENTO"},
+                                 {14, 'I', "BONIFICACION POR CUMPLIMIENTO"},
+                                 {231, 'D', "FONDO DE EMPLEADOS"},
+                                 {232, 'D', "COOPERATIVA"},
+                                 {233, 'D', "APORTE VOLUNTARIO A PENSION"},
+                                 {234, 'D', "AHORRO CUENTA AFC"},
+                                 {235, 'D', "SEGURO DE VIDA"},
+                                 {236, 'D', "MEDICINA PREPAGADA"},
+                                 {237, 'D', "EMBARGO JUDICIAL"},
+                                 {238, 'D', "CUOTA SINDICAL"},
+                                 {239, 'D', "DESCUENTO CASINO"},
+                                 {240, 'D', "DESCUENTO ALMACEN"},
+                                 {241, 'D', "PLAN DE TELEFONIA CELULAR"},
+                                 {242, 'D', "SEGURO EXEQUIAL"},
+                                 {243, 'D', "DOTACION NO DEVUELTA"},
+                                 {244, 'D', "ANTICIPO DE NOMINA"}};
+const int kMoreConceptCount = sizeof(kMoreConcepts) / sizeof(kMoreConcepts[0]);
+
 const Level kBanks[] = {{7, "BANCOLOMBIA"},    {1, "BANCO DE BOGOTA"},     {51, "DAVIVIENDA"},
                         {13, "BBVA COLOMBIA"}, {23, "BANCO DE OCCIDENTE"}, {2, "BANCO POPULAR"}};
 const int kBankCount = sizeof(kBanks) / sizeof(kBanks[0]);

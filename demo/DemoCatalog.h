@@ -45,6 +45,10 @@ extern const Level kLevels[];
 extern const int kLevelCount;
 extern const Concept kConcepts[];
 extern const int kConceptCount;
+// The rest of a real company's payroll concepts: overtime, allowances and the deductions of
+// loans, funds and insurances (Profile::Real only).
+extern const Concept kMoreConcepts[];
+extern const int kMoreConceptCount;
 extern const Level kBanks[];
 extern const int kBankCount;
 

@@ -170,10 +170,12 @@ void Generator::planRegular(int index) {
     c.hire =
         QDate(2008, 1, 1)
             .addDays(rng_.range(0, static_cast<int>(QDate(2008, 1, 1).daysTo(QDate(2019, 5, 31)))));
+    // A real company settles nearly every contract that ended in the year it is asked about.
+    const bool real = profile_ == DemoData::Profile::Real;
     const double status = rng_.unit();
-    if (status < 0.05) {
+    if (status < (real ? 0.010 : 0.05)) {
         // still active, without settlement
-    } else if (status < 0.08) {
+    } else if (status < (real ? 0.019 : 0.08)) {
         c.simulated = QDate(2019, 12, 31);
     } else {
         const QDate earliest = std::max(c.hire.addDays(60), QDate(2019, 1, 15));
@@ -201,9 +203,10 @@ void Generator::planRegular(int index) {
     c.bank = !rng_.chance(0.03);
     c.twoBanks = c.bank && rng_.chance(0.02);
     c.fundAccount = rng_.chance(0.5);
-    c.bonusBook = !rng_.chance(0.01);
-    c.vacationBook = !rng_.chance(0.01);
-    c.severanceBook = !rng_.chance(0.01);
+    const double missingBook = real ? 0.0113 : 0.01;
+    c.bonusBook = !rng_.chance(missingBook);
+    c.vacationBook = !rng_.chance(missingBook);
+    c.severanceBook = !rng_.chance(missingBook);
     c.previousVacation = rng_.chance(0.25);
     c.loan = rng_.chance(0.1);
     c.level2 = rng_.range(1, 3);
@@ -223,6 +226,8 @@ void Generator::planRegular(int index) {
     // A real company's books: the regular payroll of the months before the leaving one and one
     // or two absences a contract. Neither is part of the settlement's figures.
     c.regularMonths = 3;
+    c.full = real;
+    c.index = index;
     addSickLeaves(c, index);
     plans_.push_back(c);
 }
@@ -230,7 +235,7 @@ void Generator::planRegular(int index) {
 void Generator::addSickLeaves(ContractPlan& c, int index) const {
     // A source of its own, so that every other row stays what the seed made it.
     Rng rng(static_cast<uint64_t>(seed_) << 32 | static_cast<uint32_t>(index));
-    const int wanted = (c.absences.empty() ? 1 : 0) + (rng.chance(0.5) ? 1 : 0);
+    const int wanted = (c.absences.empty() ? 1 : 0) + (rng.chance(c.full ? 0.523 : 0.5) ? 1 : 0);
     const QDate from = std::max(c.hire, QDate(2018, 1, 1));
     const QDate end = c.leave.isValid() ? c.leave : QDate(2019, 12, 31);
     const int span = static_cast<int>(from.daysTo(end));
@@ -241,6 +246,12 @@ void Generator::addSickLeaves(ContractPlan& c, int index) const {
         if (!taken)
             c.absences.push_back({start, std::min(end, start.addDays(rng.range(0, 4))), 'I'});
     }
+}
+
+Rng Generator::contractRng(const ContractPlan& c, uint64_t salt) const {
+    // Sources of their own: the draws of the lighter shape stay what the seed made them.
+    return Rng((static_cast<uint64_t>(seed_) << 32 | static_cast<uint32_t>(c.index)) ^
+               (salt * 0xD6E8FEB86659FD93ull));
 }
 
 void Generator::writeContract(const ContractPlan& c) {
@@ -296,6 +307,8 @@ void Generator::writeContract(const ContractPlan& c) {
         return;
     currentCode_ = code;
     currentCont_ = c.nroCont;
+    if (c.full && (c.leave.isValid() || c.simulated.isValid()))
+        writeBookHistory(c, c.leave.isValid() ? c.leave : c.simulated);
     if (c.leave.isValid()) {
         writeSettlement(c, c.leave, c.leave, 'A', QString::fromLatin1(kSettlementObs), c.inPreno);
         for (int n = 1; n <= c.resettlements; ++n) {
@@ -328,6 +341,11 @@ void Generator::writeAccounts(const ContractPlan& c) {
 void Generator::line(bool preno, char tipNomi, int conceptCode, int days, const QDate& acum,
                      const QDate& fina, double value, double quantity, char state,
                      const QString& obs) {
+    if (tipNomi == 'D') {
+        settlementConcepts_.push_back(conceptCode);
+        // The catalogue's deductions are the codes from 200 on.
+        (conceptCode >= 200 ? settlementDeducted_ : settlementEarned_) += pesos(value);
+    }
     const int number = preno ? ++preNo_ : ++acuNo_;
     TableWriter& t = w(preno ? "nm_preno" : "nm_acumu");
     t.add({DemoData::kCompany, number, currentCode_, currentCont_, chr(tipNomi), conceptCode, days,

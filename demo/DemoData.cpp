@@ -44,8 +44,9 @@ double pesos(double value) {
     return std::round(value);
 }
 
-Generator::Generator(QSqlDatabase db, int contracts, uint32_t seed)
-    : db_(std::move(db)), contracts_(contracts), seed_(seed), rng_(seed) {}
+Generator::Generator(const QSqlDatabase& db, int contracts, uint32_t seed,
+                     DemoData::Profile profile)
+    : db_(db), contracts_(contracts), seed_(seed), profile_(profile), rng_(seed) {}
 
 Generator::~Generator() = default;
 
@@ -92,6 +93,11 @@ TableWriter& Generator::w(const char* table) {
 
 void Generator::run() {
     planSpecials();
+    // Seeds next to each other start the source one draw apart, and the contracts soon read it
+    // in step again: the lighter data is nearly the same for every seed. The real shape starts
+    // the regular contracts from a point of the source the seed alone picks.
+    if (profile_ == DemoData::Profile::Real)
+        rng_ = Rng(Rng(seed_).next());
     for (int i = static_cast<int>(plans_.size()); i < contracts_; ++i)
         planRegular(i);
     writeCatalogues();
@@ -126,11 +132,16 @@ void Generator::writeCatalogues() {
           DemoData::kConPrima, DemoData::kConPrimaExtra, DemoData::kConVacaciones,
           DemoData::kConCesantias, DemoData::kConIntereses, DemoData::kConSueldo,
           DemoData::kConTransporte, DemoData::kConCesantiasAnt});
-    for (int i = 0; i < kConceptCount; ++i)
-        exec(QStringLiteral("insert into nm_conce (cod_empr, cod_conc, tip_conc, nom_conc) "
-                            "values (?, ?, ?, ?)"),
-             {e, kConcepts[i].code, QString(QLatin1Char(kConcepts[i].type)),
-              QString::fromUtf8(kConcepts[i].name)});
+    auto concepts = [&](const Concept* list, int count) {
+        for (int i = 0; i < count; ++i)
+            exec(QStringLiteral("insert into nm_conce (cod_empr, cod_conc, tip_conc, nom_conc) "
+                                "values (?, ?, ?, ?)"),
+                 {e, list[i].code, QString(QLatin1Char(list[i].type)),
+                  QString::fromUtf8(list[i].name)});
+    };
+    concepts(kConcepts, kConceptCount);
+    if (profile_ == DemoData::Profile::Real)
+        concepts(kMoreConcepts, kMoreConceptCount);
     for (int i = 0; i < kPositionCount; ++i)
         exec(QStringLiteral("insert into bi_cargo (cod_empr, cod_carg, nom_carg) values (?, ?, ?)"),
              {e, QString::fromLatin1(kPositions[i].code), QString::fromUtf8(kPositions[i].name)});
@@ -283,15 +294,30 @@ void checkContracts(int contracts) {
 
 } // namespace
 
-TableCounts generateInto(QSqlDatabase& db, int contracts, uint32_t seed) {
-    checkContracts(contracts);
-    return inTransaction(db, [&] { demo::Generator(db, contracts, seed).run(); });
+Profile profileFromName(const QString& name) {
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("real"))
+        return Profile::Real;
+    if (n == QLatin1String("ligero") || n == QLatin1String("light"))
+        return Profile::Light;
+    throw EConvertError(
+        QStringLiteral("El perfil de los datos no es válido: \"%1\"; use \"real\" o \"ligero\"")
+            .arg(name));
 }
 
-TableCounts generate(const QString& path, int contracts, uint32_t seed) {
+QString profileName(Profile profile) {
+    return profile == Profile::Real ? QStringLiteral("real") : QStringLiteral("ligero");
+}
+
+TableCounts generateInto(QSqlDatabase& db, int contracts, uint32_t seed, Profile profile) {
     checkContracts(contracts);
-    return writeAtomically(path,
-                           [&](QSqlDatabase& db) { return generateInto(db, contracts, seed); });
+    return inTransaction(db, [&] { demo::Generator(db, contracts, seed, profile).run(); });
+}
+
+TableCounts generate(const QString& path, int contracts, uint32_t seed, Profile profile) {
+    checkContracts(contracts);
+    return writeAtomically(
+        path, [&](QSqlDatabase& db) { return generateInto(db, contracts, seed, profile); });
 }
 
 TableCounts createEmptyInto(QSqlDatabase& db) {

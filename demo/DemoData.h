@@ -32,6 +32,17 @@
 //   kTwoPayments        settled 2019-08-31 and a second payment of concept 10 on 2019-09-15
 // Regular contracts follow, one per employee, with settlement dates spread over 2019
 // (in nm_acumu up to September, nm_preno later) and a few percent of each case above.
+//
+// Two shapes of regular contract (the special ones are the same in both):
+//   Profile::Light  the settlement's main lines only, about 8.6 a contract, one report page each;
+//                   the data the tests and their golden files were made from (neighbouring
+//                   seeds give nearly the same contracts there, and it stays so)
+//   Profile::Real   a real company's payroll (demo-db's default): 17 to 21 settlement lines a
+//                   contract, about 19 (overtime, allowances, the deductions of loans, funds and
+//                   insurances), so that the signature block takes a second page; the bonus,
+//                   vacation and severance books since the hiring date; 98% of the listed
+//                   contracts settled in 2019 and 1.13% of each book missing, which gives error
+//                   rows for about 7.5%; every seed another company
 
 #include <QSqlDatabase>
 #include <QString>
@@ -87,17 +98,23 @@ inline constexpr DemoContract kAbsences{employeeCode(17), "000019"};
 inline constexpr DemoContract kTwoPayments{employeeCode(18), "000020"};
 constexpr int kSpecialContracts = 20; // the smallest number of contracts a demo holds
 
+enum class Profile { Light, Real };
+
+// "ligero" / "real" (also "light"); raises EConvertError on any other name.
+Profile profileFromName(const QString& name);
+QString profileName(Profile profile);
+
 using TableCounts = std::vector<std::pair<QString, long long>>;
 
 // Writes a new SQLite demo database at `path` (built in a temporary file beside it, then renamed
 // over `path`). Raises nm::Exception subclasses; on failure `path` is left as it was.
 TableCounts generate(const QString& path, int contracts = kDefaultContracts,
-                     uint32_t seed = kDefaultSeed);
+                     uint32_t seed = kDefaultSeed, Profile profile = Profile::Light);
 
 // Creates the schema and writes the demo rows into an open, writable, empty database
 // (SQLite or PostgreSQL) in one transaction; nothing stays written on failure.
 TableCounts generateInto(QSqlDatabase& db, int contracts = kDefaultContracts,
-                         uint32_t seed = kDefaultSeed);
+                         uint32_t seed = kDefaultSeed, Profile profile = Profile::Light);
 
 // Creates the empty schema at `path` (SQLite, atomic like generate) or in `db`.
 TableCounts createEmpty(const QString& path);

@@ -2,6 +2,7 @@
 // Private to the demo data generator: the random source, the contract plan and the writer of
 // one contract's settlement (payroll lines and books).
 
+#include "demo/DemoData.h"
 #include "demo/TableWriter.h"
 
 #include <QDate>
@@ -60,11 +61,14 @@ struct ContractPlan {
     int level2 = 1, payCentre = 1;
     int regularMonths = 1; // months of regular payroll ('N') written before the leaving month
     std::vector<Absence> absences;
+    // A real company's contract: the whole settlement payroll and the books since hiring.
+    bool full = false;
+    int index = 0; // position among the contracts, for the sources of its own
 };
 
 class Generator {
 public:
-    Generator(QSqlDatabase db, int contracts, uint32_t seed);
+    Generator(const QSqlDatabase& db, int contracts, uint32_t seed, DemoData::Profile profile);
     ~Generator();
     void run();
 
@@ -78,6 +82,10 @@ private:
     void writeSettlement(const ContractPlan& c, const QDate& end, const QDate& pay, char state,
                          const QString& obs, bool toPreno);
     void writeResettlement(const ContractPlan& c, int number, const QDate& pay);
+    void writeOtherLines(const ContractPlan& c, const QDate& end, const QDate& pay, char state,
+                         const QString& obs, bool toPreno);
+    void writeBookHistory(const ContractPlan& c, const QDate& end);
+    Rng contractRng(const ContractPlan& c, uint64_t salt) const;
     void writeAccounts(const ContractPlan& c);
     void line(bool preno, char tipNomi, int conceptCode, int days, const QDate& acum,
               const QDate& fina, double value, double quantity, char state, const QString& obs);
@@ -90,6 +98,7 @@ private:
     QSqlDatabase db_;
     int contracts_;
     uint32_t seed_;
+    DemoData::Profile profile_;
     Rng rng_;
     std::vector<Employee> employees_;
     std::vector<ContractPlan> plans_;
@@ -97,6 +106,8 @@ private:
     int preNo_ = 0, acuNo_ = 0;
     double currentCode_ = 0; // owner of the lines being written
     QString currentCont_;
+    std::vector<int> settlementConcepts_; // the 'D' lines of the settlement being written
+    double settlementEarned_ = 0, settlementDeducted_ = 0;
     std::map<QString, int> severanceNo_, bonusNo_, vacationNo_;
     TableWriter& w(const char* table);
 };

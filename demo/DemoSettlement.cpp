@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 namespace nm::demo {
 
@@ -88,6 +89,8 @@ void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const Q
     const double aid = salary <= 2 * kMinimumWage ? kTransportAid : 0;
     const double base = salary + aid + c.variable;
     const QString key = currentCont_ + QString::number(currentCode_, 'f', 0);
+    settlementConcepts_.clear();
+    settlementEarned_ = settlementDeducted_ = 0;
     auto add = [&](int conceptCode, int days, double value, double quantity) {
         if (value > 0)
             line(toPreno, 'D', conceptCode, days, pay, end, value, quantity, state, obs);
@@ -238,6 +241,166 @@ void Generator::writeSettlement(const ContractPlan& c, const QDate& end, const Q
             pesos(std::min(salary * 0.8, 200000.0 + (static_cast<int>(salary) % 9) * 150000.0)), 1);
     if (salary > 5000000)
         add(220, 0, salary * 0.03, 0);
+    if (c.full)
+        writeOtherLines(c, end, pay, state, obs, toPreno);
+}
+
+void Generator::writeOtherLines(const ContractPlan& c, const QDate& end, const QDate& pay,
+                                char state, const QString& obs, bool toPreno) {
+    // The rest of a real settlement payroll: the overtime and allowances of the last weeks and
+    // the deductions the employee still owed. Each contract gets 17 to 21 lines in all, about
+    // 19, which is what takes the signature block of its report onto a second page.
+    Rng rng = contractRng(c, 1);
+    const double salary = c.salary;
+    const double hour = salary / 240;
+    const int group = kPositions[c.position].group;
+    const QDate monthStart = std::max(c.hire, QDate(end.year(), end.month(), 1));
+    const int days = std::max(1, commercialDays(monthStart, end));
+    struct Other {
+        int code;
+        double weight; // how often a settlement carries it
+        double value;
+        double quantity;
+        int days;
+    };
+    auto hours = [&](int lo, int hi) { return static_cast<double>(rng.range(lo, hi)); };
+    std::vector<Other> others;
+    auto overtime = [&](int code, double weight, double factor, int lo, int hi) {
+        const double h = hours(lo, hi);
+        others.push_back({code, weight, pesos(hour * factor * h), h, 0});
+    };
+    overtime(5, group == 2 ? 0.9 : 0.5, 1.25, 2, 24);
+    overtime(6, group == 2 ? 0.8 : 0.3, 0.35, 8, 60);
+    overtime(7, group == 2 ? 0.7 : 0.3, 1.75, 2, 16);
+    overtime(3, 0.5, 0.75, 8, 32);
+    overtime(8, 0.4, 2.0, 2, 12);
+    overtime(9, 0.3, 2.5, 2, 10);
+    if (group == 3)
+        others.push_back({11, 0.95, pesos(salary * (0.05 + 0.25 * rng.unit())), 1, 0});
+    others.push_back(
+        {12, 0.6, pesos(days * (5000.0 + 100.0 * rng.range(0, 40))), double(days), days});
+    if (group == 3 || qstrcmp(kPositions[c.position].code, "511") == 0)
+        others.push_back(
+            {13, 0.7, pesos(days * (10000.0 + 500.0 * rng.range(0, 20))), double(days), days});
+    others.push_back({14, 0.35, pesos(salary * (0.05 + 0.15 * rng.unit())), 1, 0});
+    others.push_back(
+        {DemoData::kConBonificacion, 0.15, pesos(salary * (0.1 + 0.4 * rng.unit())), 1, 0});
+    auto deduction = [&](int code, double weight, double value) {
+        others.push_back({code, weight, pesos(value), 0, 0});
+    };
+    deduction(210, 0.35, 100000 + 10000.0 * rng.range(0, 60));
+    deduction(230, 0.35, 50000 + 5000.0 * rng.range(0, 70));
+    deduction(231, 0.6, salary * (0.02 + 0.01 * rng.range(0, 3)));
+    deduction(232, 0.35, 20000 + 1000.0 * rng.range(0, 100));
+    deduction(233, salary > 2500000 ? 0.35 : 0.1, salary * (0.02 + 0.01 * rng.range(0, 8)));
+    deduction(234, salary > 3500000 ? 0.4 : 0.05, salary * (0.03 + 0.01 * rng.range(0, 7)));
+    deduction(235, 0.55, 8000 + 1000.0 * rng.range(0, 27));
+    deduction(236, salary > 3000000 ? 0.5 : 0.1, 90000 + 10000.0 * rng.range(0, 21));
+    deduction(237, 0.04, salary * (0.1 + 0.1 * rng.unit()));
+    deduction(238, group == 2 ? 0.45 : 0.1, salary * 0.01);
+    deduction(239, 0.55, days * 3500.0);
+    deduction(240, 0.35, 20000 + 5000.0 * rng.range(0, 36));
+    deduction(241, 0.3, 40000 + 5000.0 * rng.range(0, 10));
+    deduction(242, 0.4, 12000 + 1000.0 * rng.range(0, 13));
+    deduction(243, group == 2 ? 0.3 : 0.05, 60000 + 10000.0 * rng.range(0, 12));
+    deduction(244, 0.3, salary * (0.1 + 0.05 * rng.range(0, 4)));
+    if (salary >= 4 * kMinimumWage)
+        deduction(203, 0.9, salary * 0.01);
+    if (salary > 4000000)
+        deduction(220, 0.8, salary * 0.03);
+
+    const int wanted = 17 + rng.range(0, 3) + (rng.chance(0.35) ? 1 : 0);
+    auto paid = [&](int code) {
+        return std::find(settlementConcepts_.begin(), settlementConcepts_.end(), code) !=
+               settlementConcepts_.end();
+    };
+    others.erase(std::remove_if(others.begin(), others.end(),
+                                [&](const Other& o) { return o.value <= 0 || paid(o.code); }),
+                 others.end());
+    // Drawn by weight, without replacement, until the settlement has its lines.
+    while (static_cast<int>(settlementConcepts_.size()) < wanted && !others.empty()) {
+        double total = 0;
+        for (const Other& o : others)
+            total += o.weight;
+        double pick = rng.unit() * total;
+        size_t i = 0;
+        while (i + 1 < others.size() && pick >= others[i].weight) {
+            pick -= others[i].weight;
+            ++i;
+        }
+        const Other o = others[i];
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+        // What is still owed is deducted only while half the settlement is left to pay.
+        if (o.code >= 200 && settlementDeducted_ + o.value > settlementEarned_ / 2)
+            continue;
+        line(toPreno, 'D', o.code, o.days, pay, end, o.value, o.quantity, state, obs);
+    }
+}
+
+void Generator::writeBookHistory(const ContractPlan& c, const QDate& end) {
+    // The books of the years before the settlement, as the payroll kept them: the bonus paid
+    // every half-year ('N'), the vacations taken each year of service and the severance
+    // consigned to the fund every February. None of them is a settlement's.
+    Rng rng = contractRng(c, 2);
+    const QString key = currentCont_ + QString::number(currentCode_, 'f', 0);
+    auto salaryOf = [&](int year) {
+        const double back = std::pow(0.95, end.year() - year);
+        const double minimum = std::round(kMinimumWage * back);
+        const double s = std::max(minimum, std::round(c.salary * back / 1000) * 1000);
+        const double aid = s <= 2 * minimum ? std::round(kTransportAid * back) : 0;
+        return std::pair<double, double>(s, aid);
+    };
+
+    // Service bonus: every half-year before the settlement's.
+    const QDate settledHalf(end.year(), end.month() <= 6 ? 1 : 7, 1);
+    for (QDate half(c.hire.year(), c.hire.month() <= 6 ? 1 : 7, 1); half < settledHalf;
+         half = half.addMonths(6)) {
+        const QDate from = std::max(c.hire, half);
+        const QDate to = half.addMonths(6).addDays(-1);
+        const int days = commercialDays(from, to) - daysNotWorked(c, from, to);
+        if (days <= 0)
+            continue;
+        const auto [s, aid] = salaryOf(half.year());
+        const double base = s + aid + c.variable;
+        const QDate paid =
+            half.month() == 1 ? QDate(half.year(), 6, 30) : QDate(half.year(), 12, 20);
+        w("nm_prima")
+            .add({DemoData::kCompany, currentCode_, c.nroCont, ++bonusNo_[key], QStringLiteral("N"),
+                  paid, from, to, days, base, pesos(base * days / 360), DemoData::kConPrima});
+    }
+
+    // Vacations: every year of service before the ones the settlement pays, taken within the
+    // following months.
+    const QDate anniversary = anniversaryBefore(c.hire, end);
+    const QDate owedFrom = c.previousVacation && anniversary.addYears(-1) >= c.hire
+                               ? anniversary.addYears(-1)
+                               : anniversary;
+    for (QDate from = c.hire; from.addYears(1) <= owedFrom; from = from.addYears(1)) {
+        const QDate to = from.addYears(1).addDays(-1);
+        const QDate taken =
+            std::min(to.addDays(rng.range(15, 240)), end.addDays(-rng.range(2, 30)));
+        if (taken <= from)
+            continue;
+        const double s = salaryOf(taken.year()).first;
+        w("nm_vacac")
+            .add({DemoData::kCompany, currentCode_, c.nroCont, ++vacationNo_[key], taken, from, to,
+                  s, c.variable, 15.0, pesos((s + c.variable) / 2)});
+    }
+
+    // Severance: consigned by February 14 for every year before last (last year's record is
+    // the settlement's own).
+    for (int year = c.hire.year(); year <= end.year() - 2; ++year) {
+        const QDate from = std::max(c.hire, QDate(year, 1, 1));
+        const QDate to(year, 12, 31);
+        const int days = commercialDays(from, to) - daysNotWorked(c, from, to);
+        if (days <= 0)
+            continue;
+        const auto [s, aid] = salaryOf(year);
+        const double base = s + aid + c.variable;
+        const double cesa = base * days / 360;
+        severanceRecord(c, 'F', 'T', QDate(year + 1, 2, 14), from, to, days, 0, base, cesa,
+                        cesa * days * 0.12 / 360, 'A');
+    }
 }
 
 void Generator::writeResettlement(const ContractPlan& c, int number, const QDate& pay) {

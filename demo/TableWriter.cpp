@@ -2,8 +2,11 @@
 
 #include "platform/core/Exception.h"
 
+#include <QDate>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace nm::demo {
 
@@ -22,15 +25,73 @@ QString insertText(const QString& table, const QStringList& columns, int rows) {
     }
     return text;
 }
+// Qt's SQLite driver publishes its connection as a "sqlite3*".
+sqlite3* sqliteConnection(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// One value as Qt's driver binds it, so that the file holds what it always held: null texts
+// and dates are NULL, dates ISO texts ("yyyy-MM-dd"). Texts stay in the row buffer until the
+// statement has run.
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return sqlite3_bind_null(stmt, index);
+    case QMetaType::QString: {
+        const auto* text = static_cast<const QString*>(value.constData());
+        if (text->isNull())
+            return sqlite3_bind_null(stmt, index);
+        return sqlite3_bind_text16(stmt, index, text->utf16(),
+                                   static_cast<int>(text->size() * sizeof(QChar)), SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const auto* bytes = static_cast<const QByteArray*>(value.constData());
+        if (bytes->isNull())
+            return sqlite3_bind_null(stmt, index);
+        return sqlite3_bind_blob(stmt, index, bytes->constData(), static_cast<int>(bytes->size()),
+                                 SQLITE_STATIC);
+    }
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (date.isNull())
+            return sqlite3_bind_null(stmt, index);
+        const QByteArray text = date.toString(Qt::ISODate).toLatin1();
+        return sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()),
+                                 SQLITE_TRANSIENT);
+    }
+    default:
+        if (value.isNull())
+            return sqlite3_bind_null(stmt, index);
+        break;
+    }
+    const QString text = value.toString();
+    return sqlite3_bind_text16(stmt, index, text.utf16(),
+                               static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
-TableWriter::TableWriter(QSqlDatabase db, QString table, QStringList columns)
-    : db_(std::move(db)), table_(std::move(table)), columns_(std::move(columns)) {
+TableWriter::TableWriter(const QSqlDatabase& db, QString table, QStringList columns)
+    : db_(db), table_(std::move(table)), columns_(std::move(columns)),
+      sqlite_(sqliteConnection(db_)) {
     // SQLite allows 32766 bound values per statement; stay well below.
     batchRows_ = std::max(1, std::min(200, 4000 / static_cast<int>(columns_.size())));
 }
 
-TableWriter::~TableWriter() = default;
+TableWriter::~TableWriter() {
+    sqlite3_finalize(sqliteFull_);
+}
 
 void TableWriter::add(const QVariantList& row) {
     if (row.size() != columns_.size())
@@ -49,7 +110,47 @@ void TableWriter::flush() {
         writeRows(rows);
 }
 
+sqlite3_stmt* TableWriter::prepareSqlite(int rows) {
+    const QByteArray text = insertText(table_, columns_, rows).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(sqlite_, text.constData(), static_cast<int>(text.size()), &stmt,
+                           nullptr) != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("No se pudo preparar la carga de %1: %2")
+                                 .arg(table_, QString::fromUtf8(sqlite3_errmsg(sqlite_))));
+    return stmt;
+}
+
+void TableWriter::writeSqliteRows(int rows) {
+    sqlite3_stmt* partial = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (rows == batchRows_) {
+        if (!sqliteFull_)
+            sqliteFull_ = prepareSqlite(rows);
+        stmt = sqliteFull_;
+    } else {
+        stmt = partial = prepareSqlite(rows);
+    }
+    const int values = rows * static_cast<int>(columns_.size());
+    int rc = SQLITE_OK;
+    for (int i = 0; i < values && rc == SQLITE_OK; ++i)
+        rc = bindValue(stmt, i + 1, pending_[i]);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite_));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    sqlite3_finalize(partial);
+    if (rc != SQLITE_DONE)
+        throw EDatabaseError(QStringLiteral("No se pudo escribir en %1: %2").arg(table_, message));
+    pending_.erase(pending_.begin(), pending_.begin() + values);
+    written_ += rows;
+}
+
 void TableWriter::writeRows(int rows) {
+    if (sqlite_) {
+        writeSqliteRows(rows);
+        return;
+    }
     std::unique_ptr<QSqlQuery> partial;
     QSqlQuery* q = nullptr;
     if (rows == batchRows_) {

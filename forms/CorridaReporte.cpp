@@ -4,6 +4,7 @@
 
 #include "data/DNmDulmo.h"
 #include "data/VariablesCorrida.h"
+#include "forms/CorridaParalela.h"
 #include "forms/UNmDulmo.h"
 #include "forms/Uprogres.h"
 #include "liquidacion/ReportesNmDulmo.h"
@@ -35,7 +36,15 @@ void TFrmNmDulmo::mostrarReporte(PreparedReport& report, const QString& nombre) 
         alMostrarReporte(report, nombre);
         return;
     }
-    PreviewDialog::showModal(std::move(report), this);
+    // Export proposes "liquidacion-<empresa>-<aaaammdd>" (the run's final date), so the
+    // files of two companies or two runs do not take each other's name.
+    const QString nombreArchivo =
+        QStringLiteral("%1-%2-%3")
+            .arg(nombre == u"frxReport3" ? QStringLiteral("liquidacion")
+                                         : QStringLiteral("errores"))
+            .arg(Application().Tag())
+            .arg(toQDate(datos_.Corrida.gDtFecFinal).toString(QStringLiteral("yyyyMMdd")));
+    PreviewDialog::showModal(std::move(report), this, nombreArchivo);
 }
 
 void TFrmNmDulmo::BitBtnProceso() {
@@ -66,7 +75,8 @@ void TFrmNmDulmo::BitBtnProceso() {
     if (alPrepararLiquidacion) {
         const SalidasReporte salidas = alPrepararLiquidacion();
         PreparedReport liquidacion =
-            Reportes().prepararLiquidacion(salidas.salidas, false, salidas.progreso);
+            prepararLiquidacionEnHilos(datos_, *this, DCOMCnction(), Reportes(), salidas.salidas,
+                                       false, salidas.progreso, hilos());
         mostrarReporte(liquidacion, QStringLiteral("frxReport3"));
         return;
     }
@@ -82,8 +92,9 @@ void TFrmNmDulmo::BitBtnProceso() {
     size_t grupos = 0;
     try {
         const BusyCursor espera;
-        liquidacion = Reportes().prepararLiquidacion(
-            {}, true, [&](const PreparedReport& report, int paginas) {
+        liquidacion = prepararLiquidacionEnHilos(
+            datos_, *this, DCOMCnction(), Reportes(), {}, true,
+            [&](const PreparedReport& report, int paginas) {
                 const QString texto = QStringLiteral("Páginas preparadas: %1").arg(paginas);
                 // One step of the bar per contract begun; the page count on every page.
                 if (grupos == report.outline.size() && ventana)
@@ -93,7 +104,8 @@ void TFrmNmDulmo::BitBtnProceso() {
                     progreso->Siguiente(texto);
                 }
                 return !progreso->gBoCancel();
-            });
+            },
+            hilos());
     } catch (const ReportCancelled&) {
         progreso->Finalizar();
         return;
@@ -103,6 +115,10 @@ void TFrmNmDulmo::BitBtnProceso() {
     }
     progreso->Finalizar();
     mostrarReporte(*liquidacion, QStringLiteral("frxReport3"));
+}
+
+int TFrmNmDulmo::hilos() const {
+    return hilosCorrida > 0 ? hilosCorrida : hilosPorDefecto();
 }
 
 void TFrmNmDulmo::prepararCorrida() {

@@ -1,5 +1,6 @@
 #include "forms/DLLUFORM.h"
 
+#include "forms/Etiqueta.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "platform/db/TDataSource.h"
@@ -40,14 +41,6 @@ void limpiarUnidadCaptura() {
 }
 
 namespace {
-
-QLabel* etiqueta(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
 
 QPushButton* boton(QWidget* parent, const char* name, const QString& caption, int left) {
     auto* button = new QPushButton(caption, parent);

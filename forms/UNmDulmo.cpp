@@ -2,6 +2,7 @@
 
 #include "data/DNmDulmo.h"
 #include "data/VariablesCorrida.h"
+#include "forms/Etiqueta.h"
 #include "forms/Uprogres.h"
 #include "liquidacion/ReportesNmDulmo.h"
 #include "platform/core/Format.h"
@@ -37,14 +38,6 @@ TFrmNmDulmo* FrmNmDulmo = nullptr;
 namespace {
 
 const QString kSubtitulo = QStringLiteral("LIQUIDACION FINAL DE CONTRATO");
-
-QLabel* etiqueta(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
 
 QLineEdit* edicion(QWidget* parent, const char* name, int left, int top, int width) {
     auto* edit = new QLineEdit(parent);
@@ -292,6 +285,11 @@ void TFrmNmDulmo::crearMenu() {
     Herramientas1->setObjectName(QStringLiteral("Herramientas1"));
     VerificarDatos1 = Herramientas1->addAction(QStringLiteral("&Verificar datos"));
     VerificarDatos1->setObjectName(QStringLiteral("VerificarDatos1"));
+    ValorEnLetras1 = Herramientas1->addAction(QStringLiteral("Neto en &letras"));
+    ValorEnLetras1->setObjectName(QStringLiteral("ValorEnLetras1"));
+    ValorEnLetras1->setCheckable(true);
+    connect(ValorEnLetras1, &QAction::toggled, this,
+            [this](bool enLetras) { Reportes().setNetoEnLetras(enLetras); });
     MnMnuPrincipal->insertMenu(existentes.isEmpty() ? nullptr : existentes.first(), Herramientas1);
 
     auto enlazar = [this](QAction* action, void (TFrmNmDulmo::*handler)()) {

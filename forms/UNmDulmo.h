@@ -103,6 +103,7 @@ public:
     QAction* PrepararPagina1;
     QMenu* Herramientas1;
     QAction* VerificarDatos1;
+    QAction* ValorEnLetras1; // checkable, off: the net pay in words on the settlement
     QAction* Salir1;
 
     bool FgBoMosVaba = false;
@@ -123,6 +124,9 @@ public:
         std::function<bool(const PreparedReport& report, int paginas)> progreso;
     };
     std::function<SalidasReporte()> alPrepararLiquidacion;
+    // Workers that prepare the settlement; 0: one per processor the process may use, at most 8.
+    int hilosCorrida = 0;
+    int hilos() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,9 +12,10 @@
 #include "platform/win/BStr.h"
 #include "platform/win/UnicodeString.h"
 
+#include <QtGlobal>
 #include <memory>
 
-#define NM_EXPORT __attribute__((visibility("default")))
+#define NM_EXPORT Q_DECL_EXPORT
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "liquidacion/ApendiceAuditoria.h"
 
+#include "platform/report/DetachedPage.h"
+
 #include "data/DNmDulmo.h"
 #include "data/FormaLiquidacion.h"
 #include "liquidacion/CursorDataSet.h"
@@ -12,7 +14,7 @@ static void registrarPlantillaAuditoria() {
 
 namespace nm {
 
-const QString ApendiceAuditoria::kPlantilla = QStringLiteral(":/reports/auditoria.xml");
+const QString ApendiceAuditoria::kPlantilla = QStringLiteral(":/nmdulmo/liquidacion/auditoria.xml");
 
 ApendiceAuditoria::ApendiceAuditoria(TDtmNmDulmo& datos)
     : filas_(std::make_unique<TClientDataSet>(QStringLiteral("CdsAuditoria"))) {
@@ -72,19 +74,7 @@ PreparedReport ApendiceAuditoria::preparar(const ResultadoAuditoria& resultado) 
 
 PreparedPage trasladarPagina(PreparedReport& destino, const PreparedReport& origen,
                              const PreparedPage& pagina) {
-    PreparedPage p = pagina;
-    for (PrintedObject& o : p.objects) {
-        o.band = destino.intern(origen.str(o.band));
-        o.name = destino.intern(origen.str(o.name));
-        o.expression = destino.intern(origen.str(o.expression));
-        o.formatPattern = destino.intern(origen.str(o.formatPattern));
-        o.font = destino.fontIndex(origen.fonts.at(o.font));
-    }
-    for (TextRun& t : p.texts)
-        t.font = destino.fontIndex(origen.fonts.at(t.font));
-    for (ImageShape& i : p.images)
-        i.image = destino.imageIndex(origen.images.at(i.image));
-    return p;
+    return attachPage(destino, detachPage(origen, pagina), false);
 }
 
 void agregarPaginas(PreparedReport& destino, const PreparedReport& origen) {

@@ -17,7 +17,7 @@ class TDtmNmDulmo;
 
 class ApendiceAuditoria {
 public:
-    static const QString kPlantilla; // ":/reports/auditoria.xml"
+    static const QString kPlantilla; // ":/nmdulmo/liquidacion/auditoria.xml"
 
     explicit ApendiceAuditoria(TDtmNmDulmo& datos);
     ~ApendiceAuditoria();

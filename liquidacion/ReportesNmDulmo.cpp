@@ -15,8 +15,10 @@ static void registrarPlantillas() {
 
 namespace nm {
 
-const QString ReportesNmDulmo::kPlantillaLiquidacion = QStringLiteral(":/reports/liquidacion.xml");
-const QString ReportesNmDulmo::kPlantillaErrores = QStringLiteral(":/reports/errores.xml");
+const QString ReportesNmDulmo::kPlantillaLiquidacion =
+    QStringLiteral(":/nmdulmo/liquidacion/liquidacion.xml");
+const QString ReportesNmDulmo::kPlantillaErrores =
+    QStringLiteral(":/nmdulmo/liquidacion/errores.xml");
 
 ReportesNmDulmo::ReportesNmDulmo(TDtmNmDulmo& datos, const QString& plantillaLiquidacion,
                                  const QString& plantillaErrores)
@@ -34,6 +36,10 @@ ReportesNmDulmo::ReportesNmDulmo(TDtmNmDulmo& datos, const QString& plantillaLiq
     frxReport3_.setDataset(QStringLiteral("QryRegLiqu"), &cursor(*datos_.QryRegLiqu));
     frxReport3_.setDataset(QStringLiteral("QrySumCesan"), &cursor(*datos_.QrySumCesan));
     frxReport3_.setValueCallback([this](const QString& name, Variant& value) {
+        if (netoEnLetras_ && name == u"gBoNetoEnLetras") {
+            value = Variant(static_cast<int32_t>(1));
+            return true;
+        }
         return datos_.frxReport3GetValue(name, value);
     });
     enlazarScriptLiquidacion(frxReport3_);

@@ -19,8 +19,8 @@ class TDtmNmDulmo;
 class ReportesNmDulmo {
 public:
     // The templates built into the library.
-    static const QString kPlantillaLiquidacion; // ":/reports/liquidacion.xml"
-    static const QString kPlantillaErrores;     // ":/reports/errores.xml"
+    static const QString kPlantillaLiquidacion; // ":/nmdulmo/liquidacion/liquidacion.xml"
+    static const QString kPlantillaErrores;     // ":/nmdulmo/liquidacion/errores.xml"
 
     // Empty paths take the built-in templates; a path overrides one (raises when it is invalid).
     explicit ReportesNmDulmo(TDtmNmDulmo& datos, const QString& plantillaLiquidacion = QString(),
@@ -42,6 +42,11 @@ public:
     // Lists CdsErrores as it stands.
     PreparedReport prepararErrores();
 
+    // Whether the settlement prints the net pay in words under "Neto a Pagar" (off by default:
+    // the report stays as the suite prints it).
+    void setNetoEnLetras(bool enLetras) { netoEnLetras_ = enLetras; }
+    bool netoEnLetras() const { return netoEnLetras_; }
+
     ReportEngine& frxReport3() { return frxReport3_; }
     ReportEngine& frxRptError() { return frxRptError_; }
 
@@ -52,9 +57,11 @@ private:
     std::vector<std::unique_ptr<CursorDataSet>> cursores_;
     ReportEngine frxReport3_;
     ReportEngine frxRptError_;
+    bool netoEnLetras_ = false;
 };
 
-// The settlement template's script steps, bound to its event names.
-void enlazarScriptLiquidacion(ReportEngine& engine);
+// The settlement template's script steps, bound to its event names. `impresosAntes`: the
+// employees printed before the first record, for a preparation of part of the run.
+void enlazarScriptLiquidacion(ReportEngine& engine, int impresosAntes = 0);
 
 } // namespace nm

@@ -1,6 +1,7 @@
 // The settlement template's embedded script, step by step, as C++ handlers of its events.
 
 #include "liquidacion/ReportesNmDulmo.h"
+#include "liquidacion/ValorEnLetras.h"
 #include "platform/core/Format.h"
 
 namespace nm {
@@ -22,9 +23,9 @@ double numero(const Variant& v) {
 
 } // namespace
 
-void enlazarScriptLiquidacion(ReportEngine& engine) {
-    engine.bindEvent(QStringLiteral("Page1OnBeforePrint"), [](ReportScript& s) {
-        s.var(QStringLiteral("gImpreso")) = Variant(0.0);
+void enlazarScriptLiquidacion(ReportEngine& engine, int impresosAntes) {
+    engine.bindEvent(QStringLiteral("Page1OnBeforePrint"), [impresosAntes](ReportScript& s) {
+        s.var(QStringLiteral("gImpreso")) = Variant(double(impresosAntes));
         s.var(QStringLiteral("gDevengados")) = Variant(0.0);
         s.var(QStringLiteral("gDeducciones")) = Variant(0.0);
     });
@@ -89,6 +90,11 @@ void enlazarScriptLiquidacion(ReportEngine& engine) {
         s.setText(QStringLiteral("MmoTDev"), FormatFloat(formato, dev));
         s.setText(QStringLiteral("MmoTDed"), FormatFloat(formato, ded));
         s.setText(QStringLiteral("MmoPagoNeto"), FormatFloat(formato, dev - ded));
+        const bool enLetras = igualUno(s.value(QStringLiteral("<gBoNetoEnLetras>")));
+        s.setVisible(QStringLiteral("MmoNetoLetras"), enLetras);
+        if (enLetras)
+            s.setText(QStringLiteral("MmoNetoLetras"),
+                      QStringLiteral("  SON: ") + ValorEnLetras(dev - ded));
         devengados = Variant(0.0);
         deducciones = Variant(0.0);
     });

@@ -68,24 +68,56 @@ bool dateOf(const Variant& v, TDateTime& out) {
 
 } // namespace
 
-Variant consultar(AppServer& server, std::vector<Variant>& args) {
+namespace {
+
+const QString& consultarStatement() {
+    static const QString statement =
+        QStringLiteral("select fec_inic, fec_fina from nm_ausen"
+                       " where cod_empr = :CODEMPR and cod_empl = :CODEMPL"
+                       " and nro_cont = :NROCONT"
+                       " and tip_ause in ('L', 'S')"
+                       " and fec_inic <= :FECFINA and (fec_fina is null or fec_fina >= :FECINGR)"
+                       " order by fec_inic");
+    return statement;
+}
+
+const std::vector<ColumnDesc>& consultarColumns() {
+    static const std::vector<ColumnDesc> wanted = {{QStringLiteral("fec_inic"), ftDate, 0},
+                                                   {QStringLiteral("fec_fina"), ftDate, 0}};
+    return wanted;
+}
+
+// One call's absences still to be read: the span, and the statement's values.
+struct Lookup {
+    TDateTime fecIngr = 0;
+    TDateTime fecFin = 0;
+    std::vector<BoundParam> params;
+};
+
+// Checks one call's arguments: a call that needs no reading gets its result in `result` at
+// once (no lookup); any other gives the lookup to run.
+std::optional<Lookup> prepare(std::vector<Variant>& args, Variant& result) {
+    auto refuseWith = [&](const QString& message) {
+        result = refuse(args, message);
+        return std::optional<Lookup>();
+    };
     if (args.empty() || !args[0].isArray())
-        return refuse(args, QStringLiteral("Consultar: se esperaba un arreglo de parámetros"));
+        return refuseWith(QStringLiteral("Consultar: se esperaba un arreglo de parámetros"));
     const Variant& in = args[0];
     if (in.arrayCount() < 1)
-        return refuse(args, QStringLiteral("Consultar: el arreglo de parámetros está vacío"));
+        return refuseWith(QStringLiteral("Consultar: el arreglo de parámetros está vacío"));
     int operation = 0;
     try {
         operation = in.at(0).toInt();
     } catch (const Exception&) {
-        return refuse(args, QStringLiteral("Consultar: la operación no es un número"));
+        return refuseWith(QStringLiteral("Consultar: la operación no es un número"));
     }
     if (operation != kDiasNoTrabajados)
-        return refuse(args, QStringLiteral("Consultar: operación %1 desconocida").arg(operation));
+        return refuseWith(QStringLiteral("Consultar: operación %1 desconocida").arg(operation));
     if (in.arrayCount() < 7)
-        return refuse(args, QStringLiteral("Consultar: la operación 1 requiere 7 parámetros y "
-                                           "se recibieron %1")
-                                .arg(in.arrayCount()));
+        return refuseWith(QStringLiteral("Consultar: la operación 1 requiere 7 parámetros y "
+                                         "se recibieron %1")
+                              .arg(in.arrayCount()));
 
     double codEmpl = 0;
     try {
@@ -93,17 +125,17 @@ Variant consultar(AppServer& server, std::vector<Variant>& args) {
             throw EConvertError(QString());
         codEmpl = in.at(3).toDouble();
     } catch (const Exception&) {
-        return refuse(args, QStringLiteral("Consultar: el código del empleado no es válido"));
+        return refuseWith(QStringLiteral("Consultar: el código del empleado no es válido"));
     }
     if (!in.at(4).isString() || in.at(4).toString().isEmpty())
-        return refuse(args, QStringLiteral("Consultar: el número de contrato no es válido"));
+        return refuseWith(QStringLiteral("Consultar: el número de contrato no es válido"));
     const QString nroCont = in.at(4).toString();
     TDateTime fecIngr = 0;
     if (!dateOf(in.at(5), fecIngr))
-        return refuse(args, QStringLiteral("Consultar: la fecha de ingreso no es válida"));
+        return refuseWith(QStringLiteral("Consultar: la fecha de ingreso no es válida"));
     TDateTime fecFin = 0;
     if (!dateOf(in.at(6), fecFin))
-        return refuse(args, QStringLiteral("Consultar: la fecha final no es válida"));
+        return refuseWith(QStringLiteral("Consultar: la fecha final no es válida"));
 
     // Absences are counted in one company only: the same employee code and contract number may
     // exist in another.
@@ -111,37 +143,36 @@ Variant consultar(AppServer& server, std::vector<Variant>& args) {
     if (in.arrayCount() > 7) {
         company = companyOf(in.at(7));
         if (!company)
-            return refuse(args, QStringLiteral("Consultar: el código de la empresa no es válido"));
+            return refuseWith(QStringLiteral("Consultar: el código de la empresa no es válido"));
     } else if (in.at(2).isString()) {
         company = companyOfSelection(in.at(2).toString());
     }
     if (!company)
-        return refuse(args, QStringLiteral("Consultar: no se pudo determinar la empresa del "
-                                           "empleado; no se cuentan los días no trabajados"));
+        return refuseWith(QStringLiteral("Consultar: no se pudo determinar la empresa del "
+                                         "empleado; no se cuentan los días no trabajados"));
 
     // With no end date (or one before the hire date) the span is empty.
-    if (fecIngr <= 0 || fecFin < fecIngr)
-        return answer(args, true, QString(), Variant(0));
-
-    const QString statement =
-        QStringLiteral("select fec_inic, fec_fina from nm_ausen"
-                       " where cod_empr = :CODEMPR and cod_empl = :CODEMPL"
-                       " and nro_cont = :NROCONT"
-                       " and tip_ause in ('L', 'S')"
-                       " and fec_inic <= :FECFINA and (fec_fina is null or fec_fina >= :FECINGR)"
-                       " order by fec_inic");
-    const std::vector<BoundParam> params = {
+    if (fecIngr <= 0 || fecFin < fecIngr) {
+        result = answer(args, true, QString(), Variant(0));
+        return std::nullopt;
+    }
+    Lookup lookup;
+    lookup.fecIngr = fecIngr;
+    lookup.fecFin = fecFin;
+    lookup.params = {
         {QStringLiteral("CODEMPR"), ftSmallint, Variant(*company)},
         {QStringLiteral("CODEMPL"), ftFloat, Variant(codEmpl)},
         {QStringLiteral("NROCONT"), ftString, Variant(nroCont)},
         {QStringLiteral("FECFINA"), ftDate, Variant::fromDate(fecFin)},
         {QStringLiteral("FECINGR"), ftDate, Variant::fromDate(fecIngr)},
     };
-    const std::vector<ColumnDesc> wanted = {{QStringLiteral("fec_inic"), ftDate, 0},
-                                            {QStringLiteral("fec_fina"), ftDate, 0}};
-    const DataPacket packet =
-        server.getRecords(QStringLiteral("Consultar"), statement, params, wanted);
+    return lookup;
+}
 
+// The commercial days of the absences read for `lookup`.
+Variant finish(std::vector<Variant>& args, const Lookup& lookup, const DataPacket& packet) {
+    const TDateTime fecIngr = lookup.fecIngr;
+    const TDateTime fecFin = lookup.fecFin;
     // Overlapping records are merged so that no day counts twice.
     std::vector<std::pair<TDateTime, TDateTime>> spans;
     for (const auto& row : packet.rows) {
@@ -164,6 +195,42 @@ Variant consultar(AppServer& server, std::vector<Variant>& args) {
         i = j;
     }
     return answer(args, true, QString(), Variant(days));
+}
+
+} // namespace
+
+Variant consultar(AppServer& server, std::vector<Variant>& args) {
+    Variant result;
+    const std::optional<Lookup> lookup = prepare(args, result);
+    if (!lookup)
+        return result;
+    const DataPacket packet = server.getRecords(QStringLiteral("Consultar"), consultarStatement(),
+                                                lookup->params, consultarColumns());
+    return finish(args, *lookup, packet);
+}
+
+std::vector<Variant> consultarMany(AppServer& server, std::vector<std::vector<Variant>>& argSets) {
+    std::vector<Variant> results(argSets.size());
+    std::vector<Lookup> lookups;
+    std::vector<size_t> which;
+    for (size_t k = 0; k < argSets.size(); ++k) {
+        std::optional<Lookup> lookup = prepare(argSets[k], results[k]);
+        if (lookup) {
+            lookups.push_back(std::move(*lookup));
+            which.push_back(k);
+        }
+    }
+    if (lookups.empty())
+        return results;
+    std::vector<std::vector<BoundParam>> paramSets;
+    paramSets.reserve(lookups.size());
+    for (const Lookup& l : lookups)
+        paramSets.push_back(l.params);
+    const std::vector<DataPacket> packets = server.getRecordsMany(
+        QStringLiteral("Consultar"), consultarStatement(), paramSets, consultarColumns());
+    for (size_t i = 0; i < lookups.size(); ++i)
+        results[which[i]] = finish(argSets[which[i]], lookups[i], packets[i]);
+    return results;
 }
 
 } // namespace nm

@@ -15,4 +15,8 @@ namespace nm {
 // Spanish message as element 0 of args[1]. Database failures raise EDatabaseError.
 Variant consultar(AppServer& server, std::vector<Variant>& args);
 
+// consultar for each set of arguments, in order, with the same results; the absences of all
+// the calls are read with one getRecordsMany.
+std::vector<Variant> consultarMany(AppServer& server, std::vector<std::vector<Variant>>& argSets);
+
 } // namespace nm

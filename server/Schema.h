@@ -1,6 +1,7 @@
 #pragma once
-// The payroll database schema the module reads (server/schema/*.sql, built in as resources):
-// its text per database and its creation on an open, writable connection.
+// The payroll database schema the module reads (server/schema/sqlite.sql, and the PostgreSQL form
+// the build derives from it, built in as resources): its text per database and its creation on an
+// open, writable connection.
 
 #include <QSqlDatabase>
 #include <QString>

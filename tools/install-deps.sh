@@ -5,16 +5,17 @@ set -euo pipefail
 
 PACKAGES=(
     g++ cmake ninja-build pkg-config clang-format
-    clang libclang-rt-dev
+    clang libclang-rt-dev clang-tidy
     qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev
     libqt6sql6-odbc unixodbc odbc-postgresql
     libgtest-dev
-    libxlsxwriter-dev libcairo2-dev libhpdf-dev
+    libminizip-dev zlib1g-dev libcairo2-dev libhpdf-dev
     fonts-liberation2 fonts-crosextra-carlito
     postgresql-15
-    poppler-utils unzip dpkg-dev
+    poppler-utils unzip dpkg-dev qpdf
     python3-openpyxl libreoffice-calc-nogui libreoffice-writer-nogui
     xvfb xauth
+    help2man lintian
     qt6-translations-l10n
 )
 

@@ -11,9 +11,12 @@ presets=("$@")
 bash tools/install-deps.sh || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Under the sanitizers a leak fails a test; the libraries' own leaks are listed in tools/lsan.supp.
+lsan="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 pgdir=""
 if [ -f tools/pg.sh ]; then
-    if pgenv=$(bash tools/pg.sh start); then
+    # With its hot standby, so that the settlement is also run on a read replica.
+    if pgenv=$(NMDULMO_PG_STANDBY=1 bash tools/pg.sh start); then
         eval "$pgenv"
         pgdir="${NMDULMO_PG_DIR:-}"
     else
@@ -31,7 +34,7 @@ summary=()
 # end to end), once more on their own so that their count shows in the summary. ctest above has
 # run them already.
 odbc_step() {
-    local preset="$1" dir="build/$1/tests" out passed failed skipped total=0 ok=0 bad=0 skip=0 rc=0
+    local preset="$1" dir="build/$1/tests" out ran passed failed skipped total=0 ok=0 bad=0 skip=0 rc=0
     if [ -z "${NMDULMO_ODBC_DSN:-}" ]; then
         summary+=("${preset} ODBC: sin origen de datos ODBC (odbc-postgresql), no se probó")
         [ -n "${CI:-}" ] && return 1
@@ -39,20 +42,40 @@ odbc_step() {
     fi
     echo "=== ${preset}: pruebas por ODBC (origen ${NMDULMO_ODBC_DSN})"
     for t in "server/server_tests:*/ODBC" "liquidacion/liquidacion_tests:*Odbc*"; do
-        out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$dir/${t%%:*}" \
+        out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" "$dir/${t%%:*}" \
             --gtest_filter="${t#*:}" --gtest_brief=1 2>&1) || rc=1
         printf '%s\n' "$out" | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' || true
+        # gtest's brief output ends "[  SKIPPED ] 1 test." (the full one adds ", listed below:")
+        # and has no count of failures at all: those are what ran less what passed or skipped.
+        ran=$(printf '%s\n' "$out" | sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*$/\1/p')
         passed=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p')
-        failed=$(printf '%s\n' "$out" | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:$/\1/p')
-        skipped=$(printf '%s\n' "$out" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p')
+        skipped=$(printf '%s\n' "$out" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?\(\.\|, listed below:\)$/\1/p')
+        failed=$((${ran:-0} - ${passed:-0} - ${skipped:-0}))
         ok=$((ok + ${passed:-0}))
-        bad=$((bad + ${failed:-0}))
+        bad=$((bad + failed))
         skip=$((skip + ${skipped:-0}))
     done
     total=$((ok + bad + skip))
-    summary+=("${preset} ODBC sobre PostgreSQL (reporte con MOTOR=ORACLE): ${ok} de ${total} pruebas pasaron, ${bad} fallaron, ${skip} omitidas")
+    summary+=("${preset} ODBC sobre PostgreSQL (reporte con MOTOR=ORACLE): ${ok} de ${total} pruebas pasaron, ${bad} fallaron, ${skip} $([ "$skip" -eq 1 ] && echo omitida || echo omitidas)")
     [ "$rc" -ne 0 ] || [ "$bad" -ne 0 ] || [ "$total" -eq 0 ] && return 1
     return 0
+}
+# The settlement on the hot standby pg.sh started, compared with the primary's, once more on its
+# own so that it shows; required under CI.
+standby_step() {
+    local preset="$1" out rc=0
+    if [ -z "${NMDULMO_PG_STANDBY_PORT:-}" ]; then
+        summary+=("${preset} réplica: sin réplica en espera de PostgreSQL, no se probó")
+        [ -n "${CI:-}" ] && return 1
+        return 0
+    fi
+    echo "=== ${preset}: liquidación sobre la réplica en espera (puerto ${NMDULMO_PG_STANDBY_PORT})"
+    out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+        "build/$preset/tests/liquidacion/liquidacion_tests" --gtest_filter='*Standby*' 2>&1) || rc=1
+    printf '%s\n' "$out" | grep -E '^\[ réplica \]|^\[  (FAILED|PASSED|SKIPPED) ' || true
+    printf '%s\n' "$out" | grep -q '^\[  PASSED  \] 1 test' || rc=1
+    summary+=("${preset} réplica en espera de PostgreSQL: $([ "$rc" -eq 0 ] && echo "los mismos archivos que en el primario" || echo "falló")")
+    return "$rc"
 }
 for preset in "${presets[@]}"; do
     echo "=== ${preset}: configurar y compilar"
@@ -69,6 +92,7 @@ for preset in "${presets[@]}"; do
     rm -f "$log"
     [ "$rc" -ne 0 ] && status=1
     odbc_step "$preset" || status=1
+    standby_step "$preset" || status=1
 done
 
 echo "=== Resumen"

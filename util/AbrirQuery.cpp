@@ -83,6 +83,23 @@ bool MismosParametros(const TClientDataSet& query, const std::vector<Variant>& v
     return true;
 }
 
+void AsignarParametros(TClientDataSet& query, const std::vector<Variant>& valores) {
+    TParams& params = query.Params();
+    if (static_cast<int>(valores.size()) > params.Count())
+        throw EDatabaseError(
+            Format("La consulta %s tiene %d parámetros y recibió %d valores",
+                   {query.Name(), params.Count(), static_cast<int>(valores.size())}));
+    for (size_t i = 0; i < valores.size(); ++i) {
+        if (valores[i].isEmptyOrNull())
+            continue; // the parameter keeps what it had
+        asignarParametro(params[static_cast<int>(i)], valores[i]);
+    }
+    for (int i = 0; i < params.Count(); ++i)
+        if (params[i].GetParamType() == ptInput && params[i].IsNull())
+            throw Exception(Format("No se ha asignado el parámetro %d de la consulta %s",
+                                   {i + 1, query.Name()}));
+}
+
 void AbrirQuery(TClientDataSet& query, const std::vector<Variant>& valores) {
     if (static_cast<int>(valores.size()) > query.Params().Count())
         throw EDatabaseError(
@@ -90,16 +107,7 @@ void AbrirQuery(TClientDataSet& query, const std::vector<Variant>& valores) {
                    {query.Name(), query.Params().Count(), static_cast<int>(valores.size())}));
     if (!(query.Active() && MismosParametros(query, valores))) {
         query.Close();
-        TParams& params = query.Params();
-        for (size_t i = 0; i < valores.size(); ++i) {
-            if (valores[i].isEmptyOrNull())
-                continue; // the parameter keeps what it had
-            asignarParametro(params[static_cast<int>(i)], valores[i]);
-        }
-        for (int i = 0; i < params.Count(); ++i)
-            if (params[i].GetParamType() == ptInput && params[i].IsNull())
-                throw Exception(Format("No se ha asignado el parámetro %d de la consulta %s",
-                                       {i + 1, query.Name()}));
+        AsignarParametros(query, valores);
         query.Open();
     }
     if (query.Active() && !query.IsEmpty())

@@ -17,26 +17,34 @@ QString exitStatuses() {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
-        {"init-db", "ARCHIVO [--forzar] [opciones de conexión]",
+        {"crear-base", "init-db", "ARCHIVO [--forzar] [opciones de conexión]",
          "crea la base de datos vacía (solo el esquema)", dbOptionSpecs(false), runInitDb},
-        {"demo-db", "ARCHIVO [--contratos N] [--semilla S] [--forzar] [opciones de conexión]",
+        {"base-demo", "demo-db",
+         "ARCHIVO [--contratos N] [--semilla S] [--forzar] [opciones de conexión]",
          "crea la base de datos de la empresa de demostración", dbOptionSpecs(true), runDemoDb},
-        {"report",
+        {"reporte", "report",
          "--base ARCHIVO --empresa N --desde dd/mm/aaaa --hasta dd/mm/aaaa --salida CARPETA\n"
          "       [--condicion \"SQL ...\" | --qbe campo|operador|valor ...] [--simulacion]\n"
          "       [--reliquidacion N] [--sin-valor-base] [--sin-cuenta] [--auditoria]\n"
-         "       [--parametros \"MOTOR=...\"]\n"
+         "       [--valor-en-letras] [--resumen] [--parametros \"MOTOR=...\"]\n"
          "       [--formatos pdf,xlsx,rtf,json] [--separar CARPETA]\n"
          "       [--silencioso] [--estadisticas]\n"
          "       [opciones de conexión]",
          "liquida los contratos elegidos y escribe el reporte (y el de errores) en CARPETA",
          reportOptionSpecs(), runReport},
-        {"verificar",
-         "--base ARCHIVO --empresa N --desde dd/mm/aaaa --hasta dd/mm/aaaa [como report]",
+        {"verificar", nullptr,
+         "--base ARCHIVO --empresa N --desde dd/mm/aaaa --hasta dd/mm/aaaa [como reporte]",
          "lista los contratos que se imprimirían incompletos o errados, sin liquidar",
          verificarOptionSpecs(), runVerificar},
     };
     return list;
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command& c : commands())
+        if (name == QLatin1String(c.name) || (c.alias != nullptr && name == QLatin1String(c.alias)))
+            return &c;
+    return nullptr;
 }
 
 QString generalHelp() {
@@ -44,7 +52,13 @@ QString generalHelp() {
     for (const Command& c : commands())
         text +=
             QStringLiteral("  %1  %2\n")
-                .arg(QString::fromLatin1(c.name).leftJustified(8), QString::fromUtf8(c.summary));
+                .arg(QString::fromLatin1(c.name).leftJustified(10), QString::fromUtf8(c.summary));
+    QStringList earlier;
+    for (const Command& c : commands())
+        if (c.alias != nullptr)
+            earlier << QStringLiteral("%1 = %2").arg(QLatin1String(c.alias), QLatin1String(c.name));
+    text += QStringLiteral("\nTambién se aceptan los nombres anteriores de los comandos:\n  ") +
+            earlier.join(QStringLiteral(", ")) + QStringLiteral(".\n");
     text += QStringLiteral(
         "\n\"nmdulmo COMANDO --help\" muestra las opciones de un comando; \"nmdulmo --version\", "
         "la versión.\nLa contraseña de la base de datos se toma de la variable de entorno "
@@ -57,9 +71,12 @@ QString commandHelp(const Command& command) {
     if (!summary.isEmpty())
         summary[0] = summary[0].toUpper();
     QString text =
-        QStringLiteral("Uso: nmdulmo %1 %2\n\n%3.\n\nOpciones:\n")
+        QStringLiteral("Uso: nmdulmo %1 %2\n\n%3.\n\n")
             .arg(QString::fromLatin1(command.name), QString::fromUtf8(command.usage), summary);
-    text += optionsHelp(command.options);
+    if (command.alias != nullptr)
+        text += QStringLiteral("También se acepta el nombre anterior: nmdulmo %1.\n\n")
+                    .arg(QLatin1String(command.alias));
+    text += QStringLiteral("Opciones:\n") + optionsHelp(command.options);
     const QString aliases = aliasesHelp(command.options);
     if (!aliases.isEmpty())
         text += QStringLiteral("\nTambién se aceptan los nombres anteriores:\n") + aliases +

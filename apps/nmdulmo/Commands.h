@@ -13,6 +13,7 @@ namespace nm::cli {
 
 struct Command {
     const char* name;
+    const char* alias;   // the earlier English name, still accepted (nullptr: none)
     const char* usage;   // arguments after the name, for the help texts
     const char* summary; // one line for the list of commands
     std::vector<OptionSpec> options;
@@ -22,15 +23,18 @@ struct Command {
 // Every subcommand, in the order the help text lists them.
 const std::vector<Command>& commands();
 
-// The list of commands ("nmdulmo", "nmdulmo --help") and one command's help ("nmdulmo report
+// The command called `name` or, by its earlier name, `alias`; nullptr if none.
+const Command* findCommand(const QString& name);
+
+// The list of commands ("nmdulmo", "nmdulmo --help") and one command's help ("nmdulmo reporte
 // --help"); both end with the exit statuses.
 QString generalHelp();
 QString commandHelp(const Command& command);
 
-// Subcommands of the database group (init-db, demo-db).
+// Subcommands of the database group (crear-base, base-demo).
 int runInitDb(const Arguments& args);
 int runDemoDb(const Arguments& args);
-// The settlement run without a window (report).
+// The settlement run without a window (reporte).
 int runReport(const Arguments& args);
 // The check before a run (verificar): report's selection, the findings on stdout.
 std::vector<OptionSpec> verificarOptionSpecs();

@@ -5,6 +5,7 @@
 // the arguments.
 
 #include "apps/nmdulmo/Commands.h"
+#include "apps/nmdulmo/DatabaseReplacement.h"
 #include "demo/DemoData.h"
 #include "platform/core/Exception.h"
 #include "platform/remote/ConnectionParams.h"
@@ -12,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTextStream>
@@ -21,10 +23,19 @@ namespace nm::cli {
 
 namespace {
 
+// Figures in the Colombian way, as the rest of the command line prints them ("0,38 s").
+QString decimal(double value, int decimals) {
+    return QLocale(QLocale::Spanish, QLocale::Colombia).toString(value, 'f', decimals);
+}
+
 QString sizeText(qint64 bytes) {
     if (bytes >= 1024 * 1024)
-        return QStringLiteral("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
-    return QStringLiteral("%1 KB").arg(bytes / 1024.0, 0, 'f', 1);
+        return decimal(bytes / (1024.0 * 1024.0), 1) + QStringLiteral(" MB");
+    return decimal(bytes / 1024.0, 1) + QStringLiteral(" KB");
+}
+
+DemoData::Profile profileOf(const DbOptions& o) {
+    return o.lightProfile ? DemoData::Profile::Light : DemoData::Profile::Real;
 }
 
 void printSummary(const DbOptions& o, bool demo, const DemoData::TableCounts& counts,
@@ -34,7 +45,7 @@ void printSummary(const DbOptions& o, bool demo, const DemoData::TableCounts& co
         << (sqlite ? " (SQLite)" : " (PostgreSQL)") << '\n';
     if (demo)
         out << "Empresa " << DemoData::kCompany << ", " << o.contracts << " contratos, semilla "
-            << o.seed << '\n';
+            << o.seed << ", perfil " << DemoData::profileName(profileOf(o)) << '\n';
     long long total = 0;
     out << QStringLiteral("%1 %2\n")
                .arg(QStringLiteral("Tabla"), -10)
@@ -44,7 +55,7 @@ void printSummary(const DbOptions& o, bool demo, const DemoData::TableCounts& co
         total += rows;
     }
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("Total"), -10).arg(total, 10);
-    out << "Tiempo: " << QString::number(elapsedMs / 1000.0, 'f', 2) << " s\n";
+    out << "Tiempo: " << decimal(elapsedMs / 1000.0, 2) << " s\n";
     if (sqlite)
         out << QStringLiteral("Tamaño: ") << sizeText(QFileInfo(o.target).size()) << '\n';
 }
@@ -86,7 +97,9 @@ int run(const Arguments& args, bool demo) {
     timer.start();
     DemoData::TableCounts counts;
     if (protocol == QLatin1String("SQLITE")) {
-        counts = demo ? DemoData::generate(o.target, o.contracts, o.seed)
+        // The old file stays locked until the new one has its name.
+        const DatabaseReplacement replacing(o.target);
+        counts = demo ? DemoData::generate(o.target, o.contracts, o.seed, profileOf(o))
                       : DemoData::createEmpty(o.target);
     } else if (protocol == QLatin1String("PSQL")) {
         const QString name = QStringLiteral("nmdulmo-cli-load");
@@ -104,7 +117,7 @@ int run(const Arguments& args, bool demo) {
                     QStringLiteral("No se pudo conectar con la base de datos \"%1\": %2")
                         .arg(o.target, db.lastError().databaseText().trimmed()));
             checkEmpty(db, o.target);
-            counts = demo ? DemoData::generateInto(db, o.contracts, o.seed)
+            counts = demo ? DemoData::generateInto(db, o.contracts, o.seed, profileOf(o))
                           : DemoData::createEmptyInto(db);
             db.close();
         }

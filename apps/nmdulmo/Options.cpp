@@ -1,12 +1,14 @@
 #include "apps/nmdulmo/Options.h"
 
 #include "demo/DemoData.h"
+#include "host/ParametrosExtra.h"
 #include "platform/core/Format.h"
 #include "platform/core/TDateTime.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <limits>
@@ -31,17 +33,17 @@ QString parserError(const QCommandLineParser& parser) {
     if (!unknown.isEmpty()) {
         QStringList texts;
         for (const QString& n : unknown)
-            texts << dashed(n);
+            texts << shownValue(dashed(n));
         return QStringLiteral("Opción desconocida: %1").arg(texts.join(QStringLiteral(", ")));
     }
     const QString text = parser.errorText();
     static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'"));
     static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'"));
     if (const auto m = missing.match(text); m.hasMatch())
-        return QStringLiteral("Falta el valor de la opción %1").arg(m.captured(1));
+        return QStringLiteral("Falta el valor de la opción %1").arg(shownValue(m.captured(1)));
     if (const auto m = unexpected.match(text); m.hasMatch())
-        return QStringLiteral("La opción %1 no lleva valor").arg(m.captured(1));
-    return QStringLiteral("Argumentos no válidos: %1").arg(text);
+        return QStringLiteral("La opción %1 no lleva valor").arg(shownValue(m.captured(1)));
+    return QStringLiteral("Argumentos no válidos: %1").arg(shownValue(text));
 }
 
 QString required(const Arguments& args, const QString& name) {
@@ -60,8 +62,8 @@ ConnectionParams connection(const Arguments& args, const QString& alias) {
     c.password = qEnvironmentVariable("NMDULMO_PASSWORD");
     const QString protocol = c.normalizedProtocol();
     if (protocol != u"SQLITE" && protocol != u"PSQL" && protocol != u"ODBC")
-        throw UsageError(
-            QStringLiteral("Protocolo desconocido: \"%1\" (SQLITE, PSQL u ODBC)").arg(c.protocol));
+        throw UsageError(QStringLiteral("Protocolo desconocido: \"%1\" (SQLITE, PSQL u ODBC)")
+                             .arg(shownValue(c.protocol)));
     try {
         c.port();
     } catch (const Exception& e) {
@@ -72,7 +74,8 @@ ConnectionParams connection(const Arguments& args, const QString& alias) {
 
 QString onlyPositional(const Arguments& args, const QString& missing) {
     if (args.positional.size() > 1)
-        throw UsageError(QStringLiteral("Sobra el argumento \"%1\"").arg(args.positional[1]));
+        throw UsageError(
+            QStringLiteral("Sobra el argumento \"%1\"").arg(shownValue(args.positional[1])));
     if (args.positional.isEmpty() || args.positional[0].trimmed().isEmpty())
         throw UsageError(missing);
     return args.positional[0];
@@ -84,7 +87,7 @@ TDateTime date(const Arguments& args, const QString& name, const QString& what) 
     if (!TryStrToDate(text, value))
         throw UsageError(
             QStringLiteral("La fecha %1 (--%2) no es válida: \"%3\"; se espera dd/mm/aaaa")
-                .arg(what, name, text));
+                .arg(what, name, shownValue(text)));
     return value;
 }
 
@@ -94,10 +97,49 @@ QbeOperador qbeOperator(const QString& text) {
                            QbeOperador::Contiene, QbeOperador::EmpiezaPor})
         if (textoOperador(op) == text.trimmed())
             return op;
-    throw UsageError(QStringLiteral("Operador de consulta desconocido: \"%1\"").arg(text));
+    throw UsageError(
+        QStringLiteral("Operador de consulta desconocido: \"%1\"").arg(shownValue(text)));
+}
+
+// The host's extra parameters, split as the host splits them (host/ParametrosExtra.h). The module
+// reads one entry, MOTOR=...; anything else would be ignored without a word.
+void checkParametros(const QString& texto) {
+    if (Recortar(texto).isEmpty())
+        return;
+    const ParametrosExtra p = ParsearParametrosExtra(texto);
+    if (!p.condicion.isEmpty())
+        throw UsageError(QStringLiteral("La condición \"%1\" de --parametros no se usa en la línea "
+                                        "de comandos; use --condicion")
+                             .arg(shownValue(p.condicion)));
+    const QString prefijo = QStringLiteral("MOTOR=");
+    QString motor;
+    for (const QString& entrada : p.entradas) {
+        if (!entrada.startsWith(prefijo, Qt::CaseInsensitive))
+            throw UsageError(QStringLiteral("Parámetro desconocido en --parametros: \"%1\" (se "
+                                            "espera MOTOR=MSSQL, MOTOR=SYBASE o MOTOR=ORACLE)")
+                                 .arg(shownValue(entrada)));
+        const QString valor = entrada.mid(prefijo.size()).trimmed().toUpper();
+        if (valor != u"MSSQL" && valor != u"SYBASE" && valor != u"ORACLE")
+            throw UsageError(QStringLiteral("El motor de --parametros no es válido: \"%1\" (MSSQL, "
+                                            "SYBASE u ORACLE)")
+                                 .arg(shownValue(entrada.mid(prefijo.size()).trimmed())));
+        if (!motor.isEmpty() && motor != valor)
+            throw UsageError(
+                QStringLiteral("--parametros nombra dos motores: %1 y %2").arg(motor, valor));
+        motor = valor;
+    }
 }
 
 } // namespace
+
+QString shownValue(const QString& text) {
+    constexpr qsizetype kShown = 80;
+    if (text.size() <= kShown)
+        return text;
+    return text.left(kShown - 1) +
+           QStringLiteral("… (%1 caracteres)")
+               .arg(QLocale(QLocale::Spanish, QLocale::Colombia).toString(text.size()));
+}
 
 QString Arguments::value(const QString& name) const {
     const QStringList v = values_.value(name);
@@ -218,6 +260,10 @@ std::vector<OptionSpec> dbOptionSpecs(bool demo) {
                         QStringLiteral("S"),
                         QStringLiteral("semilla de los datos generados (%1 por omisión)")
                             .arg(DemoData::kDefaultSeed)});
+        list.push_back({{QStringLiteral("perfil"), QStringLiteral("profile")},
+                        QStringLiteral("PERFIL"),
+                        QStringLiteral("\"real\" (por omisión): la nómina de una empresa real; "
+                                       "\"ligero\": las líneas principales de la liquidación")});
     }
     list.push_back({{QStringLiteral("forzar"), QStringLiteral("force")},
                     {},
@@ -243,8 +289,8 @@ DbOptions dbOptions(const Arguments& args, bool demo) {
         bool ok = false;
         o.contracts = text.trimmed().toInt(&ok);
         if (!ok)
-            throw UsageError(
-                QStringLiteral("El número de contratos no es válido: \"%1\"").arg(text));
+            throw UsageError(QStringLiteral("El número de contratos no es válido: \"%1\"")
+                                 .arg(shownValue(text)));
         if (o.contracts < DemoData::kSpecialContracts || o.contracts > DemoData::kMaxContracts)
             throw UsageError(QStringLiteral("El número de contratos debe estar entre %1 y %2")
                                  .arg(DemoData::kSpecialContracts)
@@ -255,7 +301,16 @@ DbOptions dbOptions(const Arguments& args, bool demo) {
         bool ok = false;
         o.seed = text.trimmed().toUInt(&ok);
         if (!ok)
-            throw UsageError(QStringLiteral("La semilla no es válida: \"%1\"").arg(text));
+            throw UsageError(
+                QStringLiteral("La semilla no es válida: \"%1\"").arg(shownValue(text)));
+    }
+    if (demo && args.isSet(QStringLiteral("perfil"))) {
+        try {
+            o.lightProfile = DemoData::profileFromName(args.value(QStringLiteral("perfil"))) ==
+                             DemoData::Profile::Light;
+        } catch (const Exception& e) {
+            throw UsageError(e.message());
+        }
     }
     return o;
 }
@@ -293,8 +348,16 @@ std::vector<OptionSpec> reportOptionSpecs() {
                         "omisión), SYBASE u ORACLE elige el dialecto SQL")},
         {{QStringLiteral("auditoria")},
          {},
-         QStringLiteral("verifica las cifras del libro por las fórmulas de la ley y agrega las "
-                        "diferencias mayores a un peso al reporte")},
+         QStringLiteral("verifica las cifras del libro por las fórmulas de la ley y agrega al "
+                        "reporte las diferencias mayores al redondeo del libro")},
+        {{QStringLiteral("valor-en-letras")},
+         {},
+         QStringLiteral("escribe el neto a pagar en letras bajo \"Neto a Pagar\" (SON: ... "
+                        "PESOS M/CTE)")},
+        {{QStringLiteral("resumen")},
+         {},
+         QStringLiteral("escribe además resumen.csv en la carpeta de salida: una fila por "
+                        "contrato y los totales, que también se muestran al final")},
         {{QStringLiteral("salida"), QStringLiteral("out")},
          QStringLiteral("CARPETA"),
          QStringLiteral("la carpeta de los reportes (se crea si no existe)")},
@@ -303,8 +366,13 @@ std::vector<OptionSpec> reportOptionSpecs() {
          QStringLiteral("los formatos que se escriben (pdf por omisión)")},
         {{QStringLiteral("separar")},
          QStringLiteral("CARPETA"),
-         QStringLiteral(
-             "escribe además un PDF por contrato (<cod_empl>-<nro_cont>.pdf) en CARPETA")},
+         QStringLiteral("escribe además en CARPETA un archivo por contrato en cada formato pedido "
+                        "de pdf, rtf y xlsx (<cod_empl>-<nro_cont>.pdf, .rtf, .xlsx; un PDF si "
+                        "no se pidió ninguno de ellos)")},
+        {{QStringLiteral("hilos")},
+         QStringLiteral("N"),
+         QStringLiteral("los hilos que preparan la liquidación, de 1 a 64 (por omisión uno por "
+                        "procesador disponible, hasta 8)")},
         {{QStringLiteral("silencioso")},
          {},
          QStringLiteral("sin progreso; solo errores y el resultado")},
@@ -320,7 +388,8 @@ std::vector<OptionSpec> reportOptionSpecs() {
 
 ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
     if (!args.positional.isEmpty())
-        throw UsageError(QStringLiteral("Sobra el argumento \"%1\"").arg(args.positional[0]));
+        throw UsageError(
+            QStringLiteral("Sobra el argumento \"%1\"").arg(shownValue(args.positional[0])));
     ReportOptions o;
     o.db = required(args, QStringLiteral("base"));
     const ConnectionParams c = connection(args, o.db);
@@ -331,8 +400,8 @@ ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
     o.empresa = required(args, QStringLiteral("empresa"));
     int32_t empresa = 0;
     if (!TryStrToInt(o.empresa, empresa) || empresa < 0)
-        throw UsageError(
-            QStringLiteral("La empresa (--empresa) debe ser un número: \"%1\"").arg(o.empresa));
+        throw UsageError(QStringLiteral("La empresa (--empresa) debe ser un número: \"%1\"")
+                             .arg(shownValue(o.empresa)));
 
     o.desde = required(args, QStringLiteral("desde"));
     o.hasta = required(args, QStringLiteral("hasta"));
@@ -348,7 +417,12 @@ ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
         if (partes.size() != 3 || partes[0].trimmed().isEmpty())
             throw UsageError(
                 QStringLiteral("La condición \"%1\" no tiene la forma campo|operador|valor")
-                    .arg(texto));
+                    .arg(shownValue(texto)));
+        // A field's name, not a text: the echo of a stray value stays short as well.
+        static const QRegularExpression nombreCampo(QStringLiteral("^[\\w.]{1,64}$"));
+        if (!nombreCampo.match(partes[0].trimmed()).hasMatch())
+            throw UsageError(QStringLiteral("La condición \"%1\" no empieza por un nombre de campo")
+                                 .arg(shownValue(texto)));
         o.qbe.push_back({partes[0].trimmed(), qbeOperator(partes[1]), partes[2]});
     }
     if (!o.condicion.isEmpty() && !o.qbe.empty())
@@ -359,18 +433,29 @@ ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
         int32_t numero = 0;
         if (!TryStrToInt(o.reliquidacion, numero) || numero < std::numeric_limits<int16_t>::min() ||
             numero > std::numeric_limits<int16_t>::max())
-            throw UsageError(
-                QStringLiteral("Número de Reliquidación No Válido: \"%1\"").arg(o.reliquidacion));
+            throw UsageError(QStringLiteral("Número de Reliquidación No Válido: \"%1\"")
+                                 .arg(shownValue(o.reliquidacion)));
     }
     o.simulacion = args.isSet(QStringLiteral("simulacion"));
     o.sinValorBase = args.isSet(QStringLiteral("sin-valor-base"));
     o.sinCuenta = args.isSet(QStringLiteral("sin-cuenta"));
     o.auditoria = args.isSet(QStringLiteral("auditoria"));
+    o.valorEnLetras = args.isSet(QStringLiteral("valor-en-letras"));
+    o.resumen = args.isSet(QStringLiteral("resumen"));
     o.silencioso = args.isSet(QStringLiteral("silencioso"));
     o.estadisticas = args.isSet(QStringLiteral("estadisticas"));
+    if (args.isSet(QStringLiteral("hilos"))) {
+        const QString texto = args.value(QStringLiteral("hilos")).trimmed();
+        int32_t hilos = 0;
+        if (!TryStrToInt(texto, hilos) || hilos < 1 || hilos > 64)
+            throw UsageError(
+                QStringLiteral("--hilos debe ser un número de 1 a 64: \"%1\"").arg(texto));
+        o.hilos = hilos;
+    }
     o.out = salidaRequerida ? required(args, QStringLiteral("salida"))
                             : args.value(QStringLiteral("salida"));
     o.parametros = args.value(QStringLiteral("parametros"));
+    checkParametros(o.parametros);
     o.separar = args.value(QStringLiteral("separar"));
 
     if (args.isSet(QStringLiteral("formatos"))) {
@@ -383,14 +468,14 @@ ReportOptions reportOptions(const Arguments& args, bool salidaRequerida) {
             if (f != u"pdf" && f != u"xlsx" && f != u"rtf" && f != u"json")
                 throw UsageError(
                     QStringLiteral("Formato desconocido: \"%1\" (pdf, xlsx, rtf, json)")
-                        .arg(parte.trimmed()));
+                        .arg(shownValue(parte.trimmed())));
             if (!o.formatos.contains(f))
                 o.formatos << f;
         }
         if (o.formatos.isEmpty())
             throw UsageError(
                 QStringLiteral("--formatos no nombra ningún formato: \"%1\" (pdf, xlsx, rtf, json)")
-                    .arg(texto));
+                    .arg(shownValue(texto)));
     }
     return o;
 }

@@ -49,6 +49,10 @@ private:
     QSet<QString> set_;
 };
 
+// A value of the command line as a message repeats it: cut to about 80 characters, with its
+// length said when cut.
+QString shownValue(const QString& text);
+
 // Parses the arguments that follow the command's name. Raises UsageError for an unknown option,
 // a missing value or a value given to a switch.
 Arguments parseArguments(const std::vector<OptionSpec>& options, const QStringList& args);
@@ -67,6 +71,7 @@ struct DbOptions {
     ConnectionParams connection;
     int contracts = 0;
     uint32_t seed = 0;
+    bool lightProfile = false; // the tests' lighter data instead of a real company's
     bool force = false;
 };
 std::vector<OptionSpec> dbOptionSpecs(bool demo);
@@ -81,6 +86,9 @@ struct ReportOptions {
     std::vector<CondicionQbe> qbe;
     bool simulacion = false, sinValorBase = false, sinCuenta = false;
     bool auditoria = false, silencioso = false, estadisticas = false;
+    int hilos = 0;              // workers that prepare the settlement; 0: the default
+    bool valorEnLetras = false; // the net pay in words under "Neto a Pagar"
+    bool resumen = false;       // resumen.csv beside the settlement
     QStringList formatos{QStringLiteral("pdf")};
 };
 std::vector<OptionSpec> reportOptionSpecs();

@@ -10,14 +10,19 @@
 #include "data/Auditoria.h"
 #include "data/DNmDulmo.h"
 #include "data/Progreso.h"
+#include "forms/AnticipoAppServer.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
 #include "liquidacion/ApendiceAuditoria.h"
+#include "liquidacion/HojaDatos.h"
 #include "liquidacion/ReportesNmDulmo.h"
+#include "liquidacion/ResumenLiquidacion.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/remote/CountingAppServer.h"
 #include "platform/report/JsonReportWriter.h"
+#include "platform/report/OutputCommit.h"
+#include "platform/report/PdfDocumentSink.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportCursor.h"
@@ -106,7 +111,7 @@ QStringList exportar(PreparedReport& report, const QString& carpeta, const QStri
         else
             report.save(ruta);
         progress.advance(report.pageCount());
-        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
+        progress.end(QStringLiteral("%1, %2").arg(ruta, sizeText(OutputCommit::size(ruta))));
         escritos << ruta;
     }
     return escritos;
@@ -188,19 +193,26 @@ struct SalidasLiquidacion {
     SplitSink* separados = nullptr;
     int formatosSeparados = 0;
     QString carpetaSeparados;
+    ResumenLiquidacion* resumen = nullptr;
 
-    explicit SalidasLiquidacion(const ReportOptions& o) {
+    SalidasLiquidacion(const ReportOptions& o, ResumenLiquidacion::Errores errores) {
         for (const QString& f : o.formatos) {
             const QString ruta = QDir(o.out).filePath(QStringLiteral("liquidacion.") + f);
             if (f == u"pdf")
-                archivos.push_back(std::make_unique<PdfSink>(ruta));
+                archivos.push_back(std::make_unique<PdfDocumentSink>(ruta, o.hilos));
             else if (f == u"json")
                 archivos.push_back(std::make_unique<JsonReportSink>(ruta));
             else if (f == u"xlsx")
-                archivos.push_back(std::make_unique<XlsxExporter>(ruta));
+                archivos.push_back(std::make_unique<XlsxExporter>(ruta, hojaDatosLiquidacion()));
             else
                 archivos.push_back(std::make_unique<RtfExporter>(ruta));
             rutas << ruta;
+        }
+        if (o.resumen) {
+            rutas << QDir(o.out).filePath(QStringLiteral("resumen.csv"));
+            archivos.push_back(
+                std::make_unique<ResumenLiquidacion>(rutas.back(), std::move(errores)));
+            resumen = static_cast<ResumenLiquidacion*>(archivos.back().get());
         }
         if (!o.separar.isEmpty()) {
             // One file per contract in each of the formats asked for that has pages.
@@ -254,16 +266,16 @@ struct SalidasLiquidacion {
             for (size_t i = 0; i < sinks.size(); ++i) {
                 const bool separado = sinks[i].get() == hiloSeparados;
                 const QString ruta = separado ? QString() : rutas[qsizetype(i)];
-                progress.begin(separado ? QStringLiteral("Archivos por contrato")
-                                        : QFileInfo(ruta).fileName());
+                progress.beginClosing(separado ? QStringLiteral("Archivos por contrato")
+                                               : QFileInfo(ruta).fileName());
                 sinks[i]->finish(report);
-                progress.end(
-                    separado
-                        ? QStringLiteral("%1 archivos en %2")
-                              .arg(QLocale(QLocale::Spanish, QLocale::Colombia)
-                                       .toString(separados->filesWritten() * formatosSeparados),
-                                   carpetaSeparados)
-                        : QStringLiteral("%1, %2").arg(ruta, sizeText(QFileInfo(ruta).size())));
+                progress.end(separado ? QStringLiteral("%1 archivos en %2")
+                                            .arg(QLocale(QLocale::Spanish, QLocale::Colombia)
+                                                     .toString(separados->filesWritten() *
+                                                               formatosSeparados),
+                                                 carpetaSeparados)
+                                      : QStringLiteral("escrito durante la preparación; %1, %2")
+                                            .arg(ruta, sizeText(OutputCommit::size(ruta))));
             }
         } catch (...) {
             abandonar();
@@ -289,6 +301,147 @@ void comprobarAntesDeEmpezar(const ReportOptions& o) {
         if (!info.isFile())
             throw Exception(QStringLiteral("La base de datos %1 no es un archivo").arg(o.db));
     }
+    // A folder where a report goes would only be found once everything was computed.
+    for (const QString& f : o.formatos)
+        for (const QString& base : {QStringLiteral("liquidacion"), QStringLiteral("errores")})
+            if (const QString m = OutputCommit::checkTarget(
+                    QDir(o.out).absoluteFilePath(base + QLatin1Char('.') + f));
+                !m.isEmpty())
+                throw Exception(m);
+}
+
+} // namespace
+
+namespace {
+
+// Session, company and listing, as the form goes through them before Preview is pressed.
+TFrmNmDulmo& abrirYListar(const ReportOptions& o, RunProgress& progress, RunStats& stats) {
+    // With a host condition the session lists the employees as it starts.
+    if (o.condicion.isEmpty())
+        progress.begin(QStringLiteral("Sesión"));
+    else
+        progress.begin(QStringLiteral("Sesión y listado"), 0, QStringLiteral("empleados"));
+    TFrmNmDulmo& forma = iniciarSesion(o);
+    if (o.condicion.isEmpty()) {
+        progress.begin(QStringLiteral("Listado"), 0, QStringLiteral("empleados"));
+        listarPorConsulta(forma, o);
+    }
+    stats.listed = datosSesion()->QryEmpleado->RecordCount();
+    progress.advance(stats.listed);
+    progress.end();
+    // As on the form: Preview is only enabled once employees are listed.
+    if (!forma.BitBtnAcepta->isEnabled())
+        throw Exception(QStringLiteral("No hay empleados para liquidar con esa selección"));
+    return forma;
+}
+
+QString paginasTexto(int n) {
+    return QLocale(QLocale::Spanish, QLocale::Colombia).toString(n) +
+           (n == 1 ? QStringLiteral(" página") : QStringLiteral(" páginas"));
+}
+
+// What the run does with each report the form hands over instead of previewing it.
+class EntregaReportes {
+public:
+    EntregaReportes(const ReportOptions& o, TDtmNmDulmo& datos, RunProgress& progress,
+                    RunStats& stats)
+        : o_(o), datos_(datos), progress_(progress), stats_(stats),
+          salidas_(o, [&datos] { return erroresPorEmpleado(*datos.CdsErrores); }) {}
+
+    // The settlement's pages go to every export while they are prepared.
+    TFrmNmDulmo::SalidasReporte salidasLiquidacion() {
+        // The command line shows no list of employees: once the working set holds the
+        // contracts, the listing's rows go (about 30 MB at 100,000 contracts).
+        datos_.QryEmpleado->Close();
+        return {salidas_.punteros(), [this](const PreparedReport&, int n) {
+                    paginas_ = n;
+                    return true;
+                }};
+    }
+
+    // The settlement: its pages are written already; the legal cross-check's appendix may
+    // follow, then each file's end.
+    void liquidacion(PreparedReport& report) {
+        progress_.end(paginasTexto(paginas_));
+        try {
+            if (o_.auditoria)
+                agregarAuditoria(report);
+        } catch (...) {
+            salidas_.abandonar();
+            throw;
+        }
+        salidas_.terminar(report, progress_);
+        stats_.contracts = datos_.CdsLocal->RecordCount();
+        stats_.pages = paginas_;
+    }
+
+    // The error list, written whole in every format.
+    void errores(PreparedReport& report) {
+        progress_.end(paginasTexto(report.pageCount()));
+        stats_.errorPages = report.pageCount();
+        archivosErrores_ =
+            exportar(report, o_.out, QStringLiteral("errores"), o_.formatos, progress_);
+    }
+
+    const QStringList& archivosErrores() const { return archivosErrores_; }
+    const ResumenLiquidacion* resumen() const { return salidas_.resumen; }
+
+private:
+    void agregarAuditoria(PreparedReport& report) {
+        progress_.begin(QStringLiteral("Verificación legal"));
+        const ResultadoAuditoria auditoria = AuditarLiquidacion(datos_);
+        ApendiceAuditoria apendice(datos_);
+        salidas_.agregar(report, apendice.preparar(auditoria), paginas_);
+        progress_.end();
+        progress_.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
+                                        "diferencias mayores a la tolerancia del libro")
+                             .arg(auditoria.cifras)
+                             .arg(auditoria.diferencias.size()));
+    }
+
+    const ReportOptions& o_;
+    TDtmNmDulmo& datos_;
+    RunProgress& progress_;
+    RunStats& stats_;
+    SalidasLiquidacion salidas_;
+    int paginas_ = 0;
+    QStringList archivosErrores_;
+};
+
+// The figures --estadisticas prints: the phases, the requests and the lookups asked ahead.
+void completarEstadisticas(RunStats& stats, const RunProgress& progress,
+                           const RequestCounter& peticiones, qint64 nanosegundos) {
+    stats.phases = progress.phases();
+    stats.total = peticiones.total();
+    stats.requests = peticiones.byKind();
+    const AciertosAnticipo anticipo = aciertosAnticipo();
+    stats.ahead = anticipo.anticipadas;
+    stats.aheadUsed = anticipo.usadas;
+    stats.aheadHits = anticipo.aciertos;
+    stats.aheadMisses = anticipo.fallos;
+    stats.nanoseconds = nanosegundos;
+}
+
+// The last line says how the run ended, also when silent.
+void decirFin(const ReportOptions& o, const RunStats& stats, const QString& terminadoConErrores,
+              const QStringList& archivosErrores, RunProgress& progress) {
+    const QLocale l(QLocale::Spanish, QLocale::Colombia);
+    if (stats.errorRows > 0) {
+        const QString aviso =
+            terminadoConErrores.isEmpty()
+                ? QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique")
+                : terminadoConErrores;
+        progress.always(
+            QStringLiteral("%1: %2 %3; el reporte de errores está en %4")
+                .arg(aviso, l.toString(stats.errorRows),
+                     stats.errorRows == 1 ? QStringLiteral("error") : QStringLiteral("errores"),
+                     archivosErrores.join(QStringLiteral(", "))));
+        return;
+    }
+    const QString liquidacion =
+        QDir(o.out).filePath(QStringLiteral("liquidacion.") + o.formatos.first());
+    progress.always(QStringLiteral("Reporte terminado: %1 contratos, %2 páginas en %3")
+                        .arg(l.toString(stats.contracts), l.toString(stats.pages), liquidacion));
 }
 
 } // namespace
@@ -298,6 +451,8 @@ int runReport(const Arguments& args) {
     corridaTimer.start();
     const ReportOptions o = reportOptions(args);
     comprobarAntesDeEmpezar(o);
+    // Every file of the run is put in place at its end, all of them or none.
+    OutputCommit entrega;
 
     auto peticiones = std::make_shared<RequestCounter>();
     if (o.estadisticas)
@@ -306,25 +461,10 @@ int runReport(const Arguments& args) {
     SesionCorrida corrida(progress);
     RunStats stats;
 
-    // With a host condition the session lists the employees as it starts.
-    if (o.condicion.isEmpty())
-        progress.begin(QStringLiteral("Sesión"));
-    else
-        progress.begin(QStringLiteral("Sesión y listado"), 0, QStringLiteral("empleados"));
-    TFrmNmDulmo& forma = iniciarSesion(o);
+    TFrmNmDulmo& forma = abrirYListar(o, progress, stats);
     TDtmNmDulmo& datos = *datosSesion();
-    if (o.condicion.isEmpty()) {
-        progress.begin(QStringLiteral("Listado"), 0, QStringLiteral("empleados"));
-        listarPorConsulta(forma, o);
-    }
-    stats.listed = datos.QryEmpleado->RecordCount();
-    progress.advance(stats.listed);
-    progress.end();
-    // As on the form: Preview is only enabled once employees are listed.
-    if (!forma.BitBtnAcepta->isEnabled())
-        throw Exception(QStringLiteral("No hay empleados para liquidar con esa selección"));
-
     llenarForma(forma, o);
+    forma.ValorEnLetras1->setChecked(o.valorEnLetras);
 
     // The run's phases as the form goes through them: the concept lines, the working set
     // (the data module's progress), the preparation (until the report is handed over), then
@@ -334,53 +474,14 @@ int runReport(const Arguments& args) {
     };
     const std::unique_ptr<ReportCursor> contratosPreparados =
         conectarProgresoPreparacion(forma, progress);
-    QStringList archivosErrores;
-    // The settlement's pages go to every export while they are prepared.
-    int paginas = 0;
-    SalidasLiquidacion salidas(o);
-    forma.alPrepararLiquidacion = [&] {
-        // The command line shows no list of employees: once the working set holds the
-        // contracts, the listing's rows go (about 30 MB at 100,000 contracts).
-        datos.QryEmpleado->Close();
-        return TFrmNmDulmo::SalidasReporte{salidas.punteros(),
-                                           [&paginas](const PreparedReport&, int n) {
-                                               paginas = n;
-                                               return true;
-                                           }};
-    };
-    const QLocale colombia(QLocale::Spanish, QLocale::Colombia);
-    auto paginasTexto = [&](int n) {
-        return colombia.toString(n) +
-               (n == 1 ? QStringLiteral(" página") : QStringLiteral(" páginas"));
-    };
-    forma.alMostrarReporte = [&](PreparedReport& report, const QString& nombre) {
-        if (nombre != u"frxReport3") {
-            progress.end(paginasTexto(report.pageCount()));
-            stats.errorPages = report.pageCount();
-            archivosErrores =
-                exportar(report, o.out, QStringLiteral("errores"), o.formatos, progress);
-            return;
-        }
-        progress.end(paginasTexto(paginas));
-        try {
-            if (o.auditoria) {
-                progress.begin(QStringLiteral("Verificación legal"));
-                const ResultadoAuditoria auditoria = AuditarLiquidacion(datos);
-                ApendiceAuditoria apendice(datos);
-                salidas.agregar(report, apendice.preparar(auditoria), paginas);
-                progress.end();
-                progress.always(QStringLiteral("Verificación legal: %1 cifras del libro, %2 con "
-                                               "diferencias mayores a un peso")
-                                    .arg(auditoria.cifras)
-                                    .arg(auditoria.diferencias.size()));
-            }
-        } catch (...) {
-            salidas.abandonar();
-            throw;
-        }
-        salidas.terminar(report, progress);
-        stats.contracts = datos.CdsLocal->RecordCount();
-        stats.pages = paginas;
+    EntregaReportes reportes(o, datos, progress, stats);
+    forma.alPrepararLiquidacion = [&reportes] { return reportes.salidasLiquidacion(); };
+    // frxReport3 is the settlement; the form's other report is the error list.
+    forma.alMostrarReporte = [&reportes](PreparedReport& report, const QString& nombre) {
+        if (nombre == u"frxReport3")
+            reportes.liquidacion(report);
+        else
+            reportes.errores(report);
     };
     progress.begin(QStringLiteral("Conceptos"));
     forma.BitBtnProceso();
@@ -390,35 +491,14 @@ int runReport(const Arguments& args) {
         forma.BtnErroresClick();
     }
     progress.end();
+    entrega.commit();
 
-    stats.phases = progress.phases();
-    stats.total = peticiones->total();
-    stats.requests = peticiones->byKind();
-    stats.nanoseconds = corridaTimer.nsecsElapsed();
-    if (o.estadisticas) {
-        QTextStream out(stdout);
-        out << statsText(stats) << Qt::flush;
-    }
-
-    // The last line says how the run ended, also when silent.
-    const QLocale l(QLocale::Spanish, QLocale::Colombia);
-    const QString liquidacion =
-        QDir(o.out).filePath(QStringLiteral("liquidacion.") + o.formatos.first());
-    if (stats.errorRows > 0) {
-        const QString aviso =
-            corrida.sink.terminadoConErrores().isEmpty()
-                ? QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique")
-                : corrida.sink.terminadoConErrores();
-        progress.always(
-            QStringLiteral("%1: %2 %3; el reporte de errores está en %4")
-                .arg(aviso, l.toString(stats.errorRows),
-                     stats.errorRows == 1 ? QStringLiteral("error") : QStringLiteral("errores"),
-                     archivosErrores.join(QStringLiteral(", "))));
-    } else {
-        progress.always(
-            QStringLiteral("Reporte terminado: %1 contratos, %2 páginas en %3")
-                .arg(l.toString(stats.contracts), l.toString(stats.pages), liquidacion));
-    }
+    completarEstadisticas(stats, progress, *peticiones, corridaTimer.nsecsElapsed());
+    if (o.estadisticas)
+        QTextStream(stdout) << statsText(stats) << Qt::flush;
+    if (reportes.resumen())
+        QTextStream(stdout) << reportes.resumen()->textoTotales() << '\n' << Qt::flush;
+    decirFin(o, stats, corrida.sink.terminadoConErrores(), reportes.archivosErrores(), progress);
     return kExitOk;
 }
 

@@ -59,6 +59,39 @@ int terminalWidth() {
 
 } // namespace
 
+void RecentRate::reset() {
+    samples_.clear();
+}
+
+void RecentRate::sample(long long ms, int done) {
+    if (samples_.empty() || samples_.back().done != done)
+        samples_.push_back({ms, done});
+    // Keep two samples at or before the window's start: the pace is measured from the later
+    // one, or from the earlier when nothing was done since (a pause).
+    while (samples_.size() > 2 && samples_[2].ms <= ms - windowMs_)
+        samples_.pop_front();
+}
+
+long long RecentRate::remainingMs(long long ms, int done, int total) const {
+    // Some steps and some time behind the estimate, or it means nothing.
+    if (done <= 0 || done >= total || ms < 500)
+        return -1;
+    // From the last sample at or before the window's start that is behind the count now (the
+    // phase's start while the window holds it all). "Now" is the far end, so a pause since
+    // the last step slows the pace down as it lasts.
+    Sample from{0, 0};
+    for (const Sample& s : samples_) {
+        if (s.ms > ms - windowMs_ || s.done >= done)
+            break;
+        from = s;
+    }
+    const int steps = done - from.done;
+    const long long span = ms - from.ms;
+    if (steps <= 0 || span <= 0)
+        return -1;
+    return static_cast<long long>(static_cast<double>(span) * (total - done) / steps);
+}
+
 QString RunProgress::unitFor(long long count, const QString& unit) {
     return count == 1 && unit.endsWith(u's') ? unit.chopped(1) : unit;
 }
@@ -86,13 +119,10 @@ RunProgress::~RunProgress() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        // A run cut short (an error on its way out) leaves its line finished, so the message
-        // that follows starts on a line of its own.
-        if (open_ && lineShown_) {
-            drawLocked(false);
-            writeLocked(QStringLiteral("\n"));
-            lineShown_ = false;
-        }
+        // A run cut short (an error on its way out): its half-drawn line goes, so the message
+        // that follows stands alone and nothing looks as if it were still going.
+        if (open_)
+            clearLocked();
     }
     wake_.notify_all();
     if (thread_.joinable())
@@ -104,7 +134,8 @@ RunProgress::~RunProgress() {
 }
 
 QString RunProgress::terminalLine(const QString& name, const QString& unit, int done, int total,
-                                  long long elapsedMs, bool final, int width) {
+                                  long long elapsedMs, long long leftMs, bool final, int width,
+                                  bool closing) {
     QString bar(kBarWidth, u' ');
     if (total > 0) {
         const int filled = static_cast<int>(static_cast<long long>(kBarWidth) *
@@ -131,14 +162,12 @@ QString RunProgress::terminalLine(const QString& name, const QString& unit, int 
         text += number(done) + u' ' + unitFor(done, unit) + u' ';
     }
     if (final) {
-        text += QStringLiteral("en ") + duration(elapsedMs);
+        text +=
+            (closing ? QStringLiteral("cerrado en ") : QStringLiteral("en ")) + duration(elapsedMs);
     } else if (total > 0) {
         text += QStringLiteral("%1 %").arg(100LL * std::clamp(done, 0, total) / total);
-        // The estimate needs some steps behind it to mean anything.
-        if (done > 0 && done < total && elapsedMs >= 500)
-            text += QStringLiteral(", faltan ") +
-                    duration(static_cast<long long>(static_cast<double>(elapsedMs) *
-                                                    (total - done) / done));
+        if (leftMs >= 0 && done < total)
+            text += QStringLiteral(", faltan ") + duration(leftMs);
         else
             text += QStringLiteral(", ") + duration(elapsedMs);
     } else {
@@ -150,7 +179,7 @@ QString RunProgress::terminalLine(const QString& name, const QString& unit, int 
 }
 
 QString RunProgress::plainLine(const QString& name, const QString& unit, int done, int total,
-                               long long elapsedMs, bool final) {
+                               long long elapsedMs, bool final, bool closing) {
     QString text = name + QStringLiteral(": ");
     // A phase that counts nothing (a statement, the session) shows its time only.
     if (total > 0 || (!unit.isEmpty() && (done > 0 || final))) {
@@ -158,6 +187,8 @@ QString RunProgress::plainLine(const QString& name, const QString& unit, int don
         if (total > 0 && !final)
             text += QStringLiteral(" (%1 %)").arg(100LL * std::min(done, total) / total);
         text += final ? QStringLiteral(" en ") : QStringLiteral(", ");
+    } else if (final && closing) {
+        text += QStringLiteral("cerrado en ");
     }
     return text + duration(elapsedMs);
 }
@@ -173,11 +204,18 @@ void RunProgress::begin(const QString& name, int total, const QString& unit) {
         done_ = 0;
         nextQuarter_ = 1;
         nextLineMs_ = kStillGoingMs;
+        rate_.reset();
         phaseTimer_.start();
         if (mode_ == Mode::Terminal)
             drawLocked(false);
     }
     wake_.notify_all();
+}
+
+void RunProgress::beginClosing(const QString& name) {
+    begin(name);
+    std::lock_guard lock(mutex_);
+    current_.closing = true;
 }
 
 void RunProgress::setTotal(int total, const QString& unit) {
@@ -220,7 +258,8 @@ void RunProgress::endLocked(const QString& result) {
         writeLocked(tail + u'\n');
         lineShown_ = false;
     } else if (mode_ == Mode::Lines) {
-        writeLocked(plainLine(current_.name, current_.unit, current_.count, total_, ms, true) +
+        writeLocked(plainLine(current_.name, current_.unit, current_.count, total_, ms, true,
+                              current_.closing) +
                     tail + u'\n');
     }
     phases_.push_back(current_);
@@ -243,8 +282,11 @@ void RunProgress::always(const QString& text) {
 
 void RunProgress::drawLocked(bool final) {
     const int done = done_.load(std::memory_order_relaxed);
-    const QString line = terminalLine(current_.name, current_.unit, done, total_,
-                                      phaseTimer_.elapsed(), final, terminalWidth());
+    const long long ms = phaseTimer_.elapsed();
+    rate_.sample(ms, done);
+    const QString line = terminalLine(current_.name, current_.unit, done, total_, ms,
+                                      total_ > 0 ? rate_.remainingMs(ms, done, total_) : -1, final,
+                                      terminalWidth(), current_.closing);
     writeLocked(QStringLiteral("\r\x1b[K") + line);
     lineShown_ = true;
 }

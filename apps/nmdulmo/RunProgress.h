@@ -14,12 +14,35 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace nm::cli {
+
+// The time left of a phase from its recent pace: the steps done over about the last
+// `windowMs`, not the average since the phase began, which stays far too hopeful when the
+// first steps are the quick ones (the first contracts of a preparation are).
+class RecentRate {
+public:
+    explicit RecentRate(long long windowMs = 5000) : windowMs_(windowMs) {}
+    void reset();
+    // `done` steps at `ms` into the phase (calls in order of time).
+    void sample(long long ms, int done);
+    // The milliseconds left to reach `total`, or -1 while there is no pace to go by (too early,
+    // nothing done yet, or nothing done over the whole window and before).
+    long long remainingMs(long long ms, int done, int total) const;
+
+private:
+    struct Sample {
+        long long ms;
+        int done;
+    };
+    long long windowMs_;
+    std::deque<Sample> samples_;
+};
 
 class RunProgress {
 public:
@@ -41,6 +64,10 @@ public:
     void advance(int done);
     // The report engine's page callback during preparation: pages prepared so far.
     void pagesPrepared(int prepared) { advance(prepared); }
+    // A phase that only closes what was written while the run went on (an export fed page by
+    // page during the preparation): its final line says "cerrado en", not "en", so the time
+    // is not read as the time the file took.
+    void beginClosing(const QString& name);
     // Ends the current phase; `result` follows its final line ("liquidacion.pdf, 4,1 MB").
     void end(const QString& result = {});
 
@@ -58,6 +85,7 @@ public:
         QString unit;
         int count = 0;
         long long nanoseconds = 0;
+        bool closing = false; // see beginClosing
     };
     // The phases ended so far, in order.
     const std::vector<Phase>& phases() const { return phases_; }
@@ -66,12 +94,14 @@ public:
     // "páginas" for any count but one, which is "página".
     static QString unitFor(long long count, const QString& unit);
 
-    // The line of a phase as drawn on a terminal `width` columns wide (exposed for tests).
+    // The line of a phase as drawn on a terminal `width` columns wide; `leftMs` is the time
+    // left (RecentRate), negative when there is none to give (exposed for tests).
     static QString terminalLine(const QString& name, const QString& unit, int done, int total,
-                                long long elapsedMs, bool final, int width);
+                                long long elapsedMs, long long leftMs, bool final, int width,
+                                bool closing = false);
     // The plain line of a phase (exposed for tests).
     static QString plainLine(const QString& name, const QString& unit, int done, int total,
-                             long long elapsedMs, bool final);
+                             long long elapsedMs, bool final, bool closing = false);
 
 private:
     void drawLocked(bool final);
@@ -94,6 +124,7 @@ private:
     int total_ = 0;
     std::atomic<int> done_{0};
     QElapsedTimer phaseTimer_;
+    RecentRate rate_;
     int nextQuarter_ = 1;      // plain lines: the next quarter of a known total to report
     long long nextLineMs_ = 0; // plain lines: the next report of a long phase
     bool lineShown_ = false;   // terminal: a phase line is on screen

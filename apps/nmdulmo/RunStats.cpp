@@ -39,20 +39,33 @@ QString statsText(const RunStats& s) {
     if (s.contracts > 0)
         t += row(QStringLiteral("Peticiones por contrato"),
                  locale().toString(static_cast<double>(s.total.requests) / s.contracts, 'f', 2));
+    // A batch sent at once is one round trip however many requests it holds.
+    t += row(QStringLiteral("Viajes de ida y vuelta"), number(s.total.roundTrips));
+    if (s.contracts > 0)
+        t += row(QStringLiteral("Viajes por contrato"),
+                 locale().toString(static_cast<double>(s.total.roundTrips) / s.contracts, 'f', 2));
+    if (s.ahead > 0)
+        t += row(QStringLiteral("Pedidas por adelantado"),
+                 QStringLiteral("%1 (usadas %2; de memoria %3, al servidor %4)")
+                     .arg(number(s.ahead), number(s.aheadUsed), number(s.aheadHits),
+                          number(s.aheadMisses)));
     if (!s.requests.empty()) {
         qsizetype width = QStringLiteral("Peticiones por clase").size();
         for (const RequestCount& r : s.requests)
             width = std::max(width, r.kind.size() + 2);
-        t += QStringLiteral("%1 %2 %3 %4\n")
+        t += QStringLiteral("%1 %2 %3 %4 %5\n")
                  .arg(QStringLiteral("Peticiones por clase").leftJustified(width),
                       QStringLiteral("peticiones").rightJustified(11),
+                      QStringLiteral("viajes").rightJustified(11),
                       QStringLiteral("filas").rightJustified(11),
                       QStringLiteral("tiempo").rightJustified(10));
         for (const RequestCount& r : s.requests)
-            t += QStringLiteral("%1 %2 %3 %4\n")
-                     .arg((QStringLiteral("  ") + r.kind).leftJustified(width),
-                          number(r.requests).rightJustified(11), number(r.rows).rightJustified(11),
-                          seconds(r.nanoseconds).rightJustified(10));
+            t +=
+                QStringLiteral("%1 %2 %3 %4 %5\n")
+                    .arg((QStringLiteral("  ") + r.kind).leftJustified(width),
+                         number(r.requests).rightJustified(11),
+                         number(r.roundTrips).rightJustified(11), number(r.rows).rightJustified(11),
+                         seconds(r.nanoseconds).rightJustified(10));
     }
     t += QStringLiteral("Fases:\n");
     qsizetype width = 0;

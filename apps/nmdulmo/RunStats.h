@@ -18,6 +18,9 @@ struct RunStats {
     int errorPages = 0;                 // pages of the error report (0 when none was written)
     RequestCount total;                 // every database request
     std::vector<RequestCount> requests; // per kind, the most requested first
+    // The workers' requests asked ahead in batches: how many, how many of them the preparation
+    // used, and its requests answered from them or sent to the server.
+    long long ahead = 0, aheadUsed = 0, aheadHits = 0, aheadMisses = 0;
     std::vector<RunProgress::Phase> phases;
     long long nanoseconds = 0; // the whole run
 };

@@ -48,6 +48,7 @@ void llenarForma(TFrmNmDulmo& forma, const ReportOptions& o) {
     forma.ChBxRepSimuClick();
     forma.EdtNroReli->setText(o.reliquidacion);
     forma.EdtNroReliExit();
+    forma.hilosCorrida = o.hilos;
 }
 
 } // namespace nm::cli

@@ -1,8 +1,9 @@
 // verificar: the check before a run, without a window. It takes report's selection options,
 // starts the session, lists the contracts and fills the form's inputs exactly as report does,
 // then prints one line per finding (employee, contract, message) on stdout and the count of each
-// kind on stderr; with --salida the findings are also written as the error report. It only
-// reads. Exit status 0 without findings, 3 with findings, 1 on error, 2 for a bad command line.
+// kind, with what it means, on stderr; with --salida the findings are also written as the error
+// report. It only reads. Exit status 0 without findings, 3 with findings, 1 on error, 2 for a bad
+// command line.
 
 #include "apps/nmdulmo/Commands.h"
 #include "apps/nmdulmo/SesionCli.h"
@@ -63,7 +64,8 @@ std::vector<OptionSpec> verificarOptionSpecs() {
     std::vector<OptionSpec> list;
     for (OptionSpec& o : reportOptionSpecs()) {
         const QString& nombre = o.names.first();
-        if (nombre == u"auditoria" || nombre == u"silencioso" || nombre == u"estadisticas")
+        if (nombre == u"auditoria" || nombre == u"silencioso" || nombre == u"estadisticas" ||
+            nombre == u"valor-en-letras" || nombre == u"resumen")
             continue;
         if (nombre == u"salida")
             o.description = QStringLiteral("escribe también los hallazgos como reporte de errores "
@@ -99,8 +101,10 @@ int runVerificar(const Arguments& args) {
     }
     out.flush();
     err << "Contratos verificados: " << contratos << ", hallazgos: " << hallazgos.size() << '\n';
+    // Each kind found with what it means and what to do.
     for (const auto& [clase, cuantos] : porClase)
-        err << "  " << nombreClase(static_cast<ClaseHallazgo>(clase)) << ": " << cuantos << '\n';
+        err << "  " << nombreClase(static_cast<ClaseHallazgo>(clase)) << ": " << cuantos << '\n'
+            << "      " << explicacionClase(static_cast<ClaseHallazgo>(clase)) << '\n';
     err.flush();
 
     if (!o.out.isEmpty()) {

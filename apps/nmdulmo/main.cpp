@@ -3,6 +3,7 @@
 // 1 failed, 2 not run as written (usage).
 
 #include "apps/nmdulmo/Commands.h"
+#include "apps/nmdulmo/Interruption.h"
 #include "platform/core/Exception.h"
 #include "server/SqlAppServer.h"
 
@@ -23,13 +24,6 @@ bool isHelp(const QString& a) {
     return a == u"help" || a == u"ayuda" || a == u"--help" || a == u"-h" || a == u"--ayuda";
 }
 
-const nm::cli::Command* findCommand(const QString& name) {
-    for (const nm::cli::Command& c : nm::cli::commands())
-        if (name == QLatin1String(c.name))
-            return &c;
-    return nullptr;
-}
-
 int usageError(QTextStream& err, const QString& where, const QString& message,
                const QString& hint) {
     err << where << ": " << message << '\n' << hint << '\n';
@@ -39,6 +33,8 @@ int usageError(QTextStream& err, const QString& where, const QString& message,
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that every thread leaves the signals to the one that waits.
+    nm::cli::installInterruption();
     // Headless: images and fonts without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -74,37 +70,47 @@ int main(int argc, char** argv) {
             out << nm::cli::generalHelp();
             return nm::cli::kExitOk;
         }
-        if (const nm::cli::Command* c = findCommand(args[1])) {
+        if (const nm::cli::Command* c = nm::cli::findCommand(args[1])) {
             out << nm::cli::commandHelp(*c);
             return nm::cli::kExitOk;
         }
-        return usageError(err, QStringLiteral("nmdulmo"),
-                          QStringLiteral("comando desconocido \"%1\"").arg(args[1]), general);
+        return usageError(
+            err, QStringLiteral("nmdulmo"),
+            QStringLiteral("comando desconocido \"%1\"").arg(nm::cli::shownValue(args[1])),
+            general);
     }
     const QString name = args.takeFirst();
-    const nm::cli::Command* command = findCommand(name);
+    const nm::cli::Command* command = nm::cli::findCommand(name);
     if (command == nullptr)
         return usageError(err, QStringLiteral("nmdulmo"),
                           (name.startsWith(u'-') ? QStringLiteral("opción desconocida \"%1\"")
                                                  : QStringLiteral("comando desconocido \"%1\""))
-                              .arg(name),
+                              .arg(nm::cli::shownValue(name)),
                           general);
     const QString where = QStringLiteral("nmdulmo ") + name;
     const QString hint = QStringLiteral("Use \"%1 --help\" para ver sus opciones.").arg(where);
-    try {
-        const nm::cli::Arguments parsed = nm::cli::parseArguments(command->options, args);
-        if (parsed.help) {
-            out << nm::cli::commandHelp(*command);
-            return nm::cli::kExitOk;
+    // The report run writes exports; an interrupted one leaves none of its temporaries.
+    if (name == u"report")
+        nm::cli::interruptRunOnSignal(where);
+    const auto run = [&]() -> int {
+        try {
+            const nm::cli::Arguments parsed = nm::cli::parseArguments(command->options, args);
+            if (parsed.help) {
+                out << nm::cli::commandHelp(*command);
+                return nm::cli::kExitOk;
+            }
+            return command->run(parsed);
+        } catch (const nm::cli::UsageError& e) {
+            return usageError(err, where, e.message(), hint);
+        } catch (const nm::Exception& e) {
+            err << where << ": " << e.message() << '\n';
+            return nm::cli::kExitFailure;
+        } catch (const std::exception& e) {
+            err << where << ": " << e.what() << '\n';
+            return nm::cli::kExitFailure;
         }
-        return command->run(parsed);
-    } catch (const nm::cli::UsageError& e) {
-        return usageError(err, where, e.message(), hint);
-    } catch (const nm::Exception& e) {
-        err << where << ": " << e.message() << '\n';
-        return nm::cli::kExitFailure;
-    } catch (const std::exception& e) {
-        err << where << ": " << e.what() << '\n';
-        return nm::cli::kExitFailure;
-    }
+    };
+    const int status = run();
+    err.flush();
+    return nm::cli::afterRun(status);
 }

@@ -17,7 +17,7 @@ void aviso(const QString& texto) {
 }
 
 // Fills the query-by-example dialog once it is up, retrying while it is not shown yet.
-void llenarDialogo(QStringList condiciones, int intentos) {
+void llenarDialogo(const QStringList& condiciones, int intentos) {
     QWidget* dialogo = QApplication::activeModalWidget();
     if (dialogo == nullptr || dialogo->objectName() != QLatin1String("QbeDialog")) {
         if (intentos > 0)

@@ -3,6 +3,7 @@
 // statement with bound values and returns typed rows, and it answers late-bound method calls.
 // It lives with the datasets, which call it; the connection layer (platform/remote) supplies it.
 
+#include "platform/core/Exception.h"
 #include "platform/core/Variant.h"
 #include "platform/db/FieldType.h"
 
@@ -64,21 +65,74 @@ public:
             sink.row(row);
     }
 
+    // getRecords for each set of parameters, in order: exactly the packets getRecords would
+    // return for each (the same columns, types and values); a set that fails raises what
+    // getRecords would, and no packet is returned. A server that can sends the whole batch in
+    // one round trip (PostgreSQL: libpq's pipeline mode); this default asks one set at a time.
+    virtual std::vector<DataPacket>
+    getRecordsMany(const QString& provider, const QString& statement,
+                   const std::vector<std::vector<BoundParam>>& paramSets,
+                   const std::vector<ColumnDesc>& wanted) {
+        std::vector<DataPacket> packets;
+        packets.reserve(paramSets.size());
+        for (const auto& params : paramSets)
+            packets.push_back(getRecords(provider, statement, params, wanted));
+        return packets;
+    }
+
     // Between these two calls the server may answer every request from one read snapshot, so
     // that the statements of a report run see the same data and do not each take and release
     // the database's locks. Calls nest; the default does nothing.
     virtual void beginReadSnapshot() {}
     virtual void endReadSnapshot() {}
 
+    // Called inside beginReadSnapshot(): a token with which other sessions of the same database
+    // (other servers, on other threads) read exactly this snapshot's data, for as long as this
+    // session's snapshot stays open. Empty when the database cannot share one (this default,
+    // SQLite in WAL mode, ODBC): the other sessions then read their own snapshots.
+    virtual QString exportReadSnapshot() { return {}; }
+    // Begins this session's outermost read snapshot (like beginReadSnapshot(), ended by
+    // endReadSnapshot()) at the data of the exporter's snapshot. Join while the exporter's
+    // snapshot is open, and soon after the export (on SQLite a writer waiting to commit keeps
+    // new readers out until it gives up): a token whose snapshot has ended, or from another
+    // database, raises EDatabaseError. An empty token begins a snapshot of its own. Raises
+    // EDatabaseError inside an open snapshot.
+    virtual void joinReadSnapshot(const QString& token) {
+        if (!token.isEmpty())
+            throw EDatabaseError(QStringLiteral("El servidor de aplicaciones no comparte "
+                                                "instantáneas de lectura entre sesiones"));
+        beginReadSnapshot();
+    }
+
     // Late-bound call of a server method; `args` are passed by reference (in and out).
     // An unknown method raises EDatabaseError.
     virtual Variant invoke(const QString& method, std::vector<Variant>& args) = 0;
+
+    // invoke for each set of arguments, in order, each set in and out as with invoke: the same
+    // results. A server may send the database requests of all the calls together ("Consultar"
+    // does); this default calls one at a time.
+    virtual std::vector<Variant> invokeMany(const QString& method,
+                                            std::vector<std::vector<Variant>>& argSets) {
+        std::vector<Variant> results;
+        results.reserve(argSets.size());
+        for (auto& args : argSets)
+            results.push_back(invoke(method, args));
+        return results;
+    }
+
+    // The round trips to the database so far: one per request, one per batch the server sent
+    // at once. -1 when the server does not count them.
+    virtual long long roundTrips() const { return -1; }
 };
 
 // One read snapshot for the life of the object (see AppServer::beginReadSnapshot).
 class ReadSnapshot {
 public:
     explicit ReadSnapshot(AppServer& server) : server_(server) { server_.beginReadSnapshot(); }
+    // Joins an exported snapshot (see AppServer::joinReadSnapshot).
+    ReadSnapshot(AppServer& server, const QString& token) : server_(server) {
+        server_.joinReadSnapshot(token);
+    }
     ~ReadSnapshot() { server_.endReadSnapshot(); }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;

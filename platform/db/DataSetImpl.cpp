@@ -135,6 +135,7 @@ void TClientDataSet::Impl::refreshVisible() {
     // Conjunction of equalities: answered from a hash index built once per set of fields, so
     // switching between values costs the rows of that value only.
     std::vector<int> keySlots;
+    keySlots.reserve(eqs.size());
     for (const auto& e : eqs)
         keySlots.push_back(e.slot);
     auto found = indexes.find(keySlots);

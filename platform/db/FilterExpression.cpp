@@ -1,6 +1,7 @@
 #include "platform/db/FilterExpression.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ExpressionDepth.h"
 #include "platform/core/Format.h"
 
 #include <algorithm>
@@ -32,7 +33,6 @@ struct FilterExpression::Node {
 namespace {
 
 // Deeper input (nested parentheses, NOT chains, long AND/OR chains) would exhaust the stack.
-constexpr int kMaxDepth = 500;
 
 struct Token {
     enum Kind { End, Name, Number, Text, LParen, RParen, Oper } kind = End;
@@ -60,18 +60,10 @@ private:
         const QString shown = s_.size() > 80 ? s_.left(77) + QStringLiteral("...") : s_;
         throw EDatabaseError(Format("Expresión de filtro no válida \"%s\": %s", {shown, why}));
     }
-    [[noreturn]] void tooDeep() {
-        fail(QStringLiteral("tiene más de %1 niveles de anidamiento").arg(kMaxDepth));
-    }
     // Counts the parser's own recursion (parentheses and NOT) while a level is open.
-    struct Level {
-        explicit Level(Parser& p) : p_(p) {
-            if (++p_.nesting_ > kMaxDepth)
-                p_.tooDeep();
-        }
-        ~Level() { --p_.nesting_; }
-        Parser& p_;
-    };
+    ExpressionLevel nested() {
+        return ExpressionLevel(nesting_, [this](const QString& why) { fail(why); });
+    }
 
     bool isKeyword(const char* word) const {
         return tok_.kind == Token::Name &&
@@ -176,8 +168,8 @@ private:
     NodeP binary(FilterExpression::Node::Kind kind, NodeP l, NodeP r) {
         auto n = std::make_unique<FilterExpression::Node>();
         n->depth = 1 + std::max(l->depth, r ? r->depth : 0);
-        if (n->depth > kMaxDepth)
-            tooDeep();
+        if (n->depth > kMaxExpressionDepth)
+            fail(expressionTooDeep());
         n->kind = kind;
         n->left = std::move(l);
         n->right = std::move(r);
@@ -204,7 +196,7 @@ private:
 
     NodeP parseNot() {
         if (isKeyword("NOT")) {
-            const Level level(*this);
+            const ExpressionLevel level = nested();
             advance();
             return binary(FilterExpression::Node::Not, parseNot(), nullptr);
         }
@@ -213,7 +205,7 @@ private:
 
     NodeP parsePrimary() {
         if (tok_.kind == Token::LParen) {
-            const Level level(*this);
+            const ExpressionLevel level = nested();
             advance();
             NodeP inner = parseOr();
             if (tok_.kind != Token::RParen)

@@ -213,6 +213,21 @@ struct StoreSink : RecordSink {
 
 } // namespace
 
+TClientDataSet::OpenRequest TClientDataSet::RequestForOpen() const {
+    const Impl& d = *d_;
+    OpenRequest r{d.provider, d.sql.text(), {}, {}};
+    for (int i = 0; i < d.params.Count(); ++i) {
+        const TParam& p = d.params[i];
+        r.params.push_back({p.Name(), p.BoundType(), p.Value()});
+    }
+    if (d.declaredFields)
+        for (int i = 0; i < d.fields.Count(); ++i)
+            if (!d.fields[i].Calculated())
+                r.wanted.push_back(
+                    {d.fields[i].FieldName(), d.fields[i].DataType(), d.fields[i].Size()});
+    return r;
+}
+
 void TClientDataSet::Open() {
     Impl& d = *d_;
     if (d.active)
@@ -224,17 +239,7 @@ void TClientDataSet::Open() {
     if (!d.remote || d.provider.isEmpty())
         d.fail(QStringLiteral("Falta el proveedor de datos o el paquete de datos"));
 
-    std::vector<BoundParam> bound;
-    for (int i = 0; i < d.params.Count(); ++i) {
-        const TParam& p = d.params[i];
-        bound.push_back({p.Name(), p.BoundType(), p.Value()});
-    }
-    std::vector<ColumnDesc> wanted;
-    if (d.declaredFields)
-        for (int i = 0; i < d.fields.Count(); ++i)
-            if (!d.fields[i].Calculated())
-                wanted.push_back(
-                    {d.fields[i].FieldName(), d.fields[i].DataType(), d.fields[i].Size()});
+    const OpenRequest request = RequestForOpen();
 
     // The rows go straight into the column stores as the server reads them.
     std::vector<int> source;           // packet column feeding each data slot
@@ -314,7 +319,8 @@ void TClientDataSet::Open() {
         ++rowCount;
     };
     try {
-        d.remote->appServer().streamRecords(d.provider, d.sql.text(), bound, wanted, sink);
+        d.remote->appServer().streamRecords(request.provider, request.statement, request.params,
+                                            request.wanted, sink);
     } catch (...) {
         if (stores)
             d.resetStores();

@@ -62,6 +62,14 @@ public:
     // RemoteServer()->appServer().getRecords(ProviderName(), ...); a local dataset reopens with the
     // records it had when closed. Fires AfterOpen, then AfterScroll when there are rows.
     void Open();
+    // What Open() would send to the application server now, without sending it: for answering
+    // a remote dataset's requests ahead, many at a time. Nothing is checked.
+    struct OpenRequest {
+        QString provider, statement;
+        std::vector<BoundParam> params;
+        std::vector<ColumnDesc> wanted;
+    };
+    OpenRequest RequestForOpen() const;
     void Close(); // a remote dataset drops its rows; a local one keeps them for the next Open
     bool Active() const;
     void SetActive(bool active);

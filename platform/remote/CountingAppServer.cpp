@@ -5,16 +5,20 @@
 
 namespace nm {
 
-void RequestCounter::add(const QString& kind, long long rows, long long nanoseconds) {
+void RequestCounter::add(const QString& kind, long long rows, long long nanoseconds,
+                         long long requests, long long roundTrips) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     RequestCount& c = counts_[kind];
     if (c.kind.isEmpty())
         c.kind = kind;
-    ++c.requests;
+    c.requests += requests;
     c.rows += rows;
+    c.roundTrips += roundTrips;
     c.nanoseconds += nanoseconds;
 }
 
 std::vector<RequestCount> RequestCounter::byKind() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::vector<RequestCount> list(counts_.cbegin(), counts_.cend());
     std::sort(list.begin(), list.end(), [](const RequestCount& a, const RequestCount& b) {
         return a.requests != b.requests ? a.requests > b.requests : a.kind < b.kind;
@@ -23,10 +27,12 @@ std::vector<RequestCount> RequestCounter::byKind() const {
 }
 
 RequestCount RequestCounter::total() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
     RequestCount t;
     for (const RequestCount& c : counts_) {
         t.requests += c.requests;
         t.rows += c.rows;
+        t.roundTrips += c.roundTrips;
         t.nanoseconds += c.nanoseconds;
     }
     return t;
@@ -34,14 +40,25 @@ RequestCount RequestCounter::total() const {
 
 namespace {
 
-// Counts one call when it ends, however it ends.
+// Counts one call (of `requests` requests) when it ends, however it ends. The round trips are
+// the server's own count when it keeps one, else one a request.
 struct Measure {
     RequestCounter& counter;
     const QString& kind;
+    const AppServer& server;
+    long long requests;
     long long rows = 0;
+    long long tripsBefore;
     QElapsedTimer timer;
-    Measure(RequestCounter& c, const QString& k) : counter(c), kind(k) { timer.start(); }
-    ~Measure() { counter.add(kind, rows, timer.nsecsElapsed()); }
+    Measure(RequestCounter& c, const QString& k, const AppServer& s, long long n = 1)
+        : counter(c), kind(k), server(s), requests(n), tripsBefore(s.roundTrips()) {
+        timer.start();
+    }
+    ~Measure() {
+        const long long after = server.roundTrips();
+        const long long trips = tripsBefore >= 0 && after >= 0 ? after - tripsBefore : requests;
+        counter.add(kind, rows, timer.nsecsElapsed(), requests, trips);
+    }
 };
 
 } // namespace
@@ -53,7 +70,7 @@ CountingAppServer::CountingAppServer(std::unique_ptr<AppServer> inner,
 DataPacket CountingAppServer::getRecords(const QString& provider, const QString& statement,
                                          const std::vector<BoundParam>& params,
                                          const std::vector<ColumnDesc>& wanted) {
-    Measure measure(*counter_, provider);
+    Measure measure(*counter_, provider, *inner_);
     DataPacket packet = inner_->getRecords(provider, statement, params, wanted);
     measure.rows = static_cast<long long>(packet.rows.size());
     return packet;
@@ -81,9 +98,39 @@ private:
 void CountingAppServer::streamRecords(const QString& provider, const QString& statement,
                                       const std::vector<BoundParam>& params,
                                       const std::vector<ColumnDesc>& wanted, RecordSink& sink) {
-    Measure measure(*counter_, provider);
+    Measure measure(*counter_, provider, *inner_);
     CountingSink counting(sink, measure.rows);
     inner_->streamRecords(provider, statement, params, wanted, counting);
+}
+
+std::vector<DataPacket>
+CountingAppServer::getRecordsMany(const QString& provider, const QString& statement,
+                                  const std::vector<std::vector<BoundParam>>& paramSets,
+                                  const std::vector<ColumnDesc>& wanted) {
+    Measure measure(*counter_, provider, *inner_, static_cast<long long>(paramSets.size()));
+    std::vector<DataPacket> packets =
+        inner_->getRecordsMany(provider, statement, paramSets, wanted);
+    for (const DataPacket& p : packets)
+        measure.rows += static_cast<long long>(p.rows.size());
+    return packets;
+}
+
+QString CountingAppServer::exportReadSnapshot() {
+    return inner_->exportReadSnapshot();
+}
+
+void CountingAppServer::joinReadSnapshot(const QString& token) {
+    inner_->joinReadSnapshot(token);
+}
+
+std::vector<Variant> CountingAppServer::invokeMany(const QString& method,
+                                                   std::vector<std::vector<Variant>>& argSets) {
+    Measure measure(*counter_, method, *inner_, static_cast<long long>(argSets.size()));
+    return inner_->invokeMany(method, argSets);
+}
+
+long long CountingAppServer::roundTrips() const {
+    return inner_->roundTrips();
 }
 
 void CountingAppServer::beginReadSnapshot() {
@@ -95,7 +142,7 @@ void CountingAppServer::endReadSnapshot() {
 }
 
 Variant CountingAppServer::invoke(const QString& method, std::vector<Variant>& args) {
-    Measure measure(*counter_, method);
+    Measure measure(*counter_, method, *inner_);
     return inner_->invoke(method, args);
 }
 

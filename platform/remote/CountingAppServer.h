@@ -1,13 +1,15 @@
 #pragma once
 // Counts what a session asks of the application server: requests per kind (the dataset
-// provider that runs a statement, or the method called late-bound), the rows they returned and
-// the time spent waiting for them. The command line prints it; nothing else depends on it.
+// provider that runs a statement, or the method called late-bound), the rows they returned, the
+// round trips to the database they took (a batch sent at once is one) and the time spent
+// waiting for them. The command line prints it; nothing else depends on it.
 
 #include "platform/db/AppServer.h"
 
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace nm {
@@ -16,17 +18,22 @@ struct RequestCount {
     QString kind;
     long long requests = 0;
     long long rows = 0;
+    long long roundTrips = 0;
     long long nanoseconds = 0;
 };
 
+// Sessions on several threads (a run's workers) count into one counter.
 class RequestCounter {
 public:
-    void add(const QString& kind, long long rows, long long nanoseconds);
+    // `requests` requests of `kind` that took `roundTrips` round trips.
+    void add(const QString& kind, long long rows, long long nanoseconds, long long requests = 1,
+             long long roundTrips = 1);
     // Every kind, the most requested first.
     std::vector<RequestCount> byKind() const;
     RequestCount total() const;
 
 private:
+    mutable std::mutex mutex_;
     QHash<QString, RequestCount> counts_;
 };
 
@@ -42,9 +49,17 @@ public:
     void streamRecords(const QString& provider, const QString& statement,
                        const std::vector<BoundParam>& params, const std::vector<ColumnDesc>& wanted,
                        RecordSink& sink) override;
+    std::vector<DataPacket> getRecordsMany(const QString& provider, const QString& statement,
+                                           const std::vector<std::vector<BoundParam>>& paramSets,
+                                           const std::vector<ColumnDesc>& wanted) override;
     void beginReadSnapshot() override;
     void endReadSnapshot() override;
+    QString exportReadSnapshot() override;
+    void joinReadSnapshot(const QString& token) override;
     Variant invoke(const QString& method, std::vector<Variant>& args) override;
+    std::vector<Variant> invokeMany(const QString& method,
+                                    std::vector<std::vector<Variant>>& argSets) override;
+    long long roundTrips() const override;
 
 private:
     std::unique_ptr<AppServer> inner_;

@@ -1,22 +1,23 @@
 #include "platform/report/AtomicFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/OutputCommit.h"
 #include "platform/report/StaleTemporaries.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace nm {
 
 AtomicFile::AtomicFile(const QString& target) : target_(target) {
     QFileInfo info(target);
-    removeStaleTemporaries(target); // what killed runs left behind
-    // A unique name in the target's folder, so the final rename stays on one device; locked
-    // until the rename, so no other run takes it for a leftover.
+    // A unique name in the target's folder, so the final rename stays on one device; this run's
+    // lock in the folder keeps other runs from taking it for a leftover (and the first
+    // temporary there clears what killed runs left behind).
     try {
         lock_ = std::make_unique<LockedTemporary>(target);
     } catch (const Exception&) {
@@ -33,19 +34,19 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::commit() {
     if (done_)
         return;
-    // The temporary file is private to its owner; the export gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
-    if (std::rename(QFile::encodeName(temp_).constData(),
-                    QFile::encodeName(QFileInfo(target_).absoluteFilePath()).constData()) != 0) {
-        const int err = errno;
+    sys::makeShareable(temp_);
+    // A run that delivers its files together puts this one in place with the others.
+    if (OutputCommit::hold(lock_, QFileInfo(target_).absoluteFilePath())) {
+        done_ = true;
+        return;
+    }
+    if (const int err = sys::replaceFile(temp_, QFileInfo(target_).absoluteFilePath())) {
         discard();
         throw Exception(QStringLiteral("No se puede crear el archivo '%1': %2")
                             .arg(target_, fileErrorCause(err)));
     }
     done_ = true;
-    lock_.reset(); // the lock held the inode that is the target now
+    lock_.reset();
 }
 
 void AtomicFile::discard() noexcept {
@@ -78,12 +79,31 @@ void writeAtomically(const QString& target, const QByteArray& bytes) {
     });
 }
 
+std::FILE* openWritten(const AtomicFile& file) {
+    std::FILE* out = std::fopen(QFile::encodeName(file.tempPath()).constData(), "wb");
+    if (!out)
+        throw Exception(writeErrorMessage(file.target(), errno));
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
+    return out;
+}
+
+int closeWritten(std::FILE*& out) noexcept {
+    std::FILE* f = out;
+    out = nullptr;
+    int err = std::fflush(f) != 0 ? errno : 0;
+    if (std::fclose(f) != 0 && !err)
+        err = errno;
+    return err;
+}
+
 QString fileErrorCause(int err) {
     switch (err) {
     case ENOSPC:
         return QStringLiteral("no queda espacio en el disco");
+#ifdef EDQUOT // POSIX's, not the C library's
     case EDQUOT:
         return QStringLiteral("se agotó la cuota de disco del usuario");
+#endif
     case EACCES:
     case EPERM:
         return QStringLiteral("permiso denegado");

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -29,7 +30,7 @@ public:
 
 private:
     QString target_, temp_;
-    std::unique_ptr<LockedTemporary> lock_; // held by this run until the rename
+    std::unique_ptr<LockedTemporary> lock_; // the name, reserved until the rename
     bool done_ = false;
 };
 
@@ -38,6 +39,13 @@ private:
 void writeAtomically(const QString& target,
                      const std::function<void(const QString& tempPath)>& write);
 void writeAtomically(const QString& target, const QByteArray& bytes);
+
+// The temporary file opened for writing, with a large buffer; raises nm::Exception
+// "No se pudo escribir el archivo '<target>': <cause>".
+std::FILE* openWritten(const AtomicFile& file);
+// Flushes and closes a stream written to a temporary file, and sets it to null: 0, or the errno
+// value of the first failure (a full disk shows at the flush or the close as often as at a write).
+int closeWritten(std::FILE*& out) noexcept;
 
 // The cause of a failed write or open (an errno value), in Spanish.
 QString fileErrorCause(int errnoValue);

@@ -2,21 +2,22 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
+#include "platform/report/OutputCommit.h"
 #include "platform/report/StaleTemporaries.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace nm {
 
 ExportFile::ExportFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
     const QFileInfo info(target_);
-    removeStaleTemporaries(target_); // what killed runs left behind
-    // Locked until the rename, so no other run takes it for a leftover.
+    // This run's lock in the folder keeps other runs from taking it for a leftover (and the
+    // first temporary there clears what killed runs left behind).
     try {
         lock_ = std::make_unique<LockedTemporary>(target_);
     } catch (const Exception&) {
@@ -32,13 +33,13 @@ ExportFile::~ExportFile() {
 }
 
 void ExportFile::commit() {
-    // The temporary file is private to its owner; the export gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temp_).constData(), 0666 & ~mask);
-    if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) !=
-        0) {
-        const int error = errno;
+    sys::makeShareable(temp_);
+    // A run that delivers its files together puts this one in place with the others.
+    if (OutputCommit::hold(lock_, target_)) {
+        done_ = true;
+        return;
+    }
+    if (const int error = sys::replaceFile(temp_, target_)) {
         discard();
         fail(systemCause(error));
     }
@@ -49,6 +50,7 @@ void ExportFile::discard() noexcept {
     if (!done_ && !temp_.isEmpty())
         QFile::remove(temp_);
     done_ = true;
+    lock_.reset();
 }
 
 void ExportFile::fail(const QString& cause) const {

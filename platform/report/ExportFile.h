@@ -30,7 +30,7 @@ public:
 
 private:
     QString target_, temp_;
-    std::unique_ptr<LockedTemporary> lock_; // held by this run until the rename
+    std::unique_ptr<LockedTemporary> lock_; // the name, reserved until the rename
     bool done_ = false;
 };
 

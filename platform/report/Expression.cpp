@@ -1,6 +1,7 @@
 #include "platform/report/Expression.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ExpressionDepth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@ using NodeP = std::shared_ptr<const Expression::Node>;
 using Node = Expression::Node;
 
 // Deeper input (nested parentheses, chains of signs or operators) would exhaust the stack.
-constexpr int kMaxDepth = 500;
 
 class Parser {
 public:
@@ -44,22 +44,14 @@ private:
         throw Exception(
             QStringLiteral("Expresión '%1', posición %2: %3").arg(shown).arg(pos_ + 1).arg(what));
     }
-    [[noreturn]] void tooDeep() const {
-        fail(QStringLiteral("tiene más de %1 niveles de anidamiento").arg(kMaxDepth));
-    }
     // Counts the parser's own recursion (parentheses, COUNT and signs) while a level is open.
-    struct Level {
-        explicit Level(Parser& p) : p_(p) {
-            if (++p_.nesting_ > kMaxDepth)
-                p_.tooDeep();
-        }
-        ~Level() { --p_.nesting_; }
-        Parser& p_;
-    };
+    ExpressionLevel nested() {
+        return ExpressionLevel(nesting_, [this](const QString& why) { fail(why); });
+    }
     NodeP deeper(std::shared_ptr<Node> n) const {
         n->depth = 1 + std::max(n->left ? n->left->depth : 0, n->right ? n->right->depth : 0);
-        if (n->depth > kMaxDepth)
-            tooDeep();
+        if (n->depth > kMaxExpressionDepth)
+            fail(expressionTooDeep());
         return n;
     }
     void skipBlanks() {
@@ -90,7 +82,7 @@ private:
     }
 
     NodeP comparison() {
-        const Level level(*this);
+        const ExpressionLevel level = nested();
         NodeP l = additive();
         skipBlanks();
         if (pos_ >= s_.size())
@@ -142,14 +134,14 @@ private:
     }
     NodeP unary() {
         if (accept(u'-')) {
-            const Level level(*this);
+            const ExpressionLevel level = nested();
             auto n = std::make_shared<Node>();
             n->kind = Node::Neg;
             n->left = unary();
             return deeper(std::move(n));
         }
         if (accept(u'+')) {
-            const Level level(*this);
+            const ExpressionLevel level = nested();
             return unary();
         }
         return primary();

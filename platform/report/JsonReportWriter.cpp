@@ -2,11 +2,14 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
+#include "platform/report/OrderedEncoder.h"
 
 #include <QFile>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
 namespace nm {
 
@@ -15,13 +18,16 @@ struct JsonReportSink::Impl {
     std::unique_ptr<AtomicFile> file;
     std::FILE* out = nullptr;
     int pages = 0;
-    QByteArray line; // one page's text, its buffer kept from page to page
+    QByteArray line;
+    // Pages become text on a few threads, and are written in order.
+    std::unique_ptr<OrderedEncoder> encoder;
 
     void write(const QByteArray& bytes) {
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()))
             throw Exception(writeErrorMessage(path, errno ? errno : EIO));
     }
     void close() noexcept {
+        encoder.reset();
         if (out)
             std::fclose(out);
         out = nullptr;
@@ -39,28 +45,38 @@ JsonReportSink::~JsonReportSink() {
 void JsonReportSink::begin(const PreparedReport& report) {
     Impl& d = *d_;
     d.file = std::make_unique<AtomicFile>(d.path);
-    d.out = std::fopen(QFile::encodeName(d.file->tempPath()).constData(), "wb");
-    if (!d.out)
-        throw Exception(writeErrorMessage(d.path, errno));
-    std::setvbuf(d.out, nullptr, _IOFBF, 1 << 20);
+    d.out = openWritten(*d.file);
     QByteArray head = QJsonDocument(preparedHeaderJson(report)).toJson(QJsonDocument::Compact);
     head.chop(1); // the closing brace: the pages follow
     d.write(head + ",\"pages\":[");
     d.pages = 0;
+    d.encoder = std::make_unique<OrderedEncoder>(
+        std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4),
+        [&d](const QByteArray& text) { d.write(text); });
 }
 
 void JsonReportSink::addPage(const PreparedReport& report, const PreparedPage& page, int) {
     Impl& d = *d_;
-    d.line.clear();
-    d.line.append(d.pages++ ? ",\n" : "\n");
-    appendPreparedPageJson(d.line, report, page);
-    d.write(d.line);
+    // What the page's text reads of the report: its strings (shared, not copied, while the
+    // report does not change them) and the page itself.
+    auto tables = std::make_shared<PreparedReport>();
+    tables->strings = report.strings;
+    tables->pageStrings = report.pageStrings;
+    tables->pageStringsFirst = report.pageStringsFirst;
+    const bool first = d.pages++ == 0;
+    d.encoder->submit([tables, page, first] {
+        QByteArray text(first ? "\n" : ",\n");
+        appendPreparedPageJson(text, *tables, page);
+        return text;
+    });
 }
 
 void JsonReportSink::finish(const PreparedReport& report) {
     Impl& d = *d_;
     if (!d.file)
         return;
+    d.encoder->finish();
+    d.encoder.reset();
     // The outline has an entry per contract: it is written entry by entry rather than built
     // whole as one document. It is the tables' last key, where the document would put it.
     QByteArray tail =
@@ -76,12 +92,7 @@ void JsonReportSink::finish(const PreparedReport& report) {
         d.write(d.line);
     }
     d.write("]}\n");
-    std::FILE* out = d.out;
-    d.out = nullptr;
-    int err = std::fflush(out) != 0 ? errno : 0;
-    if (std::fclose(out) != 0 && !err)
-        err = errno;
-    if (err)
+    if (const int err = closeWritten(d.out))
         throw Exception(writeErrorMessage(d.path, err));
     d.file->commit();
     d.file.reset();

@@ -17,4 +17,17 @@ void writeKeptPages(PageSink& sink, const PreparedReport& report, const ExportPr
     }
 }
 
+void finishSinks(std::vector<PageSink*>& sinks, const PreparedReport& report) {
+    while (!sinks.empty()) {
+        PageSink* s = sinks.front();
+        sinks.erase(sinks.begin());
+        try {
+            s->finish(report);
+        } catch (...) {
+            s->abandon();
+            throw;
+        }
+    }
+}
+
 } // namespace nm

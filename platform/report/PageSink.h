@@ -8,6 +8,7 @@
 #include "platform/report/PreparedReport.h"
 
 #include <memory>
+#include <vector>
 
 namespace nm {
 
@@ -25,6 +26,8 @@ public:
         return nullptr;
     }
     virtual void addWorkedPage(const PreparedReport& report, const PreparedPage& page, int index,
+                               // An override keeps the work it is given.
+                               // NOLINTNEXTLINE(performance-unnecessary-value-param)
                                std::shared_ptr<const void>) {
         addPage(report, page, index);
     }
@@ -36,6 +39,11 @@ public:
     // Preparation or another sink failed: drops what was written and leaves no file.
     virtual void abandon() noexcept = 0;
 };
+
+// Finishes the sinks in order, taking each out of `sinks` as it goes. A sink that fails to finish
+// is abandoned and its failure raised: the ones after it stay in `sinks`, unfinished, for the
+// caller to abandon.
+void finishSinks(std::vector<PageSink*>& sinks, const PreparedReport& report);
 
 // A report whose pages were kept, written through a sink from its first page to its last; on a
 // failure the sink is abandoned and the failure raised.

@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <cmath>
 #include <vector>
 
 namespace nm {
@@ -73,9 +74,9 @@ void PainterRenderer::drawPage(QPainter& painter, const PreparedReport& report,
 
 QImage PainterRenderer::pageImage(const PreparedReport& report, int page, double dpi) {
     const double s = dpi / 72.0;
-    QImage img(int(report.pageWidth * s + 0.5), int(report.pageHeight * s + 0.5),
+    QImage img(int(std::lround(report.pageWidth * s)), int(std::lround(report.pageHeight * s)),
                QImage::Format_RGB32);
-    const int dpm = int(dpi / 0.0254 + 0.5);
+    const int dpm = int(std::lround(dpi / 0.0254));
     img.setDotsPerMeterX(dpm);
     img.setDotsPerMeterY(dpm);
     img.fill(Qt::white);

@@ -233,7 +233,7 @@ struct PdfSink::Impl {
             shaped.clear();
         Shaped sh;
         shapeInto(sh, font, text);
-        return *shaped.insert(key, std::move(sh));
+        return *shaped.emplace(key, std::move(sh));
     }
 
     static void shapeInto(Shaped& sh, cairo_scaled_font_t* font, const QString& text) {
@@ -356,10 +356,7 @@ int PdfSink::pagesWritten() const {
 void PdfSink::begin(const PreparedReport& report) {
     Impl& d = *d_;
     d.file = std::make_unique<AtomicFile>(d.path);
-    d.out = std::fopen(QFile::encodeName(d.file->tempPath()).constData(), "wb");
-    if (!d.out)
-        d.fail(fileErrorCause(errno));
-    std::setvbuf(d.out, nullptr, _IOFBF, 1 << 20);
+    d.out = openWritten(*d.file);
     d.surface =
         cairo_pdf_surface_create_for_stream(Impl::write, &d, report.pageWidth, report.pageHeight);
     d.cr = cairo_create(d.surface);
@@ -560,12 +557,7 @@ void PdfSink::finish(const PreparedReport&) {
     d.check();
     cairo_surface_destroy(d.surface);
     d.surface = nullptr;
-    std::FILE* out = d.out;
-    d.out = nullptr;
-    int err = std::fflush(out) != 0 ? errno : 0;
-    if (std::fclose(out) != 0 && !err)
-        err = errno;
-    if (err)
+    if (const int err = closeWritten(d.out))
         d.fail(fileErrorCause(err));
     d.file->commit();
     d.file.reset();

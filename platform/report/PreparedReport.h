@@ -5,6 +5,7 @@
 // only draw it; save/load give its JSON file form.
 
 #include "platform/core/Variant.h"
+#include "platform/report/PageGeometry.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -53,6 +54,9 @@ struct PrintedObject {
     uint8_t hAlign = 0;   // HAlign of the memo, for exporters that place text in cells
     uint8_t format = 0;   // DisplayFormat::Kind
     uint8_t bandKind = 0; // BandKind: exporters keep page headers and footers apart
+    // The text prints the page number: a page prepared apart from the pages before it is
+    // numbered again once its place is known (PageRenumberer). Not part of the file form.
+    bool usesPage = false;
     int32_t band = 0, name = 0, expression = 0, formatPattern = 0;
     int32_t record = -1; // record number of the band's dataset; -1 outside data bands
     int32_t font = 0;
@@ -75,12 +79,12 @@ struct OutlineEntry {
     float y = 0;
 };
 
-class PreparedReport {
+class PreparedReport : public PageGeometry {
 public:
+    PageGeometry& geometry() { return *this; }
+    const PageGeometry& geometry() const { return *this; }
+
     QString name;
-    double pageWidth = 0, pageHeight = 0; // points
-    double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
-    bool landscape = false;
     std::vector<PreparedFont> fonts;
     std::vector<QByteArray> images; // PNG data
     QStringList strings;

@@ -79,13 +79,7 @@ Preparer::Preparer(ReportEngine& engine, std::vector<PageSink*> sinks, bool keep
 PreparedReport Preparer::run() {
     const PageSettings& p = t_.page;
     out_.name = t_.name;
-    out_.pageWidth = p.width;
-    out_.pageHeight = p.height;
-    out_.landscape = p.landscape;
-    out_.marginLeft = p.marginLeft;
-    out_.marginTop = p.marginTop;
-    out_.marginRight = p.marginRight;
-    out_.marginBottom = p.marginBottom;
+    out_.geometry() = p.geometry();
     out_.intern(QString());
     ReportFonts::ensureRegistered();
 
@@ -102,17 +96,7 @@ PreparedReport Preparer::run() {
             printBand(summary_);
         }
         finishPage();
-        // A sink that fails to finish leaves the ones after it unfinished: they are abandoned.
-        while (!sinks_.empty()) {
-            PageSink* s = sinks_.front();
-            sinks_.erase(sinks_.begin());
-            try {
-                s->finish(out_);
-            } catch (...) {
-                s->abandon();
-                throw;
-            }
-        }
+        finishSinks(sinks_, out_);
     } catch (...) {
         abandonSinks();
         throw;
@@ -456,7 +440,7 @@ ReportCursor* Preparer::checkedField(const QString& link, const QString& name) {
     ReportCursor* c = cursor(link);
     if (!c->hasField(name))
         throw Exception(QStringLiteral("El campo '%1' no existe en '%2'").arg(name, link));
-    checkedFields_.insert(std::move(key), c);
+    checkedFields_.emplace(std::move(key), c);
     return c;
 }
 

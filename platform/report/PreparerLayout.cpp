@@ -1,6 +1,7 @@
 // Band layout: evaluates a band's views and measures them, relative to the band's top.
 #include "platform/core/Exception.h"
 #include "platform/report/DisplayText.h"
+#include "platform/report/MemoGeometry.h"
 #include "platform/report/Preparer.h"
 #include "platform/report/ReportFonts.h"
 
@@ -10,8 +11,6 @@
 
 namespace nm {
 namespace {
-// Inner gaps of a memo: 2 and 1 pixels of a 96 dpi screen, as the platform's memos keep them.
-constexpr float kGapX = 1.5f, kGapY = 0.75f;
 constexpr int kCompiledTexts = 4096;
 } // namespace
 
@@ -101,15 +100,16 @@ void Preparer::layoutMemo(int band, int view, BandImage& img, float& bottom) {
                                     : PreparedFont{ReportFonts::resolveFamily(v.font.family),
                                                    v.font.size, v.font.bold, v.font.italic};
     const int fontIndex = fixed ? fixed->fontIndex : out_.fontIndex(font);
-    const float innerW = float(v.w) - 2 * kGapX;
+    const float innerW = float(v.w) - 2 * kMemoGapX;
     const MeasuredText& m = measurer_.measure(text, font, innerW, v.wordWrap);
-    const float needed = m.height() + 2 * kGapY;
+    const float needed = m.height() + 2 * kMemoGapY;
     const float h = v.grows ? std::max(float(v.h), needed) : float(v.h);
     const float x = float(v.x), y = float(v.y), w = float(v.w);
 
     const int object = int(img.items.objects.size());
     PrintedObject o;
     o.kind = PrintedObject::Memo;
+    o.usesPage = tt.usesPage();
     o.band = fixed ? fixed->band : out_.intern(t_.bands[band].name);
     o.name = fixed ? fixed->name : out_.intern(v.name);
     // A text set by a script step is seldom printed twice: kept with the report only when the
@@ -136,23 +136,19 @@ void Preparer::layoutMemo(int band, int view, BandImage& img, float& bottom) {
     // Lines that do not fit a memo that does not grow are left out (clipped at a line).
     size_t lines = m.lines.size();
     if (!v.grows)
-        while (lines > 1 && kGapY + float(lines) * m.lineHeight > h + 0.5f)
+        while (lines > 1 && kMemoGapY + float(lines) * m.lineHeight > h + 0.5f)
             --lines;
     const float blockH = float(lines) * m.lineHeight;
-    float top = y + kGapY;
+    float top = y + kMemoGapY;
     if (v.vAlign == VAlign::Center)
         top = y + (h - blockH) / 2;
     else if (v.vAlign == VAlign::Bottom)
-        top = y + h - kGapY - blockH;
+        top = y + h - kMemoGapY - blockH;
     for (size_t i = 0; i < lines; ++i) {
         const auto& line = m.lines[i];
         if (line.text.isEmpty())
             continue;
-        float lx = x + kGapX;
-        if (v.hAlign == HAlign::Center)
-            lx = x + (w - line.width) / 2;
-        else if (v.hAlign == HAlign::Right)
-            lx = x + w - kGapX - line.width;
+        const float lx = memoLineX(x, w, line.width, v.hAlign);
         const float lineTop = top + float(i) * m.lineHeight;
         TextRun run;
         run.x = lx;

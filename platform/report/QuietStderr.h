@@ -1,8 +1,9 @@
 #pragma once
-// Keeps a C library's own printing (libxlsxwriter writes "[ERROR] ..." to stderr) off the
-// terminal while it runs: the export reports its failures itself, in Spanish. It silences the
-// process's standard error, so what must reach the terminal meanwhile (the command line's
-// progress) writes to a descriptor of its own.
+// Keeps a C library's own printing (libxlsxwriter writes "[ERROR] ..." to stderr when it fails)
+// off the terminal while it runs: the export reports its failures itself, in Spanish. Only what
+// the calling thread prints through the C library's stderr is dropped (SystemFiles.h): the
+// process's standard error stays where it is, and other threads, the sanitizers and Qt's messages
+// reach it meanwhile.
 
 namespace nm {
 

@@ -18,7 +18,7 @@ ReportCursor* ReportEngine::dataset(const QString& link) const {
 }
 
 void ReportEngine::bindEvent(const QString& eventName, ScriptHandler handler) {
-    handlers_.insert(eventName, std::move(handler));
+    handlers_.emplace(eventName, std::move(handler));
 }
 
 PreparedReport ReportEngine::prepare() {

@@ -49,6 +49,7 @@ public:
     void bindEvent(const QString& eventName, ScriptHandler handler);
     // DATE and TIME read this instead of the clock (tests and golden files).
     void setFixedClock(std::optional<TDateTime> now) { clock_ = now; }
+    std::optional<TDateTime> fixedClock() const { return clock_; }
 
     // Runs the walk; a failure of the data, the callback or a handler raises and no pages result.
     PreparedReport prepare();

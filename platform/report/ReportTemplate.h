@@ -4,6 +4,7 @@
 // XML form, where they are millimetres.
 
 #include "platform/core/Variant.h"
+#include "platform/report/PageGeometry.h"
 
 #include <QRgb>
 #include <QString>
@@ -104,6 +105,10 @@ struct PageSettings {
     QString printerName; // empty = the default printer
     QString onBeforePrint;
     QString name = QStringLiteral("Page1");
+
+    PageGeometry geometry() const {
+        return {width, height, marginLeft, marginTop, marginRight, marginBottom, landscape};
+    }
 };
 
 struct ReportTemplate {

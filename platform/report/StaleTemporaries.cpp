@@ -1,135 +1,221 @@
 #include "platform/report/StaleTemporaries.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/SystemFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
+#include <map>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <set>
 
 namespace nm {
 
 namespace {
 
-QString prefixOf(const QFileInfo& target) {
-    return QStringLiteral(".") + target.fileName() + QStringLiteral(".");
-}
-
-// The folders listed once: each name that may be a leftover, by the prefix of its target.
-struct Listed {
+// This process's lock in one folder, and how many of its temporaries there are alive.
+struct FolderLock {
+    QString path, id;
+    sys::FileHandle file = sys::kNoFile;
     int users = 0;
-    QHash<QString, QStringList> byPrefix;
 };
-std::mutex listedMutex; // split files are written on threads of their own
-QHash<QString, Listed>& listed() {
-    static QHash<QString, Listed> folders;
-    return folders;
+
+struct Registry {
+    // Recursive: a commit holds it while it reserves the names of its backups.
+    std::recursive_mutex mutex;
+    std::map<QString, FolderLock> folders;
+    std::atomic<bool> interrupted{false};
+    bool delivered = false;
+};
+
+// Never destroyed: an interruption may come while the process exits.
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
 }
 
-// ".<name>.XXXXXX": the prefix ".<name>." of a name that may be a leftover, else empty.
-QString leftoverPrefix(const QString& name) {
-    if (name.size() < 9 || name[0] != u'.' || name[name.size() - 7] != u'.')
-        return {};
-    for (qsizetype i = name.size() - 6; i < name.size(); ++i)
-        if (!(name[i].unicode() < 128 && name[i].isLetterOrNumber()))
-            return {};
-    return name.left(name.size() - 6);
+const QRegularExpression& lockName() {
+    static const QRegularExpression re(QStringLiteral("^\\.nmdulmo-([A-Za-z0-9]{6})\\.lock$"));
+    return re;
+}
+
+const QRegularExpression& temporaryName() {
+    static const QRegularExpression re(
+        QStringLiteral("^\\..+\\.([A-Za-z0-9]{6})-[A-Za-z0-9]{6}(\\.[0-9]+\\.png)?$"));
+    return re;
+}
+
+// The temporaries of `folder` by the id they carry.
+std::map<QString, QStringList> temporariesById(const QDir& dir, std::set<QString>& lockIds) {
+    std::map<QString, QStringList> byId;
+    const QStringList names =
+        dir.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (const auto m = lockName().match(name); m.hasMatch())
+            lockIds.insert(m.captured(1));
+        else if (const auto t = temporaryName().match(name); t.hasMatch())
+            byId[t.captured(1)] << name;
+    }
+    return byId;
+}
+
+// Sweeps `folder` of what the runs whose ids are not `live` left, when their lock is free.
+int sweep(const QString& folder, const QString& ours) {
+    const QDir dir(folder);
+    std::set<QString> lockIds;
+    std::map<QString, QStringList> byId = temporariesById(dir, lockIds);
+    for (const QString& id : lockIds)
+        byId.try_emplace(id);
+    int removed = 0;
+    for (const auto& [id, names] : byId) {
+        if (id == ours)
+            continue;
+        const QString lockPath = dir.filePath(QStringLiteral(".nmdulmo-%1.lock").arg(id));
+        const sys::FileHandle lock = sys::openExisting(lockPath);
+        if (lock != sys::kNoFile && !sys::tryLock(lock)) {
+            sys::closeFile(lock); // a live run's
+            continue;
+        }
+        if (lock == sys::kNoFile && errno != ENOENT)
+            continue; // not ours to judge
+        // Dead: its lock is free, or gone with the temporaries it had (the lock is made before
+        // the first temporary and removed after the last).
+        for (const QString& name : names)
+            if (sys::removeOwnFile(dir.filePath(name)))
+                ++removed;
+        if (lock != sys::kNoFile) {
+            if (sys::isSameFile(lock, lockPath))
+                sys::removeName(lockPath);
+            sys::closeFile(lock);
+        }
+    }
+    return removed;
+}
+
+// Takes this process's lock in `folder` (the first temporary there sweeps the folder).
+FolderLock& acquire(const QString& folder) {
+    Registry& r = registry();
+    auto it = r.folders.find(folder);
+    if (it != r.folders.end()) {
+        ++it->second.users;
+        return it->second;
+    }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QString path = folder + QStringLiteral("/.nmdulmo-XXXXXX.lock");
+        const sys::FileHandle file = sys::createUnique(path, 5);
+        if (file == sys::kNoFile)
+            break;
+        // A sweep that opened the new file in between took it for a dead run's and removed it.
+        if (!sys::tryLock(file) || !sys::isSameFile(file, path)) {
+            sys::closeFile(file);
+            continue;
+        }
+        FolderLock lock;
+        lock.path = path;
+        lock.id = path.right(11).left(6);
+        lock.file = file;
+        lock.users = 1;
+        FolderLock& held = r.folders[folder] = lock;
+        sweep(folder, held.id);
+        return held;
+    }
+    throw Exception(QStringLiteral("No se puede escribir en la carpeta '%1'").arg(folder));
+}
+
+void release(const QString& folder) {
+    Registry& r = registry();
+    auto it = r.folders.find(folder);
+    if (it == r.folders.end() || --it->second.users > 0)
+        return;
+    sys::removeName(it->second.path); // still locked: no sweep takes it meanwhile
+    sys::closeFile(it->second.file);
+    r.folders.erase(it);
 }
 
 } // namespace
 
 LockedTemporary::LockedTemporary(const QString& target) {
     const QFileInfo info(target);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + prefixOf(info) +
-                                           QStringLiteral("XXXXXX"));
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    // Locked at once: a cleanup that comes in between finds the file too young to touch.
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
-        if (fd_ >= 0) {
-            ::unlink(pattern.constData());
-            ::close(fd_);
-        }
-        throw Exception(
-            QStringLiteral("No se puede escribir en la carpeta '%1'").arg(info.absolutePath()));
+    folder_ = info.absolutePath();
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.mutex);
+    const FolderLock& lock = acquire(folder_);
+    QString pattern = folder_ + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+                      lock.id + QStringLiteral("-XXXXXX");
+    const sys::FileHandle file = sys::createUnique(pattern);
+    if (file == sys::kNoFile) {
+        release(folder_);
+        throw Exception(QStringLiteral("No se puede escribir en la carpeta '%1'").arg(folder_));
     }
-    path_ = QFile::decodeName(pattern);
+    sys::closeFile(file);
+    path_ = pattern;
 }
 
 LockedTemporary::~LockedTemporary() {
-    if (fd_ >= 0)
-        ::close(fd_); // the lock goes with the descriptor
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.mutex);
+    release(folder_);
 }
 
-FolderListing::FolderListing(const QString& folder) : folder_(QDir(folder).absolutePath()) {
-    std::lock_guard lock(listedMutex);
-    Listed& l = listed()[folder_];
-    if (l.users++ > 0)
-        return;
-    const QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (const QString prefix = leftoverPrefix(name); !prefix.isEmpty())
-            l.byPrefix[prefix].append(name);
+FolderListing::FolderListing(const QString& folder)
+    : folder_(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())) {
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.mutex);
+    acquire(folder_); // sweeps the folder now, unless this process holds its lock already
 }
 
 FolderListing::~FolderListing() {
-    std::lock_guard lock(listedMutex);
-    auto it = listed().find(folder_);
-    if (it != listed().end() && --it->users == 0)
-        listed().erase(it);
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.mutex);
+    release(folder_);
 }
 
-int removeStaleTemporaries(const QString& target, int minimumAgeSeconds) {
-    const QFileInfo info(target);
-    const QString prefix = prefixOf(info);
-    // mkostemp's six letters and digits, nothing more.
-    const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(prefix) +
-                                  QStringLiteral("[A-Za-z0-9]{6}$"));
-    const QDir dir(info.absolutePath());
-    int removed = 0;
-    QStringList names;
-    bool fromListing = false;
-    {
-        std::lock_guard lock(listedMutex);
-        auto it = listed().find(info.absolutePath());
-        if (it != listed().end()) {
-            names = it->byPrefix.take(prefix); // each target's leftovers are seen to once
-            fromListing = true;
+int removeStaleTemporaries(const QString& folder) {
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.mutex);
+    const QString absolute = QFileInfo(folder).absoluteFilePath();
+    const auto it = r.folders.find(absolute);
+    return sweep(absolute, it == r.folders.end() ? QString() : it->second.id);
+}
+
+bool removeOwnTemporariesForExit() noexcept {
+    Registry& r = registry();
+    r.interrupted = true;
+    r.mutex.lock(); // kept: no other thread makes a temporary after this
+    try {
+        for (const auto& [folder, lock] : r.folders) {
+            const QDir dir(folder);
+            std::set<QString> lockIds;
+            const auto byId = temporariesById(dir, lockIds);
+            if (const auto mine = byId.find(lock.id); mine != byId.end())
+                for (const QString& name : mine->second)
+                    sys::removeOwnFile(dir.filePath(name));
+            sys::removeName(lock.path);
         }
+    } catch (...) {
+        // Out of memory while listing: what is left goes at the next run.
     }
-    if (!fromListing)
-        names = dir.entryList({prefix + QStringLiteral("*")},
-                              QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (!ours.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue; // gone already, a link, or not ours to read
-        struct stat held {};
-        struct stat now {};
-        const bool leftover = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                              held.st_uid == ::geteuid() && held.st_nlink == 1 &&
-                              std::time(nullptr) - held.st_mtime > minimumAgeSeconds &&
-                              ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                              // Still the file that was checked under that name.
-                              ::lstat(path.constData(), &now) == 0 && now.st_dev == held.st_dev &&
-                              now.st_ino == held.st_ino;
-        if (leftover && ::unlink(path.constData()) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    return removed;
+    return r.delivered;
+}
+
+void markOutputsDelivered() noexcept {
+    registry().delivered = true;
+}
+
+bool interruptionRequested() noexcept {
+    return registry().interrupted.load();
+}
+
+TemporariesHold::TemporariesHold() {
+    registry().mutex.lock();
+}
+
+TemporariesHold::~TemporariesHold() {
+    registry().mutex.unlock();
 }
 
 } // namespace nm

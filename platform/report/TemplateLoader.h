@@ -1,7 +1,7 @@
 #pragma once
 // Reads report templates from their XML form (TemplateFormat.md, beside this file), from a file
-// path or a Qt resource path (":/reports/x.xml"). Bad XML or a bad value raises nm::Exception
-// naming the line.
+// path or a Qt resource path (":/nmdulmo/liquidacion/x.xml"). Bad XML or a bad value raises
+// nm::Exception naming the line.
 
 #include "platform/report/ReportTemplate.h"
 

@@ -46,13 +46,7 @@ void ThreadedSink::begin(const PreparedReport& report) {
     abandon();
     copy_ = PreparedReport();
     copy_.name = report.name;
-    copy_.pageWidth = report.pageWidth;
-    copy_.pageHeight = report.pageHeight;
-    copy_.marginLeft = report.marginLeft;
-    copy_.marginTop = report.marginTop;
-    copy_.marginRight = report.marginRight;
-    copy_.marginBottom = report.marginBottom;
-    copy_.landscape = report.landscape;
+    copy_.geometry() = report.geometry();
     fonts_ = images_ = outline_ = 0;
     strings_ = 0;
     pageStrings_ = 0;

@@ -4,208 +4,38 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/report/ExportFile.h"
 #include "platform/report/PageGrid.h"
-#include "platform/report/QuietStderr.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/report/XlsxValues.h"
+#include "platform/report/XlsxWorkbook.h"
 
 #include <QBuffer>
-#include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <tuple>
 #include <vector>
-#include <xlsxwriter.h>
 
 namespace nm {
 namespace {
 
+using namespace xlsx;
+
 // Excel keeps at most this many manual page breaks in a sheet; later pages go to a new sheet.
 constexpr int kPagesPerSheet = 1024;
-// The printed separators (Colombian: "2.500.000,00") whatever the reader's own settings are.
-const char* const kLocale = "[$-240A]";
 // Columns are this much wider than the page's: LibreOffice makes them about 2.5 % narrower than
 // the library sizes them, which clipped texts that fill their box. The fit to the paper's width
 // takes the excess back where they come out as sized.
 constexpr double kColumnStretch = 1.03;
 
-QString excelFamily(const QString& family) {
-    if (family == u"Liberation Serif")
-        return QStringLiteral("Times New Roman");
-    if (family == u"Liberation Mono")
-        return QStringLiteral("Courier New");
-    return QStringLiteral("Arial"); // metric-compatible with Liberation Sans
-}
-
-QString digits(int decimals, bool grouped) {
-    QString n = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
-    if (decimals > 0)
-        n += u'.' + QString(decimals, u'0');
-    return n;
-}
-
-QString currencyPrefix() {
-    return u'"' + formatSettings().currencyString + QStringLiteral(" \"");
-}
-
-// A number as the report prints it: "2.500.000,00", "$ 5.491.667,00", "180", "10,458333333".
-struct PrintedNumber {
-    double value = 0;
-    QString format;
-};
-
-std::optional<PrintedNumber> printedNumber(const QString& text, bool needsSeparator) {
-    const FormatSettings& fs = formatSettings();
-    static const QRegularExpression re(QStringLiteral("^(\\$ ?)?(-)?(\\d{1,3}(?:\\.\\d{3})+|\\d+)"
-                                                      "(?:,(\\d+))?$"));
-    const QString t = text.trimmed();
-    if (fs.decimalSeparator != u',' || fs.thousandSeparator != u'.' || fs.currencyString != u"$")
-        return std::nullopt; // other settings print otherwise; the text stays text
-    const auto m = re.match(t);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const bool currency = m.capturedLength(1) > 0;
-    const bool grouped = m.captured(3).contains(u'.');
-    const QString fraction = m.captured(4);
-    if (needsSeparator && !currency && !grouped && fraction.isEmpty())
-        return std::nullopt; // a bare digit string is a code ("000001", an account number)
-    QString plain = m.captured(3).remove(u'.');
-    if (!fraction.isEmpty())
-        plain += u'.' + fraction;
-    bool ok = false;
-    PrintedNumber n;
-    n.value = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(n.value))
-        return std::nullopt;
-    if (m.capturedLength(2) > 0)
-        n.value = -n.value;
-    // Thousands are grouped in every printed amount, also below a thousand.
-    n.format = digits(int(fraction.size()), grouped || currency || !fraction.isEmpty());
-    if (currency)
-        n.format = currencyPrefix() + n.format;
-    return n;
-}
-
-// The spreadsheet's number format for a display format.
-QString numberFormat(const PrintedObject& o, const PreparedReport& r) {
-    const QString& pattern = r.str(o.formatPattern);
-    switch (o.format) {
-    case DisplayFormat::Number: {
-        int dot = pattern.indexOf(u'.');
-        int decimals = dot < 0 ? 2 : pattern.mid(dot + 1, 1).toInt();
-        QString n = digits(decimals, true);
-        if (pattern.endsWith(u'm'))
-            n = currencyPrefix() + n;
-        return n;
-    }
-    case DisplayFormat::Float: {
-        QString n;
-        for (QChar c : pattern) { // literals quoted, the picture's digits kept
-            if (QStringLiteral("#0,.").contains(c))
-                n += c;
-            else if (c != u'"')
-                n += u'"' + QString(c) + u'"';
-        }
-        return n;
-    }
-    case DisplayFormat::Date:
-        // The same letters but 'n' (minutes), which the spreadsheet writes as 'm' after an hour.
-        return QString(pattern.isEmpty() ? formatSettings().shortDateFormat : pattern)
-            .replace(u'n', u'm');
-    default:
-        return QString();
-    }
-}
-
-// A number format that fills the cell with blanks before the value (`right`) or after it. A
-// negative amount keeps its sign beside it rather than at the far end of the blanks.
-QString padded(const QString& format, bool right) {
-    const bool digits = format.contains(u'0') || format.contains(u'#');
-    if (right)
-        return QStringLiteral("* ") + format +
-               (digits ? QStringLiteral(";%1* -%2").arg(QLatin1String(kLocale), format)
-                       : QString());
-    return format + QStringLiteral("* ") +
-           (digits ? QStringLiteral(";%1-%2* ").arg(QLatin1String(kLocale), format) : QString());
-}
-
-// Excel's serial dates count from 1899-12-30.
-double serialDate(const QDate& d) {
-    return double(QDate(1899, 12, 30).daysTo(d));
-}
-
-// What a memo's cell holds.
-struct CellValue {
-    bool number = false;
-    double value = 0;
-    QString format; // without the locale
-    QString text;
-};
-
-CellValue cellValue(const PrintedObject& o, const PreparedReport& r) {
-    CellValue v;
-    const VarType type = o.raw.type();
-    const QString text = o.text.trimmed();
-    if (type == VarType::Date && o.format == DisplayFormat::Date) {
-        v.number = true;
-        v.value = o.raw.toDouble();
-        v.format = numberFormat(o, r);
-        return v;
-    }
-    if (o.raw.isNumeric() && type != VarType::Boolean && type != VarType::Date &&
-        o.format != DisplayFormat::Date) {
-        const double raw = o.raw.toDouble();
-        if (o.format == DisplayFormat::Number || o.format == DisplayFormat::Float) {
-            v.number = std::isfinite(raw);
-            v.value = raw;
-            v.format = numberFormat(o, r);
-        } else if (auto n = printedNumber(text, false)) {
-            // No display format: the cell shows the digits the report printed.
-            v.number = true;
-            v.value =
-                std::fabs(n->value - raw) < 1e-6 * std::max(1.0, std::fabs(raw)) ? raw : n->value;
-            v.format = n->format;
-        }
-        if (v.number)
-            return v;
-    }
-    if (type == VarType::String || type == VarType::Null) {
-        // Amounts the script formats itself are printed numbers all the same.
-        if (auto n = printedNumber(text, true)) {
-            v.number = true;
-            v.value = n->value;
-            v.format = n->format;
-            return v;
-        }
-        static const QRegularExpression date(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
-        if (date.match(text).hasMatch()) {
-            const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-            if (d.isValid()) {
-                v.number = true;
-                v.value = serialDate(d);
-                v.format = QStringLiteral("dd/mm/yyyy");
-                return v;
-            }
-        }
-    }
-    v.text = text.left(32767); // the most a cell holds
-    return v;
-}
-
 uint8_t borderStyle(float width) {
     if (width <= 0)
-        return LXW_BORDER_NONE;
+        return kNoBorder;
     if (width < 1.25f)
-        return LXW_BORDER_THIN;
+        return kThin;
     if (width < 2.25f)
-        return LXW_BORDER_MEDIUM;
-    return LXW_BORDER_THICK;
+        return kMedium;
+    return kThick;
 }
 
 uint8_t paperCode(double w, double h) {
@@ -222,45 +52,6 @@ uint8_t paperCode(double w, double h) {
     if (near(419.5, 595.3))
         return 11; // A5
     return 0;      // the printer's own
-}
-
-// A sheet name from the report's: at most 31 characters, none of []:*?/\ and no apostrophe at
-// either end.
-QString sheetName(const QString& report, int number) {
-    QString name;
-    for (QChar c : report)
-        if (!QStringLiteral("[]:*?/\\").contains(c))
-            name += c;
-    name = name.trimmed();
-    while (name.startsWith(u'\''))
-        name.remove(0, 1);
-    const QString suffix = number > 1 ? QStringLiteral(" (%1)").arg(number) : QString();
-    name = name.left(31 - suffix.size()).trimmed();
-    while (name.endsWith(u'\''))
-        name.chop(1);
-    if (name.isEmpty())
-        name = QStringLiteral("Hoja");
-    return name + suffix;
-}
-
-QString libraryCause(lxw_error err, int error) {
-    switch (err) {
-    case LXW_ERROR_MEMORY_MALLOC_FAILED:
-        return QStringLiteral("memoria insuficiente");
-    case LXW_ERROR_CREATING_XLSX_FILE:
-    case LXW_ERROR_CREATING_TMPFILE:
-    case LXW_ERROR_READING_TMPFILE:
-    case LXW_ERROR_ZIP_FILE_OPERATION:
-    case LXW_ERROR_ZIP_FILE_ADD:
-    case LXW_ERROR_ZIP_CLOSE:
-    case LXW_ERROR_ZIP_INTERNAL_ERROR:
-    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
-        if (error != 0)
-            return ExportFile::systemCause(error);
-        return QStringLiteral("no se pudo escribir el libro comprimido");
-    default:
-        return QStringLiteral("error de la biblioteca de hojas de cálculo (%1)").arg(int(err));
-    }
 }
 
 // The column lines a page's contents need: the edge a memo's text is aligned to (both for a
@@ -289,7 +80,7 @@ std::vector<float> anchorEdges(const PreparedPage& page, const std::vector<int>&
 }
 
 // Beside HAlign's values: centred across the cells of a text's box.
-constexpr int kCenterAcross = 3;
+constexpr int kAcross = 3;
 
 struct FormatKey {
     int font = -1, hAlign = 0, vAlign = 0;
@@ -306,167 +97,191 @@ struct FormatKey {
 } // namespace
 
 struct XlsxExporter::State {
-    explicit State(const QString& path) : file(path) {}
-    ~State() {
-        if (wb) {
-            QuietStderr quiet;
-            lxw_workbook_free(wb);
-        }
-        for (const QString& f : imageFiles)
-            if (!f.isEmpty())
-                QFile::remove(f);
-    }
+    State(const QString& path, const PreparedReport& r, const XlsxDataSheet& data)
+        : file(path), book(file.tempPath(), file, r.name), picker(data) {}
 
     ExportFile file;
-    QByteArray tempName, tmpdir;
-    lxw_workbook* wb = nullptr;
-    lxw_worksheet* ws = nullptr;
+    Workbook book;
+    Sheet* ws = nullptr;
+    const XlsxDataSheet* data = nullptr;
+    SheetSetup dataSetup;
+    Sheet* dataSheet = nullptr;
+    int dataSheets = 0;
+    XlsxDataRowPicker picker;
     int sheets = 0, pagesInSheet = 0;
-    lxw_row_t row = 0;
-    std::vector<lxw_row_t> breaks;
-    std::vector<float> columns;
-    std::map<FormatKey, lxw_format*> formats;
-    std::vector<QString> imageFiles; // each picture written once, inserted by name
+    int64_t row = 0, dataRow = 0;
+    double rowTopPx = 0;             // of `row`, from the sheet's top
+    std::vector<float> columns;      // the page grid's lines, points
+    std::vector<double> columnChars; // the sheet's column widths
+    std::vector<int> columnPx;
+    std::map<FormatKey, int> formats;
+    std::map<std::pair<QString, bool>, int> dataFormats; // number format, header
+    std::vector<int> images;                             // by the report's picture, -1: not yet
     std::vector<QSize> imageSizes;
-    QByteArray title;
 
-    void check(lxw_error err) const {
-        if (err != LXW_NO_ERROR)
-            file.fail(libraryCause(err, errno));
-    }
-
-    lxw_format* format(const PreparedReport& r, const FormatKey& key) {
+    int format(const PreparedReport& r, const FormatKey& key) {
         auto it = formats.find(key);
         if (it != formats.end())
             return it->second;
-        lxw_format* f = workbook_add_format(wb);
-        if (!f)
-            file.fail(libraryCause(LXW_ERROR_MEMORY_MALLOC_FAILED, 0));
+        Style st;
         if (key.font >= 0 && key.font < int(r.fonts.size())) {
-            const PreparedFont& pf = r.fonts[key.font];
-            format_set_font_name(f, excelFamily(pf.family).toUtf8().constData());
-            format_set_font_size(f, pf.size);
-            if (pf.bold)
-                format_set_bold(f);
-            if (pf.italic)
-                format_set_italic(f);
+            const PreparedFont& pf = r.fonts[size_t(key.font)];
+            st.font = book.font({excelFamily(pf.family), pf.size, pf.bold, pf.italic});
         }
-        format_set_align(f, key.hAlign == kCenterAcross         ? LXW_ALIGN_CENTER_ACROSS
-                            : key.hAlign == int(HAlign::Right)  ? LXW_ALIGN_RIGHT
-                            : key.hAlign == int(HAlign::Center) ? LXW_ALIGN_CENTER
-                                                                : LXW_ALIGN_LEFT);
-        format_set_align(f, key.vAlign == int(VAlign::Top)      ? LXW_ALIGN_VERTICAL_TOP
-                            : key.vAlign == int(VAlign::Bottom) ? LXW_ALIGN_VERTICAL_BOTTOM
-                                                                : LXW_ALIGN_VERTICAL_CENTER);
-        if (key.wrap)
-            format_set_text_wrap(f);
-        if (key.shrink)
-            format_set_shrink(f);
+        st.hAlign = key.hAlign == kAcross               ? kCenterAcross
+                    : key.hAlign == int(HAlign::Right)  ? kRight
+                    : key.hAlign == int(HAlign::Center) ? kCenter
+                                                        : kLeft;
+        st.vAlign = key.vAlign == int(VAlign::Top)      ? kTop
+                    : key.vAlign == int(VAlign::Bottom) ? kBottom
+                                                        : kMiddle;
+        st.wrap = key.wrap;
+        st.shrink = key.shrink;
         if (!key.number.isEmpty())
-            format_set_num_format(f, (kLocale + key.number).toUtf8().constData());
-        format_set_top(f, key.top);
-        format_set_bottom(f, key.bottom);
-        format_set_left(f, key.left);
-        format_set_right(f, key.right);
-        formats.emplace(key, f);
-        return f;
+            st.numberFormat = kLocale + key.number;
+        st.top = key.top;
+        st.bottom = key.bottom;
+        st.left = key.left;
+        st.right = key.right;
+        const int id = book.style(st);
+        formats.emplace(key, id);
+        return id;
     }
 
     void newSheet(const PreparedReport& r) {
-        if (ws && breaks.size() > 1) {
-            breaks.push_back(0);
-            check(worksheet_set_h_pagebreaks(ws, breaks.data()));
-        }
-        breaks.clear();
         pagesInSheet = 0;
         row = 0;
-        ws = workbook_add_worksheet(wb, sheetName(r.name, ++sheets).toUtf8().constData());
-        if (!ws)
-            file.fail(libraryCause(LXW_ERROR_MEMORY_MALLOC_FAILED, 0));
-        worksheet_set_paper(ws, paperCode(r.pageWidth, r.pageHeight));
-        if (r.landscape)
-            worksheet_set_landscape(ws);
-        else
-            worksheet_set_portrait(ws);
+        rowTopPx = 0;
+        SheetSetup setup;
+        setup.name = sheetName(r.name, ++sheets);
+        setup.printSetup = true;
+        setup.paper = paperCode(r.pageWidth, r.pageHeight);
+        setup.landscape = r.landscape;
         // Half the report's top and bottom margins: a page's block is as tall as the report's
         // printable height, and a spreadsheet that keeps some room for its own header and footer
         // would otherwise shrink every block to fit.
-        worksheet_set_margins(ws, r.marginLeft / 72.0, r.marginRight / 72.0, r.marginTop / 144.0,
-                              r.marginBottom / 144.0);
+        setup.marginLeft = r.marginLeft / 72.0;
+        setup.marginRight = r.marginRight / 72.0;
+        setup.marginTop = r.marginTop / 144.0;
+        setup.marginBottom = r.marginBottom / 144.0;
         // As wide as one sheet of paper; each page's block ends in a break.
-        worksheet_fit_to_pages(ws, 1, 0);
-        for (size_t c = 0; c + 1 < columns.size(); ++c) {
-            // Width in characters of the default font (Calibri 11: a digit 7 px and 5 px of
-            // padding at 96 dpi), so that the columns add up to the page's width. LibreOffice
-            // takes a digit for about a tenth less.
-            const double px = (columns[c + 1] - columns[c]) * 96.0 / 72.0 * kColumnStretch;
-            const double chars = std::max(0.1, (px - 5) / 7);
-            check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), chars, nullptr));
+        setup.fitToWidth = true;
+        if (columnChars.empty()) {
+            for (size_t c = 0; c + 1 < columns.size(); ++c) {
+                // Width in characters of the default font (Calibri 11: a digit 7 px and 5 px of
+                // padding at 96 dpi), so that the columns add up to the page's width.
+                // LibreOffice takes a digit for about a tenth less.
+                const double px = (columns[c + 1] - columns[c]) * 96.0 / 72.0 * kColumnStretch;
+                columnChars.push_back(std::max(0.1, (px - 5) / 7));
+                columnPx.push_back(columnPixels(columnChars.back()));
+            }
         }
+        setup.columnWidths = columnChars;
+        ws = &book.addSheet(setup);
     }
 
-    const QString& imageFile(const PreparedReport& r, int index) {
-        if (int(imageFiles.size()) <= index) {
-            imageFiles.resize(index + 1);
-            imageSizes.resize(index + 1);
+    // A picture once in the book, at 96 dpi so that a pixel is a pixel.
+    int image(const PreparedReport& r, int index) {
+        if (int(images.size()) <= index) {
+            images.resize(size_t(index) + 1, -1);
+            imageSizes.resize(size_t(index) + 1);
         }
-        QString& name = imageFiles[index];
-        if (name.isEmpty()) {
-            // At 96 dpi, so that the library takes a pixel for a pixel.
-            QImage image = QImage::fromData(r.images[index]);
-            imageSizes[index] = image.size();
-            image.setDotsPerMeterX(3780);
-            image.setDotsPerMeterY(3780);
+        if (images[size_t(index)] < 0) {
+            QImage picture = QImage::fromData(r.images[size_t(index)]);
+            imageSizes[size_t(index)] = picture.size();
+            picture.setDotsPerMeterX(3780);
+            picture.setDotsPerMeterY(3780);
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            const QString path = file.tempPath() + QStringLiteral(".%1.png").arg(index);
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.flush()) {
-                const int error = errno;
-                f.close();
-                QFile::remove(path);
-                file.fail(ExportFile::systemCause(error));
-            }
-            name = path;
+            picture.save(&buffer, "PNG");
+            images[size_t(index)] = book.image(png);
         }
-        return name;
+        return images[size_t(index)];
+    }
+
+    void beginData(const PreparedReport& r, const XlsxDataSheet& description) {
+        if (description.isEmpty())
+            return;
+        data = &description;
+        // Printed across, scaled to the paper's width. A fixed scale: LibreOffice lays out a
+        // long sheet that fits to the width far slower (12 s more for 8,000 rows).
+        dataSetup.printSetup = true;
+        dataSetup.paper = paperCode(r.pageWidth, r.pageHeight);
+        dataSetup.landscape = true;
+        dataSetup.marginLeft = dataSetup.marginRight = 0.5;
+        dataSetup.marginTop = dataSetup.marginBottom = 0.5;
+        double points = 0;
+        for (const XlsxDataColumn& c : data->columns) {
+            dataSetup.columnWidths.push_back(c.width);
+            points += columnPixels(c.width) * 72.0 / 96.0;
+        }
+        // Less the margins, and a tenth for readers whose digits come out wider.
+        const double across = (std::max(r.pageWidth, r.pageHeight) - 72) * 0.9;
+        dataSetup.scale = std::clamp(int(100 * across / std::max(1.0, points)), 10, 100);
+        dataSetup.frozenRows = 1;
+        dataSetup.autoFilter = true;
+        newDataSheet();
+    }
+
+    // A data sheet, or the next one when the last is full, each with its header row.
+    void newDataSheet() {
+        if (dataSheet)
+            book.endSideSheet(*dataSheet);
+        dataSetup.name = sheetName(data->name, ++dataSheets);
+        dataSheet = &book.addSideSheet(dataSetup);
+        dataSheet->row(0);
+        for (size_t c = 0; c < data->columns.size(); ++c)
+            dataSheet->text(int(c), data->columns[c].header, dataFormat(QString(), true));
+        dataRow = 1;
+    }
+
+    int dataFormat(const QString& number, bool header) {
+        auto [it, added] = dataFormats.emplace(std::pair{number, header}, 0);
+        if (added) {
+            Style st;
+            if (header) {
+                st.font = book.font({QStringLiteral("Calibri"), 11, true, false});
+                st.bottom = kThin;
+            }
+            if (!number.isEmpty())
+                st.numberFormat = kLocale + number;
+            it->second = book.style(st);
+        }
+        return it->second;
+    }
+
+    void addDataRows(const PreparedReport& r, const PreparedPage& page) {
+        if (!dataSheet)
+            return;
+        for (const auto& values : picker.rows(r, page)) {
+            if (dataRow >= std::max<int64_t>(2, data->rowsPerSheet))
+                newDataSheet();
+            dataSheet->row(dataRow++);
+            for (size_t c = 0; c < values.size(); ++c) {
+                const CellValue& v = values[c];
+                if (v.number)
+                    dataSheet->number(int(c), v.value, dataFormat(v.format, false));
+                else if (!v.text.isEmpty())
+                    dataSheet->text(int(c), v.text, dataFormat(QString(), false));
+            }
+        }
     }
 };
 
-XlsxExporter::XlsxExporter(const QString& path) : path_(path) {}
+XlsxExporter::XlsxExporter(const QString& path, XlsxDataSheet data)
+    : path_(path), data_(std::move(data)) {}
 
 XlsxExporter::~XlsxExporter() = default;
 
 void XlsxExporter::begin(const PreparedReport& report) {
-    d_ = std::make_unique<State>(path_);
-    State& s = *d_;
-    s.tempName = QFile::encodeName(s.file.tempPath());
-    // Rows stream to temporary files beside the export as they are written, so memory stays
-    // flat with pages.
-    s.tmpdir = QFile::encodeName(QFileInfo(s.file.tempPath()).absolutePath());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = s.tmpdir.data();
-    options.use_zip64 = LXW_TRUE;
-    {
-        QuietStderr quiet;
-        errno = 0;
-        s.wb = workbook_new_opt(s.tempName.constData(), &options);
-    }
-    if (!s.wb)
-        s.file.fail(libraryCause(LXW_ERROR_CREATING_XLSX_FILE, errno));
-    s.title = report.name.toUtf8();
-    lxw_doc_properties props{};
-    props.title = s.title.data();
-    props.author = const_cast<char*>("VNmDulmo");
-    props.company = const_cast<char*>("VNmDulmo");
-    s.check(workbook_set_properties(s.wb, &props));
+    d_ = std::make_unique<State>(path_, report, data_);
+    d_->beginData(report, data_);
 }
 
 void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& page, int) {
     State& s = *d_;
+    s.addDataRows(report, page);
     auto all = [](int) { return true; };
     // Lines of text per memo, and where they sit in its box, for wrapping and vertical alignment.
     std::vector<int> lines(page.objects.size(), 0);
@@ -495,7 +310,7 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
     if (!s.ws || s.pagesInSheet == kPagesPerSheet)
         s.newSheet(report);
     if (s.pagesInSheet > 0)
-        s.breaks.push_back(s.row);
+        s.ws->pageBreakBefore(s.row);
     ++s.pagesInSheet;
 
     const PageGrid grid(page, s.columns, all, float(report.marginTop));
@@ -507,42 +322,40 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
         const ImageShape& im = *gi.image;
         if (im.image < 0 || im.image >= int(report.images.size()))
             continue;
-        const QByteArray name = QFile::encodeName(s.imageFile(report, im.image));
-        const QSize size = s.imageSizes[im.image];
-        if (size.isEmpty())
+        PictureAnchor a;
+        a.image = s.image(report, im.image);
+        if (s.imageSizes[size_t(im.image)].isEmpty())
             continue;
-        lxw_image_options io{};
-        io.x_offset = int32_t(std::lround(gi.dx * 96 / 72));
-        io.y_offset = int32_t(std::lround(gi.dy * 96 / 72));
-        // The picture's own resolution is ignored: the scale maps its pixels to the box at 96 dpi.
-        io.x_scale = im.w * 96 / 72 * kColumnStretch / size.width(); // the columns' stretch
-        // The library measures the rows below with their default height (20 px) because a
-        // streamed sheet no longer holds them: the picture's height is given in those rows so
-        // that it ends where it should, in the right row at the right offset.
+        const double px = 96.0 / 72.0;
+        a.fromCol = gi.col;
+        a.fromRow = s.row + gi.row;
+        a.fromColPx = gi.dx * px;
+        a.fromRowPx = gi.dy * px;
+        a.width = im.w * px * kColumnStretch; // the columns' stretch
+        a.height = im.h * px;
+        // The corner it ends at, in the columns as the spreadsheet sizes them.
+        a.toCol = gi.col;
+        a.toColPx = a.fromColPx + a.width;
+        while (a.toCol + 1 < int(s.columnPx.size()) && a.toColPx >= s.columnPx[size_t(a.toCol)])
+            a.toColPx -= s.columnPx[size_t(a.toCol++)];
         const float bottom = im.y + im.h;
         const int endRow = std::clamp(
             int(std::upper_bound(grid.rows.begin(), grid.rows.end(), bottom) - grid.rows.begin()) -
                 1,
             gi.row, nr - 1);
-        const double endOffset = std::max(0.f, bottom - grid.rows[endRow]) * 96.0 / 72.0;
-        const double height = (endRow - gi.row) * 20.0 + endOffset - io.y_offset;
-        io.y_scale = std::max(1.0, height) / size.height();
-        io.object_position = LXW_OBJECT_DONT_MOVE_DONT_SIZE;
-        // The picture's name in the report for its alternative text: the library keeps it, twice,
-        // for every page until the book is closed, and would take the temporary file's name.
-        const QByteArray description =
-            im.object >= 0 && im.object < int(page.objects.size())
-                ? report.str(page.objects[size_t(im.object)].name).toUtf8()
-                : QByteArray();
-        io.description = description.isEmpty() ? const_cast<char*>("Imagen")
-                                               : const_cast<char*>(description.constData());
-        lxw_error err;
-        {
-            QuietStderr quiet;
-            err = worksheet_insert_image_opt(s.ws, s.row + lxw_row_t(gi.row), lxw_col_t(gi.col),
-                                             name.constData(), &io);
-        }
-        s.check(err);
+        a.toRow = s.row + endRow;
+        a.toRowPx = std::max(0.f, bottom - grid.rows[size_t(endRow)]) * px;
+        for (int c = 0; c < gi.col && c < int(s.columnPx.size()); ++c)
+            a.x += s.columnPx[size_t(c)];
+        a.x += a.fromColPx;
+        a.y = s.rowTopPx + (grid.rows[size_t(gi.row)] - grid.rows[0]) * px + a.fromRowPx;
+        // The picture's name in the report for its alternative text.
+        a.description = im.object >= 0 && im.object < int(page.objects.size())
+                            ? report.str(page.objects[size_t(im.object)].name)
+                            : QString();
+        if (a.description.isEmpty())
+            a.description = QStringLiteral("Imagen");
+        s.ws->picture(a);
     }
 
     // A line of text whose box spans rows goes to the one row it fits in, when it comes out there
@@ -583,14 +396,14 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
     // cells hold nothing but a border.
     std::vector<char> bottomAbove(size_t(nc), 0);
     auto borders = [&](FormatKey& k, int r, int c) {
-        k.top = bottomAbove[size_t(c)] ? uint8_t(LXW_BORDER_NONE) : borderStyle(grid.top(r, c));
+        k.top = bottomAbove[size_t(c)] ? uint8_t(kNoBorder) : borderStyle(grid.top(r, c));
         k.bottom = borderStyle(grid.bottom(r, c));
         k.left = borderStyle(grid.left(r, c));
         k.right = borderStyle(grid.right(r, c));
     };
     for (int r = 0; r < nr; ++r) {
-        const lxw_row_t row = s.row + lxw_row_t(r);
-        s.check(worksheet_set_row(s.ws, row, grid.rows[r + 1] - grid.rows[r], nullptr));
+        const int64_t row = s.row + r;
+        s.ws->row(row, grid.rows[r + 1] - grid.rows[r]);
         std::vector<char> written(size_t(nc), 0); // 1: written, 2: with its bottom border
         for (; next < order.size() && cells[order[next]].row == r; ++next) {
             const GridCell& cell = cells[order[next]];
@@ -637,31 +450,25 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
                 key.right = borderStyle(grid.right(r, cell.lastCol));
                 key.bottom = borderStyle(grid.bottom(cell.lastRow, cell.col));
             } else if (across) {
-                key.hAlign = kCenterAcross;
+                key.hAlign = kAcross;
                 for (int c = cell.col + 1; c <= cell.lastCol; ++c) {
                     FormatKey blank;
-                    blank.hAlign = kCenterAcross;
+                    blank.hAlign = kAcross;
                     borders(blank, r, c);
-                    s.check(
-                        worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, blank)));
+                    s.ws->blank(c, s.format(report, blank));
                     written[c] = blank.bottom ? 3 : 1;
                 }
             } else if (atRight) {
                 col = cell.lastCol;
                 borders(key, r, col);
             }
-            lxw_format* f = s.format(report, key);
-            if (merge) {
-                // Given no format, the library writes no blank into the other cells.
-                s.check(worksheet_merge_range(s.ws, row, lxw_col_t(cell.col),
-                                              s.row + lxw_row_t(cell.lastRow),
-                                              lxw_col_t(cell.lastCol), "", nullptr));
-            }
+            const int f = s.format(report, key);
+            if (merge) // the covered cells stay unwritten
+                s.ws->merge(row, cell.col, s.row + cell.lastRow, cell.lastCol);
             if (v.number)
-                s.check(worksheet_write_number(s.ws, row, lxw_col_t(col), v.value, f));
+                s.ws->number(col, v.value, f);
             else
-                s.check(worksheet_write_string(s.ws, row, lxw_col_t(col),
-                                               v.text.toUtf8().constData(), f));
+                s.ws->text(col, v.text, f);
             written[col] = key.bottom && cell.lastRow == cell.row ? 3 : 1;
         }
         // Frames and rules on the cells that hold no value.
@@ -672,35 +479,22 @@ void XlsxExporter::addPage(const PreparedReport& report, const PreparedPage& pag
             borders(key, r, c);
             if (!key.top && !key.bottom && !key.left && !key.right)
                 continue;
-            s.check(worksheet_write_blank(s.ws, row, lxw_col_t(c), s.format(report, key)));
+            s.ws->blank(c, s.format(report, key));
             written[c] = key.bottom ? 3 : 1;
         }
         for (int c = 0; c < nc; ++c)
             bottomAbove[size_t(c)] = (written[c] & 2) != 0;
     }
-    s.row += lxw_row_t(nr);
+    for (int r = 0; r < nr; ++r)
+        s.rowTopPx += (grid.rows[r + 1] - grid.rows[r]) * 96.0 / 72.0;
+    s.row += nr;
 }
 
 void XlsxExporter::finish(const PreparedReport& report) {
     State& s = *d_;
     if (!s.ws)
         s.newSheet(report); // a report without pages is an empty sheet
-    if (s.breaks.size() > 0) {
-        s.breaks.push_back(0);
-        s.check(worksheet_set_h_pagebreaks(s.ws, s.breaks.data()));
-        s.breaks.clear();
-    }
-    lxw_error err;
-    int error;
-    {
-        QuietStderr quiet;
-        errno = 0;
-        err = workbook_close(s.wb); // frees the workbook, whatever the outcome
-        error = errno;
-    }
-    s.wb = nullptr;
-    if (err != LXW_NO_ERROR)
-        s.file.fail(libraryCause(err, error));
+    s.book.close();
     s.file.commit();
     d_.reset();
 }

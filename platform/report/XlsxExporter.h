@@ -1,12 +1,14 @@
 #pragma once
-// XLSX export through libxlsxwriter, page by page as pages arrive: each page becomes a block of
-// rows in a cell grid taken from the printed objects' positions, with a page break after it.
+// XLSX export page by page as pages arrive, each page's rows compressed into the file as they
+// are written: each page becomes a block of rows in a cell grid taken from the printed objects'
+// positions, with a page break after it.
 // Printed numbers and dates are numeric cells with the number format that shows them as printed,
 // frames and rules are cell borders, and the sheet prints one page per sheet of paper.
 
 #include "platform/report/ExportProgress.h"
 #include "platform/report/PageSink.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/XlsxDataSheet.h"
 
 #include <QString>
 #include <memory>
@@ -15,7 +17,8 @@ namespace nm {
 
 class XlsxExporter : public PageSink {
 public:
-    explicit XlsxExporter(const QString& path);
+    // With a description of data rows (XlsxDataSheet.h), a data sheet follows the pages' sheets.
+    explicit XlsxExporter(const QString& path, XlsxDataSheet data = {});
     ~XlsxExporter() override;
 
     void begin(const PreparedReport& report) override;
@@ -32,6 +35,7 @@ public:
 private:
     struct State;
     QString path_;
+    XlsxDataSheet data_;
     std::unique_ptr<State> d_;
 };
 

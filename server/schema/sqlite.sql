@@ -1,6 +1,7 @@
--- Payroll database tables read by the settlement module, SQLite form.
--- Dates are ISO texts YYYY-MM-DD in DATE columns (they compare as texts); amounts and employee
--- identifiers DOUBLE PRECISION; blank-padded codes CHAR(n).
+-- Payroll database tables read by the settlement module: this file is the SQLite form, and the
+-- build derives the PostgreSQL form from it (server/schema/postgres.cmake), where binary columns
+-- are BYTEA. Dates are DATE columns; SQLite keeps them as ISO texts YYYY-MM-DD (they compare as
+-- texts). Amounts and employee identifiers DOUBLE PRECISION; blank-padded codes CHAR(n).
 -- Keys and indexes follow the module's statements: company first, then employee and contract,
 -- then the payment or severance date they are looked up by.
 

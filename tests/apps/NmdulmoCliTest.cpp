@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -43,20 +45,9 @@ protected:
     // A report run of the whole demo company in 2019; `extra` adds or repeats options (the
     // later value of an option wins).
     static QStringList report(const QString& out, const QStringList& extra = {}) {
-        return QStringList{QStringLiteral("report"),
-                           QStringLiteral("--base"),
-                           db(),
-                           QStringLiteral("--empresa"),
-                           QStringLiteral("1"),
-                           QStringLiteral("--desde"),
-                           QStringLiteral("01/01/2019"),
-                           QStringLiteral("--hasta"),
-                           QStringLiteral("31/12/2019"),
-                           QStringLiteral("--qbe"),
-                           QStringLiteral("cod_empl|>|0"),
-                           QStringLiteral("--salida"),
-                           out} +
-               extra;
+        return nm::test::corridaDemo2019(
+            QStringLiteral("reporte"),
+            QStringList{QStringLiteral("--base"), db(), QStringLiteral("--salida"), out} + extra);
     }
 
     static QTemporaryDir* dir_;
@@ -69,20 +60,31 @@ TEST_F(NmdulmoCli, HelpAndVersionSucceedAndListTheExitStatuses) {
     EXPECT_EQ(version.codigo, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("nmdulmo "))) << version.out.toStdString();
 
-    for (const QString& command :
-         {QStringLiteral("report"), QStringLiteral("demo-db"), QStringLiteral("init-db")}) {
-        SCOPED_TRACE(command.toStdString());
+    // The Spanish names, and the earlier English ones as aliases of the same command.
+    const Result general = nmdulmo({QStringLiteral("--help")});
+    const std::pair<const char*, const char*> names[] = {
+        {"reporte", "report"}, {"base-demo", "demo-db"}, {"crear-base", "init-db"}};
+    for (const auto& [spanish, english] : names) {
+        SCOPED_TRACE(spanish);
+        const QString command = QString::fromUtf8(spanish);
         const Result help = nmdulmo({command, QStringLiteral("--help")});
         EXPECT_EQ(help.codigo, 0) << help.err.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Uso: nmdulmo ") + command));
         EXPECT_TRUE(help.out.contains(QStringLiteral("Códigos de salida:")));
         EXPECT_TRUE(help.out.contains(QStringLiteral("  2  uso incorrecto")));
+        const QString alias = QString::fromUtf8(english);
+        EXPECT_TRUE(help.out.contains(QStringLiteral("nombre anterior: nmdulmo ") + alias));
+        EXPECT_EQ(nmdulmo({alias, QStringLiteral("--help")}).out, help.out);
+        EXPECT_EQ(nmdulmo({QStringLiteral("help"), alias}).out, help.out);
+        EXPECT_TRUE(general.out.contains(QStringLiteral("  ") + command + u' '));
+        EXPECT_TRUE(general.out.contains(alias + QStringLiteral(" = ") + command));
     }
-    const Result help = nmdulmo({QStringLiteral("report"), QStringLiteral("--help")});
+    EXPECT_TRUE(general.out.contains(QStringLiteral("  verificar ")));
+    const Result help = nmdulmo({QStringLiteral("reporte"), QStringLiteral("--help")});
     for (const char* option : {"--base ARCHIVO", "--salida CARPETA", "--silencioso",
                                "--estadisticas", "--protocolo", "--out = --salida"})
         EXPECT_TRUE(help.out.contains(QString::fromUtf8(option))) << option;
-    const Result demoHelp = nmdulmo({QStringLiteral("demo-db"), QStringLiteral("-h")});
+    const Result demoHelp = nmdulmo({QStringLiteral("base-demo"), QStringLiteral("-h")});
     for (const char* option : {"--contratos N", "--semilla S", "--forzar", "--contracts = "})
         EXPECT_TRUE(demoHelp.out.contains(QString::fromUtf8(option))) << option;
 }
@@ -129,6 +131,16 @@ TEST_F(NmdulmoCli, ExitStatusesOfWrongCommandLinesAndFailures) {
          "No hay empleados para liquidar"},
         {report(out, {QStringLiteral("--base"), path(QStringLiteral("no-existe.sqlite"))}), 1,
          "No existe la base de datos"},
+        // The host's extra parameters hold what the module reads (MOTOR=...), nothing else.
+        {report(out, {QStringLiteral("--parametros"), QStringLiteral("basura")}), 2,
+         "Parámetro desconocido en --parametros: \"basura\" (se espera MOTOR=MSSQL"},
+        {report(out, {QStringLiteral("--parametros"), QStringLiteral("MOTOR=DB2")}), 2,
+         "El motor de --parametros no es válido: \"DB2\""},
+        {report(out, {QStringLiteral("--parametros"), QStringLiteral("MOTOR=ORACLE MOTOR=mssql")}),
+         2, "--parametros nombra dos motores: ORACLE y MSSQL"},
+        {report(out, {QStringLiteral("--parametros"), QStringLiteral("\"AND a.cod_empl > 0\"")}), 2,
+         "La condición \"AND a.cod_empl > 0\" de --parametros no se usa en la línea de comandos; "
+         "use --condicion"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -139,6 +151,38 @@ TEST_F(NmdulmoCli, ExitStatusesOfWrongCommandLinesAndFailures) {
     }
     // Asking for a database that is not there creates none.
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("no-existe.sqlite"))));
+}
+
+// A value the message repeats is cut to about 80 characters, whatever its length; the whole of
+// a 100 KB value is not sent back.
+TEST_F(NmdulmoCli, LongValuesAreCutInTheirMessages) {
+    const QString out = path(QStringLiteral("nada"));
+    const QString large(100000, u'x');
+    const QStringList cases[] = {
+        report(out, {QStringLiteral("--qbe"), large}),
+        report(out, {QStringLiteral("--qbe"),
+                     QStringLiteral("cod_empl|") + large + QStringLiteral("|1")}),
+        report(out, {QStringLiteral("--qbe"), large + QStringLiteral("|=|1")}),
+        report(out, {QStringLiteral("--desde"), large}),
+        report(out, {QStringLiteral("--formatos"), large}),
+        report(out, {QStringLiteral("--parametros"), large}),
+        report(out, {QStringLiteral("--") + large}),
+        {large},
+    };
+    for (const QStringList& args : cases) {
+        const Result r = nmdulmo(args);
+        SCOPED_TRACE(r.err.left(200).toStdString());
+        EXPECT_EQ(r.codigo, 2);
+        EXPECT_LT(r.err.size(), 400);
+        EXPECT_TRUE(r.err.contains(
+            QRegularExpression(QStringLiteral("x{70,79}… \\(100\\.00[0-9] caracteres\\)"))));
+    }
+    // Accepted as the host takes it: any letter case.
+    const Result motor =
+        nmdulmo(report(path(QStringLiteral("motor")),
+                       {QStringLiteral("--parametros"), QStringLiteral("MOTOR=oracle"),
+                        QStringLiteral("--silencioso")}));
+    EXPECT_EQ(motor.codigo, 0) << motor.err.toStdString();
 }
 
 // A folder the run cannot write into is refused before the session starts, not after the
@@ -197,14 +241,20 @@ TEST_F(NmdulmoCli, InitAndDemoDbKeepAnExistingFileUnlessForced) {
     // The Spanish names and the English ones give the same demo company.
     const QString a = path(QStringLiteral("a.sqlite")), b = path(QStringLiteral("b.sqlite"));
     const Result spanish =
-        nmdulmo({QStringLiteral("demo-db"), a, QStringLiteral("--contratos"), QStringLiteral("21"),
-                 QStringLiteral("--semilla"), QStringLiteral("7")});
+        nmdulmo({QStringLiteral("base-demo"), a, QStringLiteral("--contratos"),
+                 QStringLiteral("21"), QStringLiteral("--semilla"), QStringLiteral("7")});
     const Result english =
         nmdulmo({QStringLiteral("demo-db"), b, QStringLiteral("--contracts"), QStringLiteral("21"),
                  QStringLiteral("--seed"), QStringLiteral("7")});
     ASSERT_EQ(spanish.codigo, 0) << spanish.err.toStdString();
     ASSERT_EQ(english.codigo, 0) << english.err.toStdString();
     EXPECT_TRUE(spanish.out.contains(QStringLiteral("21 contratos, semilla 7")));
+    // Figures with a decimal comma, as everywhere else.
+    EXPECT_TRUE(spanish.out.contains(QRegularExpression(QStringLiteral("Tiempo: \\d+,\\d\\d s\n"))))
+        << spanish.out.toStdString();
+    EXPECT_TRUE(
+        spanish.out.contains(QRegularExpression(QStringLiteral("Tamaño: \\d+,\\d [KM]B\n"))))
+        << spanish.out.toStdString();
     EXPECT_EQ(
         spanish.out.section(QStringLiteral("Tabla"), 1).section(QStringLiteral("Tiempo"), 0, 0),
         english.out.section(QStringLiteral("Tabla"), 1).section(QStringLiteral("Tiempo"), 0, 0));
@@ -238,6 +288,15 @@ TEST_F(NmdulmoCli, PlainProgressLinesAndTheLastLineNamesTheErrorReport) {
             << phase << "\n"
             << r.err.toStdString();
     }
+    // The settlement's files were written while the pages were prepared: their lines say so,
+    // and that their phase only closed them.
+    const QString pdfLine = *std::find_if(lines.cbegin(), lines.cend(), [](const QString& l) {
+        return l.startsWith(QStringLiteral("liquidacion.pdf: "));
+    });
+    EXPECT_TRUE(pdfLine.startsWith(QStringLiteral("liquidacion.pdf: cerrado en ")))
+        << pdfLine.toStdString();
+    EXPECT_TRUE(pdfLine.contains(QStringLiteral("(escrito durante la preparación; ")))
+        << pdfLine.toStdString();
     const QString last = lines.isEmpty() ? QString() : lines.last();
     const QString errores = QDir(out).filePath(QStringLiteral("errores.pdf"));
     EXPECT_TRUE(
@@ -259,21 +318,10 @@ TEST_F(NmdulmoCli, PlainProgressLinesAndTheLastLineNamesTheErrorReport) {
 
 TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
     // The English names of the options still work (scripts written before the Spanish ones).
-    const QStringList args{QStringLiteral("report"),
-                           QStringLiteral("--db"),
-                           db(),
-                           QStringLiteral("--empresa"),
-                           QStringLiteral("1"),
-                           QStringLiteral("--desde"),
-                           QStringLiteral("01/01/2019"),
-                           QStringLiteral("--hasta"),
-                           QStringLiteral("31/12/2019"),
-                           QStringLiteral("--qbe"),
-                           QStringLiteral("cod_empl|>|0"),
-                           QStringLiteral("--out"),
-                           path(QStringLiteral("estadisticas")),
-                           QStringLiteral("--stats"),
-                           QStringLiteral("--silencioso")};
+    const QStringList args = nm::test::corridaDemo2019(
+        QStringLiteral("report"), {QStringLiteral("--db"), db(), QStringLiteral("--out"),
+                                   path(QStringLiteral("estadisticas")), QStringLiteral("--stats"),
+                                   QStringLiteral("--silencioso")});
     const Result r = nmdulmo(args);
     ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
     const QString& s = r.out;
@@ -289,6 +337,14 @@ TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
     EXPECT_GT(m.captured(1).remove(u'.').toInt(), 30);
     EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("\n  DtsPEmpleado +[1-9]"))));
     EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("\n  Consultar +[1-9]"))));
+    // Round trips beside the requests: one a request when nothing is batched.
+    const auto trips =
+        QRegularExpression(QStringLiteral("Viajes de ida y vuelta +([0-9.]+)\n")).match(s);
+    ASSERT_TRUE(trips.hasMatch()) << s.toStdString();
+    EXPECT_EQ(trips.captured(1), m.captured(1));
+    EXPECT_TRUE(
+        s.contains(QRegularExpression(QStringLiteral("Viajes por contrato +[0-9]+,[0-9]{2}\n"))));
+    EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("peticiones +viajes +filas"))));
     for (const char* phase : {"Listado", "Conceptos", "Conjunto de trabajo", "Preparación",
                               "liquidacion.pdf", "errores.pdf", "Total"})
         EXPECT_TRUE(s.contains(QRegularExpression(
@@ -296,6 +352,138 @@ TEST_F(NmdulmoCli, StatisticsCountContractsPagesRequestsAndPhases) {
             QStringLiteral(" +[0-9]+,[0-9]{3} s"))))
             << phase << "\n"
             << s.toStdString();
+}
+
+// Bad databases and refused conditions, through the real command: exit status 1, and the first
+// line of the message is the module's sentence (what went wrong, what to do); the engine's words
+// follow as a detail.
+TEST_F(NmdulmoCli, BadDatabasesAndRefusedConditionsAreReportedForWhatTheyAre) {
+    QFile demo(db());
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = demo.readAll();
+    auto file = [&](const char* name, const QByteArray& content) {
+        const QString f = path(QString::fromLatin1(name));
+        QFile out(f);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+        return f;
+    };
+    const QString empty = file("vacia.sqlite", QByteArray());
+    const QString text = file("texto.sqlite", QByteArray("no es una base de datos\n").repeated(40));
+    const QString cut = file("truncada.sqlite", bytes.left(40960));
+    const QString locked = file("bloqueada.sqlite", bytes);
+    const QString out = path(QStringLiteral("salida-mala"));
+    // The whole company in 2019, with no query by example (a condition may replace it).
+    auto on = [&](const QString& base, const QStringList& extra = {}) {
+        return QStringList{QStringLiteral("report"), QStringLiteral("--base"), base} +
+               nm::test::empresaDemo2019() +
+               QStringList{QStringLiteral("--salida"), out, QStringLiteral("--silencioso")} + extra;
+    };
+    auto condition = [&](const QString& sql) {
+        return on(db(), {QStringLiteral("--condicion"), QStringLiteral("SQL ") + sql});
+    };
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString firstLine;
+        bool detail;
+    };
+    const Case cases[] = {
+        {"0 bytes", on(empty),
+         QStringLiteral("El archivo \"%1\" no es una base de datos: está vacío (0 bytes)")
+             .arg(empty),
+         false},
+        {"no SQLite", on(text),
+         QStringLiteral("El archivo \"%1\" no es una base de datos SQLite").arg(text), true},
+        {"truncada", on(cut),
+         QStringLiteral("La base de datos \"%1\" está dañada o incompleta").arg(cut), true},
+        {"bloqueada", on(locked),
+         QStringLiteral("La base de datos \"%1\" está bloqueada por otro programa").arg(locked),
+         true},
+        {"load_extension",
+         condition(QStringLiteral("a.cod_empl > 0 and load_extension('x') is null)")),
+         QStringLiteral(
+             "Error de base de datos en DtsPEmpleado: la consulta usa una función u orden "
+             "que el módulo no permite"),
+         true},
+        {"sintaxis", condition(QStringLiteral("a.cod_empl > AND 0)")),
+         QStringLiteral("Error de base de datos en DtsPEmpleado: la consulta tiene un error de "
+                        "sintaxis"),
+         true},
+        {"demasiado anidada",
+         condition(QStringLiteral("a.cod_empl > ") + QString(300, u'(') + u'0' +
+                   QString(300, u')') + u')'),
+         QStringLiteral(
+             "Error de base de datos en DtsPEmpleado: la consulta es demasiado compleja"),
+         true},
+        {"servidor apagado",
+         on(QStringLiteral("nmdulmo"), {QStringLiteral("--protocolo"), QStringLiteral("PSQL"),
+                                        QStringLiteral("--servidor"), QStringLiteral("127.0.0.1:1"),
+                                        QStringLiteral("--usuario"), QStringLiteral("postgres")}),
+         QStringLiteral("No se pudo conectar con la base de datos \"nmdulmo\" en 127.0.0.1:1: el "
+                        "servidor no responde o no acepta conexiones"),
+         true},
+    };
+    // Another program holds the file's exclusive lock, as a writer about to commit does.
+    QSqlDatabase holder =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bloqueo"));
+    holder.setDatabaseName(locked);
+    ASSERT_TRUE(holder.open());
+    ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("begin exclusive")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = nmdulmo(c.args);
+        EXPECT_EQ(r.codigo, 1) << r.err.toStdString();
+        const QStringList lines = r.err.trimmed().split(u'\n');
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("nmdulmo report: ") + c.firstLine))
+            << r.err.toStdString();
+        EXPECT_EQ(lines.size() > 1 && lines[1].startsWith(QStringLiteral("Detalle del motor: ")),
+                  c.detail)
+            << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/liquidacion.pdf")));
+    }
+    QSqlQuery(holder).exec(QStringLiteral("rollback"));
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bloqueo"));
+}
+
+// A WAL database on a read-only file system (a tmpfs remounted read-only in a mount namespace of
+// the test's own; skipped where the system allows none).
+TEST_F(NmdulmoCli, AWalDatabaseOnAReadOnlyFileSystemIsReportedAsSuch) {
+    const QString wal = path(QStringLiteral("wal.sqlite"));
+    QFile::remove(wal);
+    ASSERT_TRUE(QFile::copy(db(), wal));
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        c.setDatabaseName(wal);
+        ASSERT_TRUE(c.open());
+        ASSERT_TRUE(QSqlQuery(c).exec(QStringLiteral("pragma journal_mode=wal")));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
+    const QString script = QStringLiteral(
+        "set -e; d=$(mktemp -d); mount -t tmpfs -o size=8m tmpfs \"$d\"; cp \"$1\" "
+        "\"$d/w.sqlite\"; "
+        "mount -o remount,ro \"$d\"; echo montado >&2; exec \"$2\" report --base \"$d/w.sqlite\" "
+        "--empresa 1 --desde 01/01/2019 --hasta 31/12/2019 --salida \"$3\" --silencioso");
+    const Result r =
+        nm::test::ejecutar(QStringLiteral("unshare"),
+                           {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                            script, QStringLiteral("sh"), wal, QStringLiteral(NMDULMO_BIN),
+                            path(QStringLiteral("salida-wal"))});
+    if (!r.err.startsWith(QStringLiteral("montado")))
+        GTEST_SKIP() << "no se pudo montar un sistema de archivos de solo lectura: "
+                     << r.err.toStdString();
+    EXPECT_EQ(r.codigo, 1);
+    const QStringList lines = r.err.trimmed().split(u'\n');
+    ASSERT_GE(lines.size(), 3) << r.err.toStdString();
+    EXPECT_TRUE(
+        lines[1].contains(QStringLiteral("está en modo WAL y no se puede leer desde una "
+                                         "carpeta o un sistema de archivos de solo lectura")))
+        << r.err.toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Detalle del motor: "))) << r.err.toStdString();
 }
 
 } // namespace

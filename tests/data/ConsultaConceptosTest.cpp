@@ -247,7 +247,16 @@ void comprobarFilas(ConsultaConceptos& t, QStringList filas, bool simulacion, in
     EXPECT_EQ(filas, esperado);
 }
 
-TEST_F(ConsultaConceptos, LineasDelRangoEnSqlite) {
+// The range's lines from both payroll tables for each option, on every database.
+class LineasDelRango : public ConsultaConceptos, public ::testing::WithParamInterface<Motor> {};
+
+TEST_P(LineasDelRango, DeAmbasTablasPorOpcion) {
+    if (GetParam() == Motor::PostgreSQL) {
+        NM_CON_POSTGRES(pg);
+        base = BaseDatos::postgres();
+        ASSERT_TRUE(base);
+        base->empresaBase();
+    }
     poblar(*base);
     crearModulo();
     for (auto [simulacion, reli] : {std::pair{false, int16_t(-1)},
@@ -255,26 +264,17 @@ TEST_F(ConsultaConceptos, LineasDelRangoEnSqlite) {
                                     {false, int16_t(1)},
                                     {false, int16_t(2)}}) {
         SCOPED_TRACE(reli);
-        sentencia("SQLITE", simulacion, reli);
-        comprobarFilas(*this, filas(), simulacion, reli);
-    }
-}
-
-TEST_F(ConsultaConceptos, LineasDelRangoEnPostgres) {
-    NM_CON_POSTGRES(pg);
-    base = BaseDatos::postgres();
-    ASSERT_TRUE(base);
-    base->empresaBase();
-    poblar(*base);
-    crearModulo();
-    for (auto [simulacion, reli] :
-         {std::pair{false, int16_t(-1)}, {true, int16_t(-1)}, {false, int16_t(1)}}) {
-        SCOPED_TRACE(reli);
-        sentencia("POSTGRES", simulacion, reli);
+        sentencia(base->driver(), simulacion, reli);
         ASSERT_TRUE(dm->QryPrenoIngYEgr->Active());
         comprobarFilas(*this, filas(), simulacion, reli);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Motores, LineasDelRango,
+                         ::testing::Values(Motor::SQLite, Motor::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Motor>& info) {
+                             return info.param == Motor::SQLite ? "SQLite" : "PostgreSQL";
+                         });
 
 } // namespace
 } // namespace nm::prueba

@@ -26,9 +26,22 @@ std::map<double, std::vector<Hallazgo>> porContrato(const std::vector<Hallazgo>&
     return m;
 }
 
+QString listado(const std::vector<Hallazgo>& hallazgos) {
+    QString t;
+    for (const Hallazgo& h : hallazgos)
+        t += QString::number(h.codEmpl, 'f', 0) + QStringLiteral(" ") + nombreClase(h.clase) +
+             QStringLiteral(": ") + h.mensaje + QLatin1Char('\n');
+    return t;
+}
+
+// Each kind of finding once, on a contract of its own, and beside them the normal cases that
+// must not be reported: a contract that left on 31/05 and was paid on 01/06 (the range is of pay
+// dates), a leave inside the range that the settlement deducts, and a contract without lines
+// whose missing leaving date, reason, position and account are only that one finding.
 TEST_P(Verificacion, CadaDefectoSeEncuentraUnaVezYSolo) {
     db->ejecutar("INSERT INTO bi_cargo VALUES (1, '001', 'ANALISTA')");
     db->ejecutar("INSERT INTO nm_mdeja VALUES (1, '01', 'RENUNCIA VOLUNTARIA')");
+    auto sql = [](const char* plantilla, double e) { return QString::fromUtf8(plantilla).arg(e); };
     const struct {
         double empl;
         ClaseHallazgo clase;
@@ -36,16 +49,22 @@ TEST_P(Verificacion, CadaDefectoSeEncuentraUnaVezYSolo) {
         std::function<void(EmpresaCalculos&, double)> defecto;
     } casos[] = {
         {1002, ClaseHallazgo::SinDatos, "No tiene datos de nómina",
-         [](EmpresaCalculos&, double) {}},
+         [&](EmpresaCalculos& b, double e) {
+             b.ejecutar(sql("UPDATE nm_contr SET fec_deja = NULL, cod_mdej = '', cod_carg = '999' "
+                            "WHERE cod_empl = %1",
+                            e));
+             b.ejecutar(sql("DELETE FROM nm_cuent WHERE cod_empl = %1", e));
+             b.ausencia(e, kCont, "2019-06-20", QString(), "L");
+         }},
         {1003, ClaseHallazgo::LibroPrimas,
          "Concepto 20 pagado sin dato en libro primas fecha pago 30/06/2019",
          [](EmpresaCalculos& b, double e) {
              b.linea(e, kCont, kPrima1, "2019-06-30", 180, 180, 1.25e6);
          }},
         {1004, ClaseHallazgo::LibroVacaciones,
-         "Concepto 30 pagado sin dato en libro vacaciones fecha pago 15/07/2019",
+         "Concepto 30 pagado sin dato en libro vacaciones fecha pago 30/06/2019",
          [](EmpresaCalculos& b, double e) {
-             b.linea(e, kCont, kVacaciones, "2019-07-15", 15, 15, 1.2e6);
+             b.linea(e, kCont, kVacaciones, "2019-06-30", 15, 15, 1.2e6);
          }},
         {1005, ClaseHallazgo::LibroCesantias,
          "Concepto 41 pagado sin dato en libro cesantias fecha pago 30/06/2019",
@@ -53,57 +72,62 @@ TEST_P(Verificacion, CadaDefectoSeEncuentraUnaVezYSolo) {
              b.linea(e, kCont, kCesantias, "2019-06-30", 195, 195, 1e6);
          }},
         {1006, ClaseHallazgo::SinCuentaBancaria, "No tiene cuenta bancaria",
-         [](EmpresaCalculos& b, double e) {
-             b.ejecutar(QStringLiteral("DELETE FROM nm_cuent WHERE cod_empl = %1").arg(e));
+         [&](EmpresaCalculos& b, double e) {
+             b.ejecutar(sql("DELETE FROM nm_cuent WHERE cod_empl = %1", e));
          }},
         {1007, ClaseHallazgo::CargoDesconocido, "El cargo \"999\" no existe",
-         [](EmpresaCalculos& b, double e) {
-             b.ejecutar(
-                 QStringLiteral("UPDATE nm_contr SET cod_carg = '999' WHERE cod_empl = %1").arg(e));
+         [&](EmpresaCalculos& b, double e) {
+             b.ejecutar(sql("UPDATE nm_contr SET cod_carg = '999' WHERE cod_empl = %1", e));
          }},
         {1008, ClaseHallazgo::MotivoDesconocido, "El motivo de retiro \"77\" no existe",
-         [](EmpresaCalculos& b, double e) {
-             b.ejecutar(
-                 QStringLiteral("UPDATE nm_contr SET cod_mdej = '77' WHERE cod_empl = %1").arg(e));
+         [&](EmpresaCalculos& b, double e) {
+             b.ejecutar(sql("UPDATE nm_contr SET cod_mdej = '77' WHERE cod_empl = %1", e));
          }},
         {1009, ClaseHallazgo::NivelDesconocido, "El nivel 99 del árbol 1 no existe",
-         [](EmpresaCalculos& b, double e) {
-             b.ejecutar(
-                 QStringLiteral("UPDATE nm_contr SET cod_niv1 = 99 WHERE cod_empl = %1").arg(e));
+         [&](EmpresaCalculos& b, double e) {
+             b.ejecutar(sql("UPDATE nm_contr SET cod_niv1 = 99 WHERE cod_empl = %1", e));
          }},
-        {1010, ClaseHallazgo::RetiroFueraDeRango,
-         "La fecha de retiro 30/09/2019 está fuera del rango 01/06/2019 - 31/07/2019",
-         [](EmpresaCalculos& b, double e) {
-             b.ejecutar(QStringLiteral("UPDATE nm_contr SET fec_deja = '2019-09-30' WHERE "
-                                       "cod_empl = %1")
-                            .arg(e));
+        {1010, ClaseHallazgo::FechaRetiro, "No tiene fecha de retiro",
+         [&](EmpresaCalculos& b, double e) {
+             b.ejecutar(sql("UPDATE nm_contr SET fec_deja = NULL WHERE cod_empl = %1", e));
          }},
-        {1011, ClaseHallazgo::AusenciaEnPeriodo,
-         "Ausencia tipo L del 25/07/2019 al 02/08/2019 dentro del rango",
+        {1011, ClaseHallazgo::AusenciaTrasRetiro,
+         "Ausencia tipo L del 10/06/2019 al 20/06/2019 después del retiro 15/06/2019",
          [](EmpresaCalculos& b, double e) {
-             b.ausencia(e, kCont, "2019-07-25", "2019-08-02", "L");
+             b.ausencia(e, kCont, "2019-06-10", "2019-06-20", "L");
          }},
     };
-    // The clean contract: lines, a bank account, an absence before the range.
-    auto limpio = [&](double e) {
-        db->contrato(e, kCont, "2016-03-01", "2019-07-15");
+    // A clean contract: lines in the range, a bank account, an absence long before.
+    auto limpio = [&](double e, const char* fecDeja = "2019-06-15") {
+        db->contrato(e, kCont, "2016-03-01", QString::fromLatin1(fecDeja));
         db->cuenta(e, kCont, QStringLiteral("BAN"), QStringLiteral("123-456"));
         db->ausencia(e, kCont, "2019-01-10", "2019-01-12", "L");
     };
     limpio(1001);
-    db->linea(1001, kCont, kSueldo, "2019-06-30", 30, 30, 2500000);
+    db->linea(1001, kCont, kSueldo, "2019-06-15", 30, 30, 2500000);
     for (const auto& c : casos) {
         limpio(c.empl);
         if (c.clase != ClaseHallazgo::SinDatos)
             db->linea(c.empl, kCont, kSueldo, "2019-06-30", 30, 30, 2500000);
         c.defecto(*db, c.empl);
     }
+    // Normal: left on 31/05, settled on the pay date 01/06.
+    limpio(1012, "2019-05-31");
+    db->linea(1012, kCont, kSueldo, "2019-06-01", 30, 30, 2500000);
+    // Normal: an unpaid leave inside the range, before the leaving date.
+    limpio(1013);
+    db->linea(1013, kCont, kSueldo, "2019-06-15", 30, 30, 2500000);
+    db->ausencia(1013, kCont, "2019-06-03", "2019-06-05", "L");
+    const double normales[] = {1001, 1012, 1013};
 
     Corrida corrida(*db);
     corrida.forma().cuentaBancaria = true;
-    corrida.ejecutar("2019-06-01", "2019-07-31");
-    const auto hallados = porContrato(VerificarDatos(corrida.dm()));
-    EXPECT_EQ(hallados.count(1001), 0u) << hallados.at(1001).front().mensaje.toStdString();
+    corrida.ejecutar("2019-06-01", "2019-06-30");
+    const std::vector<Hallazgo> lista = VerificarDatos(corrida.dm());
+    SCOPED_TRACE(listado(lista).toStdString());
+    const auto hallados = porContrato(lista);
+    for (double e : normales)
+        EXPECT_EQ(hallados.count(e), 0u) << e;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
         ASSERT_EQ(hallados.count(c.empl), 1u);

@@ -5,6 +5,7 @@
 //   cmake --build --preset default --target capturas
 // writes the PNG files to build/default/tests/host/capturas/ (or to the folder given).
 
+#include "VentanaInicio.h"
 #include "demo/DemoData.h"
 #include "forms/UNmDulmo.h"
 #include "host/Sesion.h"
@@ -29,6 +30,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -102,6 +104,16 @@ int main(int argc, char** argv) {
     const QString demo = tmp.filePath(QStringLiteral("demo.db"));
     DemoData::generate(demo, 40);
 
+    // nmhost's start window, as the desktop's menu opens it with the demo's file; what it
+    // remembers goes to the temporary folder, not to the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("ajustes"));
+    {
+        VentanaInicio inicio(demo);
+        inicio.show();
+        QCoreApplication::processEvents();
+        guardar(&inicio, "13-ventana-inicio.png");
+    }
+
     IniciarSesion(1, {QStringLiteral("SQLITE"), demo, QString(), QStringLiteral("ADMIN"), QString(),
                       QStringLiteral("1"), QString(), QStringLiteral("1.0.0")});
     TFrmNmDulmo* forma = formaSesion();
@@ -145,10 +157,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mensaje: %s\n", m.text.toUtf8().constData());
     paso("vista previa");
     PreviewDialog vista(reporte, &host);
-    vista.resize(1024, 768);
+    vista.setExportName(QStringLiteral("liquidacion-1-20191231")); // as the form names it
+    vista.resize(980, 768);
     vista.show();
     QCoreApplication::processEvents();
     vista.pageBox()->setValue(2);
+    guardar(&vista, "12-vista-previa-980.png");
+    vista.resize(1024, 768);
+    QCoreApplication::processEvents();
     guardar(&vista, "03-vista-previa-1024.png");
     vista.zoomBox()->setCurrentIndex(vista.zoomBox()->findText(QStringLiteral("Dos páginas")));
     emit vista.zoomBox()->activated(vista.zoomBox()->currentIndex());
@@ -168,26 +184,43 @@ int main(int argc, char** argv) {
     });
     vista.action(QStringLiteral("actQuickExport"))->trigger();
     guardar(&vista, "08-vista-previa-no-reemplazada.png");
-    vista.close();
+
+    // The error report of the same run, as the Errors button shows it.
+    paso("reporte de errores");
+    {
+        PreparedReport errores;
+        forma->alMostrarReporte = [&errores](PreparedReport& r, const QString&) { errores = r; };
+        forma->BtnErroresClick();
+        PreviewDialog vistaErrores(errores, &host);
+        vistaErrores.resize(1024, 768);
+        vistaErrores.show();
+        QCoreApplication::processEvents();
+        guardar(&vistaErrores, "10-reporte-errores.png");
+    }
 
     paso("diálogos");
-    {
-        QPrinter impresora;
-        QPrintDialog imprimir(&impresora, &host);
-        imprimir.show();
-        esperar(300);
-        guardar(&imprimir, "11-dialogo-imprimir.png");
-        imprimir.close();
-    }
-    QFileDialog archivo(&host, QStringLiteral("Exportar"), tmp.path(),
-                        QStringLiteral("Archivo PDF (*.pdf)"));
-    prepareFileDialog(archivo); // as the preview's export asks for a file
-    archivo.setAcceptMode(QFileDialog::AcceptSave);
-    archivo.resize(900, 500);
-    archivo.show();
-    esperar(500);
-    guardar(&archivo, "05-dialogo-archivo.png");
-    archivo.close();
+    // Print and Export as the preview opens them: the report's file proposed, in the folder
+    // of the last export.
+    auto capturarDialogo = [](const char* nombre, QSize tamano) {
+        QTimer::singleShot(300, [nombre, tamano] {
+            auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialogo == nullptr) {
+                paso("no apareció el diálogo");
+                ++gFallos;
+                return;
+            }
+            if (tamano.isValid())
+                dialogo->resize(tamano);
+            esperar(500); // the folder's files are listed in the background
+            guardar(dialogo, nombre);
+            dialogo->reject();
+        });
+    };
+    capturarDialogo("11-dialogo-imprimir.png", QSize());
+    vista.action(QStringLiteral("actPrint"))->trigger();
+    capturarDialogo("05-dialogo-archivo.png", QSize(900, 500));
+    vista.action(QStringLiteral("actExportPdf"))->trigger();
+    vista.close();
 
     host.hide();
     forma->setParent(nullptr);

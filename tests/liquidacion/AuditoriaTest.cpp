@@ -1,6 +1,6 @@
 // The legal cross-check end to end: the command line with --auditoria on the demo company, whose
 // books follow the law, and on a copy where one contract's severance book was written with ten days
-// too many.
+// too many (one finding: its interest, right on the wrong severance, is not a second one).
 
 #include "demo/DemoData.h"
 
@@ -88,15 +88,21 @@ TEST(AuditoriaLegal, BooksThatFollowTheLawGiveNoFindingAndAWrongDayCountIsFoundT
 
     const Corrida limpia = auditar(db, dir.filePath(QStringLiteral("limpia")));
     ASSERT_EQ(limpia.codigo, 0) << limpia.err.toStdString();
-    EXPECT_TRUE(limpia.err.contains(QStringLiteral(" 0 con diferencias mayores a un peso")))
+    EXPECT_TRUE(
+        limpia.err.contains(QStringLiteral(" 0 con diferencias mayores a la tolerancia del libro")))
         << limpia.err.toStdString();
     EXPECT_TRUE(limpia.apendice.contains(QStringLiteral("Apéndice: verificación legal")));
+    // The tolerance is stated on the page.
+    EXPECT_TRUE(
+        limpia.apendice.simplified().contains(QStringLiteral("vacaciones base / 720 x 0,12")))
+        << limpia.apendice.toStdString();
 
     const double diferencia = diezDiasDeMas(db);
     ASSERT_GT(diferencia, 1);
     const Corrida mala = auditar(db, dir.filePath(QStringLiteral("mala")));
     ASSERT_EQ(mala.codigo, 0) << mala.err.toStdString();
-    EXPECT_TRUE(mala.err.contains(QStringLiteral(" 2 con diferencias mayores a un peso")))
+    EXPECT_TRUE(
+        mala.err.contains(QStringLiteral(" 1 con diferencias mayores a la tolerancia del libro")))
         << mala.err.toStdString();
     // The severance row: the book's 190 days beside the law's 180, and the difference in pesos.
     const QString esperada =

@@ -35,7 +35,7 @@ QStringList lineas(const QString& rutaJson) {
     for (qsizetype p = 0; p < paginas.size(); ++p) {
         const QJsonObject pagina = paginas.at(p).toObject();
         const QString pre = QStringLiteral("p%1|").arg(p + 1);
-        for (const QJsonValue& v : pagina.value(u"objects").toArray()) {
+        for (const QJsonValue v : pagina.value(u"objects").toArray()) {
             const QJsonObject o = v.toObject();
             const QString expr = o.value(u"expression").toString();
             QString texto = o.value(u"text").toString();
@@ -46,7 +46,7 @@ QStringList lineas(const QString& rutaJson) {
                           numero(o.value(u"y")) + u'|' + numero(o.value(u"w")) + u'x' +
                           numero(o.value(u"h")) + u'|' + texto;
         }
-        for (const QJsonValue& v : pagina.value(u"lines").toArray()) {
+        for (const QJsonValue v : pagina.value(u"lines").toArray()) {
             const QJsonArray l = v.toArray();
             QStringList c;
             for (qsizetype i = 0; i < l.size() && i < 5; ++i)

@@ -67,7 +67,7 @@ std::vector<Bloque> bloques(const PreparedReport& r) {
     std::vector<Bloque> lista;
     for (int p = 0; p < r.pageCount(); ++p) {
         for (const PrintedObject& o : r.pages[p].objects) {
-            const QString banda = r.str(o.band);
+            const QString& banda = r.str(o.band);
             if (banda == u"PageHeader1" || banda == u"PageFooter1")
                 continue;
             if (banda == u"GroupHeader1" && r.str(o.name) == u"Memo7") {
@@ -393,6 +393,35 @@ TEST_F(ReporteDemo, ButtonsOpenTheModalPreview) {
 // "Verificar datos" in the Tools menu: the listed contracts' findings as the error report, without
 // a run (no working set); they replace the last run's error rows, so Errors goes off. Without
 // listed contracts, a message.
+// Herramientas -> Neto en letras: off by default, so the report is the usual one; checked, the
+// net pay in words under "Neto a Pagar", "SON: ... PESOS M/CTE".
+TEST_F(ReporteDemo, TheNetPayInWordsIsACheckableToolsItemOffByDefault) {
+    auto letras = [](const PreparedReport& r) {
+        QStringList textos;
+        for (const PreparedPage& p : r.pages)
+            for (const PrintedObject& o : p.objects)
+                if (r.str(o.name) == u"MmoNetoLetras")
+                    textos << o.text;
+        return textos;
+    };
+    correr({DemoData::kNormal});
+    ASSERT_TRUE(liquidacion);
+    ASSERT_TRUE(forma->Herramientas1->actions().contains(forma->ValorEnLetras1));
+    EXPECT_TRUE(forma->ValorEnLetras1->isCheckable());
+    EXPECT_FALSE(forma->ValorEnLetras1->isChecked());
+    EXPECT_TRUE(letras(*liquidacion).isEmpty());
+
+    forma.reset(); // before the data module it stands on
+    datos.reset();
+    correr({DemoData::kNormal}, QStringLiteral("01/01/2019"), QStringLiteral("31/12/2019"),
+           [](TFrmNmDulmo& f) { f.ValorEnLetras1->trigger(); });
+    ASSERT_TRUE(liquidacion);
+    const QStringList textos = letras(*liquidacion);
+    ASSERT_EQ(textos.size(), 1);
+    EXPECT_TRUE(textos[0].trimmed().startsWith(QStringLiteral("SON: ")));
+    EXPECT_TRUE(textos[0].endsWith(QStringLiteral(" PESOS M/CTE"))) << textos[0].toStdString();
+}
+
 TEST_F(ReporteDemo, TheVerifyMenuItemShowsTheFindingsAsTheErrorReport) {
     Application().setCommandLine(
         {QStringLiteral("nmhost"), QStringLiteral("SQLITE"), rutaDemo(), QString(),

@@ -37,12 +37,10 @@ TEST(NmdulmoReport, WritesTheSettlementAndTheErrorReportIntoTheFolder) {
     nm::DemoData::generate(db, 30);
     const QString out = dir.filePath(QStringLiteral("salida"));
 
-    const Salida s =
-        nmdulmo({QStringLiteral("report"), QStringLiteral("--db"), db, QStringLiteral("--empresa"),
-                 QStringLiteral("1"), QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
-                 QStringLiteral("--hasta"), QStringLiteral("31/12/2019"), QStringLiteral("--qbe"),
-                 QStringLiteral("cod_empl|>|0"), QStringLiteral("--out"), out,
-                 QStringLiteral("--formatos"), QStringLiteral("pdf,xlsx,rtf,json")});
+    const Salida s = nmdulmo(nm::test::corridaDemo2019(
+        QStringLiteral("report"),
+        {QStringLiteral("--db"), db, QStringLiteral("--out"), out, QStringLiteral("--formatos"),
+         QStringLiteral("pdf,xlsx,rtf,json")}));
     ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
     EXPECT_TRUE(
         s.err.contains(QStringLiteral("Reporte Terminado con Errores. Por Favor Verifique")))
@@ -112,19 +110,9 @@ TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
     const QString& dsn = origen.alias;
     const QString& user = entorno.usuario;
     QTemporaryDir dir;
-    const QStringList corrida{QStringLiteral("report"),
-                              QStringLiteral("--empresa"),
-                              QStringLiteral("1"),
-                              QStringLiteral("--desde"),
-                              QStringLiteral("01/01/2019"),
-                              QStringLiteral("--hasta"),
-                              QStringLiteral("31/12/2019"),
-                              QStringLiteral("--qbe"),
-                              QStringLiteral("cod_empl|>|0"),
-                              QStringLiteral("--user"),
-                              user,
-                              QStringLiteral("--formatos"),
-                              QStringLiteral("json")};
+    const QStringList corrida = nm::test::corridaDemo2019(
+        QStringLiteral("report"),
+        {QStringLiteral("--user"), user, QStringLiteral("--formatos"), QStringLiteral("json")});
     auto leer = [](const QString& ruta) {
         QFile f(ruta);
         if (!f.open(QIODevice::ReadOnly))
@@ -157,17 +145,8 @@ TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
     }
 
     // The check before a run finds the same on both connections.
-    const QStringList verificar{QStringLiteral("verificar"),
-                                QStringLiteral("--empresa"),
-                                QStringLiteral("1"),
-                                QStringLiteral("--desde"),
-                                QStringLiteral("01/01/2019"),
-                                QStringLiteral("--hasta"),
-                                QStringLiteral("31/12/2019"),
-                                QStringLiteral("--qbe"),
-                                QStringLiteral("cod_empl|>|0"),
-                                QStringLiteral("--user"),
-                                user};
+    const QStringList verificar =
+        nm::test::corridaDemo2019(QStringLiteral("verificar"), {QStringLiteral("--user"), user});
     const Salida vd =
         nmdulmo(verificar + QStringList{QStringLiteral("--protocol"), QStringLiteral("PSQL"),
                                         QStringLiteral("--server"), servidor,
@@ -254,12 +233,10 @@ TEST(NmdulmoReport, SeparateWritesOnePdfPerContract) {
     nm::DemoData::generate(db, 20);
     const QString out = dir.filePath(QStringLiteral("salida"));
     const QString uno = dir.filePath(QStringLiteral("contratos"));
-    const Salida s = nmdulmo(
-        {QStringLiteral("report"), QStringLiteral("--db"), db, QStringLiteral("--empresa"),
-         QStringLiteral("1"), QStringLiteral("--desde"), QStringLiteral("01/01/2019"),
-         QStringLiteral("--hasta"), QStringLiteral("31/12/2019"), QStringLiteral("--qbe"),
-         QStringLiteral("cod_empl|>|0"), QStringLiteral("--out"), out, QStringLiteral("--formatos"),
-         QStringLiteral("pdf,json"), QStringLiteral("--separar"), uno});
+    const Salida s = nmdulmo(nm::test::corridaDemo2019(
+        QStringLiteral("report"),
+        {QStringLiteral("--db"), db, QStringLiteral("--out"), out, QStringLiteral("--formatos"),
+         QStringLiteral("pdf,json"), QStringLiteral("--separar"), uno}));
     ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {QDir(out).filePath(QStringLiteral("liquidacion.pdf"))});
@@ -289,6 +266,14 @@ TEST(NmdulmoReport, SeparateWritesOnePdfPerContract) {
          it.hasNext();)
         nombres << it.next().captured(1).simplified();
     EXPECT_EQ(nombres.size(), archivos.size()) << xml.left(600).toStdString();
+    // "name — contrato N": the entries of two contracts of one employee differ.
+    QStringList entradas = nombres;
+    entradas.removeDuplicates();
+    EXPECT_EQ(entradas.size(), nombres.size()) << nombres.join(u'|').toStdString();
+    for (QString& n : nombres) {
+        EXPECT_TRUE(n.contains(QStringLiteral(" — contrato "))) << n.toStdString();
+        n = n.section(QStringLiteral(" — contrato "), 0, 0);
+    }
     int paginasSeparadas = 0;
     QStringList nombresSeparados;
     for (const QString& a : archivos) {

@@ -139,6 +139,21 @@ TEST(CountingAppServer, CountsStreamedRowsAndKeepsTheReadSnapshot) {
     EXPECT_EQ(kinds[0].kind, QStringLiteral("DtsPTablas"));
     EXPECT_EQ(kinds[0].requests, 2);
     EXPECT_EQ(kinds[0].rows, 2);
+    EXPECT_EQ(kinds[0].roundTrips, 2);
+
+    // A batch counts each of its requests, and the round trips the server says it took (on
+    // SQLite one a request).
+    const std::vector<std::vector<BoundParam>> sets(
+        3, {{QStringLiteral("E"), ftSmallint, Variant(1)}});
+    const std::vector<DataPacket> packets = server.getRecordsMany(
+        QStringLiteral("DtsPLote"),
+        QStringLiteral("select cod_empr from gn_empre where cod_empr = :E"), sets, {});
+    ASSERT_EQ(packets.size(), 3u);
+    const RequestCount total = counter->total();
+    EXPECT_EQ(total.requests, 5);
+    EXPECT_EQ(total.rows, 5);
+    EXPECT_EQ(total.roundTrips, 5);
+    EXPECT_EQ(server.roundTrips(), 5);
 }
 
 } // namespace

@@ -36,6 +36,8 @@ Result run(const QString& program, const QStringList& args, int timeoutMs = 1200
     return test::ejecutar(program, args, timeoutMs);
 }
 
+XlsxDataSheet sampleData(); // below
+
 // Debian's interpreter, which is where python3-openpyxl installs.
 QString pythonWithOpenpyxl() {
     for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")})
@@ -259,7 +261,8 @@ TEST_F(ExportReadBack, AFullDiskIsReportedInSpanishWithTheFileName) {
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     QTemporaryFile err;
     ASSERT_TRUE(err.open());
-    for (const char* name : {"lleno.xlsx", "lleno.rtf"}) {
+    // The third with a data sheet, whose rows wait in a temporary file of their own.
+    for (const char* name : {"lleno.xlsx", "lleno.rtf", "datos.xlsx"}) {
         const QString target = path(name);
         QString message;
         fflush(stderr);
@@ -269,10 +272,14 @@ TEST_F(ExportReadBack, AFullDiskIsReportedInSpanishWithTheFileName) {
         small.rlim_cur = 8 * 1024;
         setrlimit(RLIMIT_FSIZE, &small);
         try {
-            if (QString(name).endsWith("xlsx"))
+            if (QString(name) == u"datos.xlsx") {
+                XlsxExporter sink(target, sampleData());
+                writeKeptPages(sink, report);
+            } else if (QString(name).endsWith("xlsx")) {
                 XlsxExporter::exportTo(report, target);
-            else
+            } else {
                 RtfExporter::exportTo(report, target);
+            }
         } catch (const Exception& e) {
             message = e.message();
         }
@@ -320,6 +327,208 @@ TEST_F(ExportReadBack, AnAbandonedSinkLeavesTheOldFileAndNothingElse) {
         QFile::remove(target);
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The sample's data rows, named as in sample.xml: the contract's keys from its group header, a
+// row per concept line and one per contract with its totals.
+XlsxDataSheet sampleData() {
+    XlsxDataSheet d;
+    d.name = QStringLiteral("Datos");
+    d.columns = {{"Código", 10, "MmoCodigo"},   {"Nombre", 30, "MmoNombre"},
+                 {"Ingreso", 12, "MmoIngreso"}, {"Fila", 10, {}},
+                 {"Concepto", 10, {}},          {"Descripción", 30, {}},
+                 {"Cantidad", 10, {}},          {"Devengado", 14, {}},
+                 {"Deducido", 14, {}},          {"Neto", 14, {}}};
+    d.labelColumn = 3;
+    d.rows = {{"DetailData1",
+               "Concepto",
+               {{},
+                {},
+                {},
+                {},
+                "MmoConcepto",
+                "MmoNomConc",
+                "MmoCantidad",
+                "MmoDevengo",
+                "MmoDeduc",
+                {}}},
+              {"GroupFooter1",
+               "Total",
+               {{}, {}, {}, {}, {}, {}, {}, "MmoTDev", "MmoTDed", "MmoPagoNeto"}}};
+    return d;
+}
+
+// Per contract: its concept lines' sums and its totals row, as openpyxl reads them.
+const char* const kReadData = R"(
+import datetime, json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb['Datos']
+rows = list(ws.iter_rows(values_only=True))
+out = {'sheets': wb.sheetnames, 'header': list(rows[0]), 'freeze': ws.freeze_panes,
+       'filter': ws.auto_filter.ref, 'contracts': {}}
+for r in rows[1:]:
+    c = out['contracts'].setdefault(str(r[0]), {'dev': 0, 'ded': 0, 'lines': 0})
+    assert isinstance(r[0], (int, float)), r
+    assert isinstance(r[2], datetime.datetime), r
+    c['name'] = r[1]
+    c['ingreso'] = r[2].strftime('%d/%m/%Y')
+    if r[3] == 'Concepto':
+        assert isinstance(r[4], (int, float)) and isinstance(r[6], (int, float)), r
+        c['lines'] += 1
+        c['dev'] += r[7] or 0
+        c['ded'] += r[8] or 0
+    else:
+        c['totals'] = [r[7], r[8], r[9]]
+print(json.dumps(out))
+)";
+
+// What the report prints as a contract's totals, by the contract's code.
+QMap<QString, QStringList> printedTotals(const PreparedReport& report) {
+    QMap<QString, QStringList> totals;
+    QString code;
+    for (const PreparedPage& page : report.pages)
+        for (const PrintedObject& o : page.objects) {
+            const QString& name = report.str(o.name);
+            if (name == u"MmoCodigo")
+                code = o.text.trimmed();
+            else if (name == u"MmoTDev" || name == u"MmoTDed" || name == u"MmoPagoNeto")
+                totals[code] << o.text.trimmed();
+        }
+    return totals;
+}
+
+double printedAmount(QString text) {
+    return text.remove(QStringLiteral("$ ")).remove(u'.').replace(u',', u'.').toDouble();
+}
+
+// The data sheet as a clerk uses it: typed cells under a header row with a filter and the header
+// kept in view, and each contract's concept lines add up to the totals its page prints.
+TEST_F(ExportReadBack, XlsxDataSheetRowsAddUpToThePrintedTotals) {
+    const QString py = pythonWithOpenpyxl();
+    if (py.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    XlsxExporter sink(path("d.xlsx"), sampleData());
+    writeKeptPages(sink, report);
+    const Result r = run(py, {"-c", kReadData, path("d.xlsx")});
+    ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
+    const QJsonObject book = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(book["sheets"].toArray().last().toString(), "Datos");
+    EXPECT_EQ(book["sheets"].toArray().size(), 2); // the pages' picture stays first
+    EXPECT_EQ(book["header"].toArray().at(5).toString(), QString::fromUtf8("Descripción"));
+    EXPECT_EQ(book["freeze"].toString(), "A2");
+    EXPECT_TRUE(book["filter"].toString().startsWith("A1:J"))
+        << book["filter"].toString().toStdString();
+
+    const QMap<QString, QStringList> printed = printedTotals(report);
+    const QJsonObject contracts = book["contracts"].toObject();
+    ASSERT_EQ(contracts.size(), printed.size());
+    int lines = 0;
+    for (auto it = printed.begin(); it != printed.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QJsonObject c = contracts[it.key()].toObject();
+        ASSERT_FALSE(c.isEmpty());
+        const QJsonArray t = c["totals"].toArray();
+        ASSERT_EQ(t.size(), 3);
+        ASSERT_EQ(it.value().size(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(t[i].toDouble(), printedAmount(it.value()[i])) << i;
+        EXPECT_NEAR(c["dev"].toDouble(), t[0].toDouble(), 0.005);
+        EXPECT_NEAR(c["ded"].toDouble(), t[1].toDouble(), 0.005);
+        lines += c["lines"].toInt();
+    }
+    EXPECT_GT(lines, 4);
+    // A contract without concept lines still has its totals row.
+    EXPECT_EQ(contracts["1002"].toObject()["lines"].toInt(), 0);
+    EXPECT_EQ(contracts["1001"].toObject()["ingreso"].toString(), "03/02/2020");
+}
+
+// More rows than a sheet holds go on in "Datos (2)" and so on, each with its header and filter,
+// and no row is lost or repeated.
+TEST_F(ExportReadBack, XlsxDataRowsGoOnInTheNextSheetWhenOneIsFull) {
+    const QString py = pythonWithOpenpyxl();
+    if (py.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    XlsxDataSheet data = sampleData();
+    XlsxExporter whole(path("uno.xlsx"), data);
+    writeKeptPages(whole, report);
+    data.rowsPerSheet = 6; // the header and five rows
+    XlsxExporter split(path("varias.xlsx"), data);
+    writeKeptPages(split, report);
+    const char* const readSheets = R"(
+import json, sys, openpyxl
+out = []
+for f in sys.argv[1:]:
+    wb = openpyxl.load_workbook(f)
+    sheets = [ws for ws in wb.worksheets if ws.title.startswith('Datos')]
+    out.append({'names': [ws.title for ws in sheets],
+                'headers': [ws['A1'].value for ws in sheets],
+                'filters': [ws.auto_filter.ref for ws in sheets],
+                'sizes': [ws.max_row for ws in sheets],
+                'rows': [list(r) for ws in sheets
+                         for r in ws.iter_rows(min_row=2, values_only=True)]})
+print(json.dumps(out, default=str))
+)";
+    const Result r = run(py, {"-c", readSheets, path("uno.xlsx"), path("varias.xlsx")});
+    ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
+    const QJsonArray books = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    const QJsonObject one = books[0].toObject(), many = books[1].toObject();
+    const int rows = one["rows"].toArray().size();
+    ASSERT_GT(rows, 10);
+    const QJsonArray names = many["names"].toArray();
+    ASSERT_EQ(names.size(), (rows + 4) / 5);
+    EXPECT_EQ(names[1].toString(), "Datos (2)");
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(many["headers"].toArray()[i].toString(), QString::fromUtf8("Código"));
+        EXPECT_TRUE(many["filters"].toArray()[i].toString().startsWith("A1:J"));
+        EXPECT_LE(many["sizes"].toArray()[i].toInt(), 6);
+    }
+    EXPECT_EQ(many["rows"].toArray(), one["rows"].toArray());
+}
+
+// LibreOffice takes the data sheet's amounts as numbers: a SUM over a column, added in a sheet
+// of its own and recalculated on loading, comes out as the sum of the values.
+TEST_F(ExportReadBack, LibreOfficeSumsTheDataSheetsColumns) {
+    const QString py = pythonWithOpenpyxl();
+    if (py.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "python3-openpyxl or LibreOffice (soffice) is not installed";
+    XlsxExporter sink(path("d.xlsx"), sampleData());
+    writeKeptPages(sink, report);
+    const char* const addSums = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+s = wb.create_sheet('Suma', 0)
+s['A1'] = '=SUMIF(Datos!D:D,"Concepto",Datos!H:H)'
+s['B1'] = '=SUMIF(Datos!D:D,"Total",Datos!H:H)'
+s['C1'] = '=SUM(Datos!I:I)'
+s['D1'] = '=COUNT(Datos!A:A)'
+wb.active = 0
+wb.save(sys.argv[2])
+total = sum(r[7] or 0 for r in wb['Datos'].iter_rows(min_row=2, values_only=True)
+            if r[3] == 'Total')
+print('%.2f %d' % (total, wb['Datos'].max_row - 1))
+)";
+    const Result expected = run(py, {"-c", addSums, path("d.xlsx"), path("suma.xlsx")});
+    ASSERT_EQ(expected.codigo, 0) << expected.err.toStdString();
+    const Result lo =
+        run(QStandardPaths::findExecutable(QStringLiteral("soffice")),
+            {"--headless", "--norestore", "-env:UserInstallation=file://" + dir.filePath("lo"),
+             "--convert-to", "csv", "--outdir", dir.filePath("csv"), path("suma.xlsx")});
+    ASSERT_EQ(lo.codigo, 0);
+    QFile csv(dir.filePath("csv/suma.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList sums = QString::fromUtf8(csv.readAll()).trimmed().split(u',');
+    ASSERT_EQ(sums.size(), 4) << sums.join(' ').toStdString();
+    const double total = expected.out.split(u' ').value(0).toDouble();
+    EXPECT_GT(total, 0);
+    EXPECT_NEAR(sums[0].toDouble(), total, 0.005); // the lines add up to the totals
+    EXPECT_NEAR(sums[1].toDouble(), total, 0.005);
+    EXPECT_GT(sums[2].toDouble(), 0); // deductions summed too
+    // Every data row's code is a number.
+    EXPECT_EQ(sums[3].toInt(), expected.out.trimmed().split(u' ').value(1).toInt());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/report/PainterRenderer.h"
+#include "platform/report/PdfDocumentSink.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/RtfExporter.h"
 #include "platform/report/XlsxExporter.h"
@@ -123,46 +124,92 @@ protected:
     PreparedReport report;
 };
 
+// Both PDF writers: cairo's (one file per contract) and the one that draws pages on several
+// threads (the settlement's file).
+void writePdf(bool document, const PreparedReport& report, const QString& path) {
+    if (!document) {
+        PdfExporter::exportTo(report, path);
+        return;
+    }
+    PdfDocumentSink sink(path, 3);
+    writeKeptPages(sink, report);
+}
+
 TEST_F(Export, PdfTextKeepsAccentsAndEveryPage) {
-    PdfExporter::exportTo(report, path("r.pdf"));
-    const QString text = run("pdftotext", {"-layout", path("r.pdf"), "-"});
-    for (const char* s : {"LIQUIDACIÓN FINAL DE CONTRATO", "PEÑA NÚÑEZ, JOSÉ", "SÁNCHEZ, ÑANDÚ",
-                          "COMPAÑÍA DE PRUEBAS ÁRBOL S.A.S.", "Página: 4", "Valor Deduccciones",
-                          "$ 1.388.606,00", "cesantías, vacaciones"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
-    EXPECT_EQ(text.count(u'\f'), 4);
-    const QString info = run("pdfinfo", {path("r.pdf")});
-    EXPECT_TRUE(info.contains(QRegularExpression("Author:\\s+VNmDulmo"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+4")));
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+612 x 792")));
-    const QString fonts = run("pdffonts", {path("r.pdf")});
-    EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
-    EXPECT_FALSE(fonts.contains(QRegularExpression("TrueType\\s+WinAnsi\\s+no"))) << "not embedded";
+    for (const bool document : {false, true}) {
+        SCOPED_TRACE(document ? "PdfDocumentSink" : "PdfSink");
+        writePdf(document, report, path("r.pdf"));
+        const QString text = run("pdftotext", {"-layout", path("r.pdf"), "-"});
+        for (const char* s : {"LIQUIDACIÓN FINAL DE CONTRATO", "PEÑA NÚÑEZ, JOSÉ", "SÁNCHEZ, ÑANDÚ",
+                              "COMPAÑÍA DE PRUEBAS ÁRBOL S.A.S.", "Página: 4", "Valor Deduccciones",
+                              "$ 1.388.606,00", "cesantías, vacaciones"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+        EXPECT_EQ(text.count(u'\f'), 4);
+        const QString info = run("pdfinfo", {path("r.pdf")});
+        EXPECT_TRUE(info.contains(QRegularExpression("Author:\\s+VNmDulmo"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+4")));
+        EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+612 x 792")));
+        const QString fonts = run("pdffonts", {path("r.pdf")});
+        EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
+        EXPECT_FALSE(fonts.contains(QRegularExpression("TrueType\\s+WinAnsi\\s+no")))
+            << "not embedded";
+    }
 }
 
 // Runs are placed at preparation from the font's design advances; the PDF's own glyph widths must
 // end each run where the preparation said, or right-aligned amounts would drift.
 TEST_F(Export, PdfWordsSitWhereThePreparationPlacedThem) {
-    PdfExporter::exportTo(report, path("r.pdf"));
-    const QString xml = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", path("r.pdf"), "-"});
-    QRegularExpression word(
-        "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]+)</word>");
-    QMultiMap<QString, std::pair<double, double>> boxes;
-    for (auto it = word.globalMatch(xml); it.hasNext();) {
-        auto m = it.next();
-        boxes.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
+    for (const bool document : {false, true}) {
+        SCOPED_TRACE(document ? "PdfDocumentSink" : "PdfSink");
+        writePdf(document, report, path("r.pdf"));
+        const QString xml = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", path("r.pdf"), "-"});
+        QRegularExpression word(
+            "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]+)</word>");
+        QMultiMap<QString, std::pair<double, double>> boxes;
+        for (auto it = word.globalMatch(xml); it.hasNext();) {
+            auto m = it.next();
+            boxes.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
+        }
+        int checked = 0;
+        for (const auto& t : report.pages[0].texts) {
+            if (t.text.contains(u' ') || t.text.contains(u'&') || t.text.contains(u'<'))
+                continue;
+            bool found = false;
+            for (auto [x1, x2] : boxes.values(t.text))
+                found = found || (std::abs(x1 - t.x) < 0.3 && std::abs(x2 - (t.x + t.width)) < 0.3);
+            EXPECT_TRUE(found) << t.text.toStdString() << " at " << t.x << ".." << t.x + t.width;
+            ++checked;
+        }
+        EXPECT_GT(checked, 10);
     }
-    int checked = 0;
-    for (const auto& t : report.pages[0].texts) {
-        if (t.text.contains(u' ') || t.text.contains(u'&') || t.text.contains(u'<'))
-            continue;
-        bool found = false;
-        for (auto [x1, x2] : boxes.values(t.text))
-            found = found || (std::abs(x1 - t.x) < 0.3 && std::abs(x2 - (t.x + t.width)) < 0.3);
-        EXPECT_TRUE(found) << t.text.toStdString() << " at " << t.x << ".." << t.x + t.width;
-        ++checked;
+}
+
+// The threaded writer's file passes qpdf's structure check, keeps the outline, and goes away when
+// the sink is abandoned; an unwritable place is said in Spanish, naming the file.
+TEST_F(Export, PdfDocumentIsSoundAndAllOrNothing) {
+    writePdf(true, report, path("r.pdf"));
+    const test::Ejecucion check = test::ejecutar("qpdf", {"--check", path("r.pdf")}, 60000);
+    EXPECT_EQ(check.codigo, 0) << check.out.toStdString() << check.err.toStdString();
+    const QString outline = run("qpdf", {"--json", "--json-key=outlines", path("r.pdf")});
+    EXPECT_EQ(outline.count("\"title\""), int(report.outline.size())) << outline.toStdString();
+    EXPECT_TRUE(outline.contains(QStringLiteral("MUÑOZ GÓMEZ, MARÍA ÁNGELES")));
+
+    {
+        PdfDocumentSink sink(path("a.pdf"));
+        sink.begin(report);
+        sink.addPage(report, report.pages[0], 0);
+        sink.abandon();
     }
-    EXPECT_GT(checked, 10);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*a.pdf*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    PdfDocumentSink sink(path("no-existe/r.pdf"));
+    try {
+        writeKeptPages(sink, report);
+        ADD_FAILURE() << "an unwritable file was reported as written";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no-existe/r.pdf")))
+            << e.message().toStdString();
+    }
 }
 
 TEST_F(Export, XlsxKeepsTextsAndNumbersAsNumbers) {

@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,10 +36,18 @@ protected:
     void SetUp() override {
         resetFormatSettings();
         ASSERT_TRUE(dir.isValid());
+        // What the preview remembers between runs goes to a folder of the test's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         PreviewHooks& h = previewHooks();
-        h.saveFileName = [this](QWidget*, const QString&, const QString&) { return nextPath; };
-        h.openFileName = [this](QWidget*, const QString&, const QString&) { return nextPath; };
-        h.printDialog = [this](QWidget*, QPrinter& printer) {
+        h.saveFileName = [this](QWidget*, const QString&, const QString&,
+                                const QString& suggested) {
+            suggestedPath = suggested;
+            return nextPath;
+        };
+        h.openFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
+            return nextPath;
+        };
+        h.printDialog = [this](QWidget*, QPrinter& printer, const QString&) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(dir.filePath("impreso.pdf"));
             return true;
@@ -67,9 +77,11 @@ protected:
     int page() const { return dialog->pageView()->currentPage(); }
 
     QTemporaryDir dir;
+    QTemporaryDir settingsDir;
     nm::test::SampleReport sample;
     std::unique_ptr<PreviewDialog> dialog;
     QString nextPath;
+    QString suggestedPath; // what the last file dialog proposed
     QStringList errors;
     QStringList questions;
     bool answer = false;
@@ -192,6 +204,90 @@ TEST_F(Preview, PageCounterAndCloseStayInViewAt1024) {
             }
         }
     }
+}
+
+// At 980 pixels the main bar runs out of room: what goes to its overflow is never the zoom.
+TEST_F(Preview, ZoomStaysInViewAt980) {
+    dialog->resize(980, 740);
+    QCoreApplication::processEvents();
+    const QRect window = dialog->rect();
+    for (const char* name : {"actZoomOut", "actZoomIn"}) {
+        QWidget* button = nullptr;
+        for (auto* bar : dialog->findChildren<QToolBar*>())
+            if (QWidget* w = bar->widgetForAction(dialog->action(QLatin1String(name))))
+                button = w;
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
+        EXPECT_TRUE(
+            window.contains(QRect(button->mapTo(dialog.get(), QPoint(0, 0)), button->size())))
+            << name;
+    }
+    EXPECT_TRUE(dialog->zoomBox()->isVisible());
+}
+
+// Export proposes the report's file name with the format's extension, in the folder of the last
+// export; that folder is remembered for the next preview (the next run), and a folder that is
+// gone falls back to the home folder.
+TEST_F(Preview, ExportProposesTheNameAndRemembersTheFolder) {
+    dialog->setExportName(QStringLiteral("liquidacion-1-20191231"));
+    nextPath.clear(); // cancelled
+    trigger("actExportXlsx");
+    EXPECT_EQ(suggestedPath, QDir(QDir::homePath()).filePath("liquidacion-1-20191231.xlsx"));
+    // Quick export writes that name too.
+    trigger("actQuickExport");
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("liquidacion-1-20191231.pdf")))
+        << dialog->statusText().toStdString();
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("liquidaciones")));
+    const QString folder = dir.filePath(QStringLiteral("liquidaciones"));
+    nextPath = QDir(folder).filePath(QStringLiteral("otro-nombre.pdf"));
+    trigger("actExportPdf");
+    ASSERT_TRUE(QFileInfo::exists(nextPath)) << dialog->statusText().toStdString();
+
+    PreviewDialog next(sample.engine.prepare());
+    next.setExportName(QStringLiteral("liquidacion-2-20200131"));
+    next.action(QStringLiteral("actExportRtf"))->trigger();
+    EXPECT_EQ(suggestedPath, QDir(folder).filePath("liquidacion-2-20200131.rtf"));
+    // Without a name of its own, the report's.
+    PreviewDialog unnamed(sample.engine.prepare());
+    nextPath.clear();
+    unnamed.action(QStringLiteral("actExportPdf"))->trigger();
+    EXPECT_EQ(suggestedPath,
+              QDir(folder).filePath(PreviewDialog::quickExportName(unnamed.report().name) +
+                                    QStringLiteral(".pdf")));
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_EQ(rememberedExportFolder(), QDir::homePath());
+}
+
+// Printing to a file, Qt's print dialog proposes the report's file and shows its whole path.
+TEST(PreviewPrintDialog, ProposesTheFileAndShowsItsWholePath) {
+    resetPreviewHooks();
+    // Longer than the field Qt gives it (a third of this), shorter than the offscreen screen.
+    const QString file =
+        QStringLiteral("/home/usuaria/Documentos/Liquidaciones 2019/liquidacion-1-20191231.pdf");
+    QString shown;
+    int shownWidth = 0, needed = 0, tries = 0;
+    std::function<void()> look = [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            if (++tries < 100)
+                QTimer::singleShot(50, look);
+            return;
+        }
+        QCoreApplication::processEvents();
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
+            shown = edit->text();
+            shownWidth = edit->width();
+            needed = edit->fontMetrics().horizontalAdvance(shown);
+        }
+        d->reject();
+    };
+    QTimer::singleShot(0, look);
+    QPrinter printer;
+    EXPECT_FALSE(previewHooks().printDialog(nullptr, printer, file));
+    EXPECT_EQ(shown, file);
+    EXPECT_GT(shownWidth, needed);
 }
 
 TEST_F(Preview, ZoomPresetsWithPercentageWholePageAndTwoPages) {
@@ -343,7 +439,7 @@ TEST(PreviewFileDialog, DatesInTheModulesLocale) {
     QTimer::singleShot(0, look);
     EXPECT_TRUE(previewHooks()
                     .saveFileName(nullptr, QStringLiteral("Exportar"),
-                                  QStringLiteral("Archivo PDF (*.pdf)"))
+                                  QStringLiteral("Archivo PDF (*.pdf)"), dir.path())
                     .isEmpty());
     const QDateTime modified = QFileInfo(file).lastModified();
     EXPECT_TRUE(qtOwn);

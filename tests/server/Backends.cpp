@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -11,12 +12,15 @@ namespace nm::test {
 
 ConnectionParams sqliteDemo() {
     static std::unique_ptr<QTemporaryDir> dir;
-    static QString path;
-    if (!dir) {
+    static const QString path = [] {
+        const QString shared = qEnvironmentVariable("NMDULMO_DEMO_SQLITE_200");
+        if (!shared.isEmpty() && QFile::exists(shared))
+            return shared;
         dir = std::make_unique<QTemporaryDir>();
-        path = dir->filePath(QStringLiteral("demo.sqlite"));
-        DemoData::generate(path);
-    }
+        const QString own = dir->filePath(QStringLiteral("demo.sqlite"));
+        DemoData::generate(own);
+        return own;
+    }();
     ConnectionParams p;
     p.protocol = QStringLiteral("SQLITE");
     p.alias = path;

@@ -9,7 +9,8 @@
 
 namespace nm::test {
 
-// A SQLite demo database in a temporary folder, generated on first use.
+// A SQLite demo database: the one ctest made for the run (NMDULMO_DEMO_SQLITE_200), or one
+// generated in a temporary folder on first use.
 ConnectionParams sqliteDemo();
 
 } // namespace nm::test

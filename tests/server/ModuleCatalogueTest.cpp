@@ -52,9 +52,8 @@ std::vector<CatalogueQuery> catalogue() {
             t = ftFloat;
         else if (name == QLatin1String("rmt_cesa"))
             t = ftInteger;
-        else if (name.startsWith(QLatin1String("cod_")) && name != QLatin1String("cod_mces"))
-            t = ftSmallint;
-        else if (name == QLatin1String("sec_empl") || name == QLatin1String("per_liqu"))
+        else if ((name.startsWith(QLatin1String("cod_")) && name != QLatin1String("cod_mces")) ||
+                 name == QLatin1String("sec_empl") || name == QLatin1String("per_liqu"))
             t = ftSmallint;
         severance.push_back({name, t, 0});
     }
@@ -241,6 +240,149 @@ TEST_P(AppServerTest, LookupsOfTheCompleteSettlementGiveItsFigures) {
     const DataPacket employees = find("DtsPEmpleado");
     for (const auto& row : employees.rows)
         EXPECT_GT(row[1].toDouble(), 0);
+}
+
+} // namespace
+} // namespace nm::test
+
+namespace nm::test {
+namespace {
+
+// Two packets are the same: the same columns (names, types, sizes) and the same values of the
+// same kinds.
+void expectSamePackets(const DataPacket& a, const DataPacket& b) {
+    ASSERT_EQ(a.columns.size(), b.columns.size());
+    for (size_t c = 0; c < a.columns.size(); ++c) {
+        EXPECT_EQ(a.columns[c].name, b.columns[c].name);
+        EXPECT_EQ(a.columns[c].type, b.columns[c].type) << a.columns[c].name.toStdString();
+        EXPECT_EQ(a.columns[c].size, b.columns[c].size) << a.columns[c].name.toStdString();
+    }
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (size_t r = 0; r < a.rows.size(); ++r)
+        for (size_t c = 0; c < a.columns.size(); ++c) {
+            const Variant& x = a.rows[r][c];
+            const Variant& y = b.rows[r][c];
+            EXPECT_EQ(x.type(), y.type()) << r << "," << c;
+            EXPECT_TRUE(x.isNull() ? y.isNull() : x.sameValue(y)) << r << "," << c;
+        }
+}
+
+// The per-contract lookups of the catalogue, over every contract of the company and three pay
+// dates: a batch gives exactly the packets of the requests one by one, in one round trip on
+// PostgreSQL. Parameters named after the contract take each contract's values; the dates, each
+// pay date.
+TEST_P(AppServerTest, ABatchOfCatalogueLookupsGivesThePacketsOfTheRequestsOneByOne) {
+    const DataPacket contracts =
+        run(QStringLiteral("select cod_empl, nro_cont from nm_contr where cod_empr = 1 "
+                           "order by cod_empl, nro_cont"));
+    ASSERT_GT(contracts.rows.size(), 20u);
+    const TDateTime payDates[] = {EncodeDate(2019, 3, 31), EncodeDate(2019, 6, 30),
+                                  EncodeDate(2019, 12, 31)};
+    const char* const perContract[] = {"DtsPLPrima",  "DtsPLVacac",  "DtsPBasePrim", "DtsPBaseVaca",
+                                       "DtsPCuenBan", "DtsPDLCesan", "DtsPSumCesan", "DtsPGnNivel1",
+                                       "DtsPRegLiqu", "DtsPFecReti"};
+    size_t compared = 0;
+    for (const CatalogueQuery& q : fromModule()) {
+        if (std::none_of(std::begin(perContract), std::end(perContract),
+                         [&](const char* p) { return qstrcmp(p, q.provider) == 0; }))
+            continue;
+        SCOPED_TRACE(q.provider);
+        std::vector<std::vector<BoundParam>> sets;
+        for (const auto& row : contracts.rows)
+            for (const TDateTime pay : payDates) {
+                std::vector<BoundParam> params = q.params;
+                for (BoundParam& b : params) {
+                    const QString n = b.name.toLower();
+                    if (n.contains(QLatin1String("codempl")))
+                        b.value = row[0];
+                    else if (n.contains(QLatin1String("nrocont")))
+                        b.value = row[1];
+                    else if (n.startsWith(QLatin1String("fec")) ||
+                             n.startsWith(QLatin1String("pfec")))
+                        b.value = Variant::fromDate(pay);
+                }
+                sets.push_back(std::move(params));
+            }
+        const QString provider = QString::fromLatin1(q.provider);
+        const long long before = server_->roundTrips();
+        const std::vector<DataPacket> batch =
+            server_->getRecordsMany(provider, q.text, sets, q.fields);
+        const long long trips = server_->roundTrips() - before;
+        ASSERT_EQ(batch.size(), sets.size());
+        const long long expectedTrips = server_->driverName() == QLatin1String("POSTGRES")
+                                            ? 1
+                                            : static_cast<long long>(sets.size());
+        EXPECT_EQ(trips, expectedTrips);
+        size_t rows = 0;
+        for (size_t k = 0; k < sets.size(); ++k) {
+            SCOPED_TRACE(k);
+            expectSamePackets(batch[k], server_->getRecords(provider, q.text, sets[k], q.fields));
+            rows += batch[k].rows.size();
+            ++compared;
+        }
+        EXPECT_GT(rows, 0u);
+    }
+    EXPECT_EQ(compared, std::size(perContract) * contracts.rows.size() * std::size(payDates));
+
+    // A statement the database refuses gives the batch the request's own failure.
+    const QString bad = QStringLiteral("select cod_empl from nm_contr where cod_empl = :E and "
+                                       "no_existe = 1");
+    const std::vector<std::vector<BoundParam>> two(
+        2, {{QStringLiteral("E"), ftFloat, contracts.rows[0][0]}});
+    QString one, many;
+    try {
+        run(bad, two[0]);
+    } catch (const EDatabaseError& e) {
+        one = e.message();
+    }
+    try {
+        server_->getRecordsMany(QStringLiteral("DtsPPrueba"), bad, two, {});
+    } catch (const EDatabaseError& e) {
+        many = e.message();
+    }
+    EXPECT_FALSE(one.isEmpty());
+    EXPECT_EQ(many.section(u'\n', 0, 0).toStdString(), one.section(u'\n', 0, 0).toStdString());
+    EXPECT_EQ(run(QStringLiteral("select count(*) as n from gn_empre")).rows.at(0).at(0).toInt(),
+              1);
+}
+
+// Consultar for every contract at once gives each contract's days and messages, the malformed
+// calls refused as one by one.
+TEST_P(AppServerTest, ConsultarManyGivesTheResultsOfEachCall) {
+    const DataPacket contracts =
+        run(QStringLiteral("select cod_empl, nro_cont, fec_ingr from nm_contr where cod_empr = 1 "
+                           "order by cod_empl, nro_cont"));
+    std::vector<std::vector<Variant>> argSets;
+    for (const auto& row : contracts.rows)
+        argSets.push_back(
+            {Variant::fromArray({Variant(1), Variant(false), Variant(QString()), row[0], row[1],
+                                 row[2], Variant::fromDate(EncodeDate(2019, 12, 31)), Variant(1)}),
+             Variant()});
+    argSets.push_back({Variant(1), Variant()}); // not an array
+    std::vector<std::vector<Variant>> single = argSets;
+    std::vector<Variant> expected;
+    for (auto& args : single)
+        expected.push_back(server_->invoke(QStringLiteral("Consultar"), args));
+    const long long before = server_->roundTrips();
+    const std::vector<Variant> results = server_->invokeMany(QStringLiteral("Consultar"), argSets);
+    if (server_->driverName() == QLatin1String("POSTGRES")) {
+        EXPECT_EQ(server_->roundTrips() - before, 1);
+    }
+    ASSERT_EQ(results.size(), expected.size());
+    int withDays = 0;
+    for (size_t k = 0; k < results.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(results[k].toBool(), expected[k].toBool());
+        ASSERT_TRUE(argSets[k][1].isArray());
+        EXPECT_EQ(argSets[k][1].at(0).toString(), single[k][1].at(0).toString());
+        EXPECT_TRUE(argSets[k][1].at(2).isNull()
+                        ? single[k][1].at(2).isNull()
+                        : argSets[k][1].at(2).sameValue(single[k][1].at(2)));
+        if (results[k].toBool() && argSets[k][1].at(2).toInt() > 0)
+            ++withDays;
+    }
+    EXPECT_GT(withDays, 0);
+    EXPECT_FALSE(results.back().toBool());
 }
 
 } // namespace

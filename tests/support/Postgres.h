@@ -46,6 +46,8 @@ QString sinOdbc();
     } while (false)
 
 // Skips the test (fails it under CI) when there is no server; binds `variable` otherwise.
+// `variable` names the variable the macro declares: it cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define NM_CON_POSTGRES(variable)                                                                  \
     const std::optional<::nm::prueba::EntornoPostgres> variable##_opcional =                       \
         ::nm::prueba::postgresDelEntorno();                                                        \
@@ -60,3 +62,4 @@ QString sinOdbc();
     if (!variable##_opcional)                                                                      \
         NM_FALTA_SERVIDOR(::nm::prueba::sinOdbc());                                                \
     [[maybe_unused]] const ::nm::ConnectionParams& variable = *variable##_opcional
+// NOLINTEND(bugprone-macro-parentheses)

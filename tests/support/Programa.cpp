@@ -19,4 +19,14 @@ Ejecucion ejecutar(const QString& programa, const QStringList& args, int msEsper
     return e;
 }
 
+QStringList empresaDemo2019() {
+    return {QStringLiteral("--empresa"),  QStringLiteral("1"),       QStringLiteral("--desde"),
+            QStringLiteral("01/01/2019"), QStringLiteral("--hasta"), QStringLiteral("31/12/2019")};
+}
+
+QStringList corridaDemo2019(const QString& comando, const QStringList& extra) {
+    return QStringList{comando} + empresaDemo2019() +
+           QStringList{QStringLiteral("--qbe"), QStringLiteral("cod_empl|>|0")} + extra;
+}
+
 } // namespace nm::test

@@ -11,11 +11,15 @@
 #endif
 
 int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The build lists the tests for ctest right after linking, where there may be no display and
+    // no offscreen platform asked for: listing runs no test and needs no application.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Velnar Nómina"));
 #ifdef NM_TEST_MAIN_SERVER
     nm::registerSqlAppServer();
 #endif
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -86,7 +86,8 @@ void PageView::showPage(int page, double y) {
     if (!report_)
         return;
     page = std::clamp(page, 0, std::max(0, report_->pageCount() - 1));
-    verticalScrollBar()->setValue(int((page / columns_) * rowStride() + y * scale()));
+    const int row = page / columns_;
+    verticalScrollBar()->setValue(int(row * rowStride() + y * scale()));
     viewport()->update();
     emit currentPageChanged(currentPage());
 }
@@ -134,7 +135,8 @@ QRect PageView::pageRect(int page) const {
     const double left = std::max(double(kGap), (viewport()->width() - contentWidth()) / 2) -
                         horizontalScrollBar()->value();
     const double x = left + (page % columns_) * (report_->pageWidth * s + kGap);
-    const double y = kGap / 2.0 + (page / columns_) * rowStride() - verticalScrollBar()->value();
+    const int row = page / columns_;
+    const double y = kGap / 2.0 + row * rowStride() - verticalScrollBar()->value();
     return QRectF(x, y, report_->pageWidth * s, report_->pageHeight * s).toRect();
 }
 

@@ -48,13 +48,28 @@ PreviewDialog::PreviewDialog(PreparedReport report, QWidget* parent) : QDialog(p
 
 PreviewDialog::~PreviewDialog() = default;
 
-void PreviewDialog::showModal(PreparedReport report, QWidget* parent) {
+void PreviewDialog::showModal(PreparedReport report, QWidget* parent, const QString& exportName) {
     // A busy cursor of the step that prepared the report must not stay over the preview, where
     // the user works; it comes back when the preview closes.
     const CursorPause normalCursor;
     PreviewDialog d(std::move(report), parent);
+    d.setExportName(exportName);
     d.setWindowState(Qt::WindowMaximized);
     d.exec();
+}
+
+void PreviewDialog::setExportName(const QString& name) {
+    exportName_ = name.trimmed().isEmpty() ? QString() : quickExportName(name);
+    if (printer_)
+        printer_->setDocName(exportName());
+}
+
+QString PreviewDialog::exportName() const {
+    return exportName_.isEmpty() ? quickExportName(report_.name) : exportName_;
+}
+
+QString PreviewDialog::exportFolder() const {
+    return lastExport_.isEmpty() ? rememberedExportFolder() : QFileInfo(lastExport_).absolutePath();
 }
 
 QAction* PreviewDialog::action(const QString& name) const {
@@ -77,6 +92,7 @@ QPrinter& PreviewDialog::printer() {
         printer_->setPageLayout(
             QPageLayout(size, report_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        printer_->setDocName(exportName()); // the print job's name
     }
     return *printer_;
 }
@@ -98,13 +114,18 @@ void PreviewDialog::build() {
     auto* bars = new QHBoxLayout;
     bars->setSpacing(0);
     layout->addLayout(bars);
-    // What does not fit goes to the main bar's overflow; the navigator bar keeps its size.
+    // What does not fit goes to the main bar's overflow; the zoom and navigator bars keep their
+    // size, so "−", the zoom and "+" never end up behind the overflow's "››".
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("mainBar"));
+    auto* zoomBar = new QToolBar(this);
+    zoomBar->setObjectName(QStringLiteral("zoomBar"));
+    zoomBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     navBar_ = new QToolBar(this);
     navBar_->setObjectName(QStringLiteral("navigatorBar"));
     navBar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bars->addWidget(bar, 1);
+    bars->addWidget(zoomBar);
     bars->addWidget(navBar_);
 
     auto make = [this](const char* name, const QString& text, auto slot) {
@@ -119,21 +140,25 @@ void PreviewDialog::build() {
         return a;
     };
     add(bar, "actPrint", QStringLiteral("Imprimir"), [this] {
-        if (previewHooks().printDialog(this, printer()))
+        if (previewHooks().printDialog(
+                this, printer(),
+                QDir(exportFolder()).filePath(exportName() + QStringLiteral(".pdf"))))
             PainterRenderer::print(report_, printer(), printer().fromPage(), printer().toPage());
     });
     add(bar, "actPageSetup", QStringLiteral("Configurar página"),
         [this] { previewHooks().pageSetupDialog(this, printer()); });
     add(bar, "actOpen", QStringLiteral("Abrir"), [this] {
         QString path = previewHooks().openFileName(this, QStringLiteral("Abrir reporte preparado"),
-                                                   QStringLiteral("Reporte preparado (*.json)"));
+                                                   QStringLiteral("Reporte preparado (*.json)"),
+                                                   exportFolder());
         if (!path.isEmpty())
             setReport(PreparedReport::load(path));
     });
     add(bar, "actSave", QStringLiteral("Guardar"), [this] {
-        QString path =
-            previewHooks().saveFileName(this, QStringLiteral("Guardar reporte preparado"),
-                                        QStringLiteral("Reporte preparado (*.json)"));
+        QString path = previewHooks().saveFileName(
+            this, QStringLiteral("Guardar reporte preparado"),
+            QStringLiteral("Reporte preparado (*.json)"),
+            QDir(exportFolder()).filePath(exportName() + QStringLiteral(".json")));
         if (path.isEmpty())
             return;
         report_.save(path);
@@ -157,8 +182,8 @@ void PreviewDialog::build() {
     add(bar, "actQuickExport", QStringLiteral("Exportación rápida"), [this] {
         quickExport();
     })->setToolTip(QStringLiteral("Exportar a PDF en la carpeta de la última exportación"));
-    bar->addSeparator();
-    buildZoom(bar);
+    zoomBar->addSeparator();
+    buildZoom(zoomBar);
 
     add(navBar_, "actFirst", QStringLiteral("|<"), [this] {
         goToPage(0);
@@ -456,8 +481,7 @@ QString PreviewDialog::quickExportName(const QString& reportName) {
 void PreviewDialog::quickExport() {
     const QString folder = lastExport_.isEmpty() ? previewHooks().quickExportFolder
                                                  : QFileInfo(lastExport_).absolutePath();
-    const QString path =
-        QDir(folder).filePath(quickExportName(report_.name) + QStringLiteral(".pdf"));
+    const QString path = QDir(folder).filePath(exportName() + QStringLiteral(".pdf"));
     if (QFileInfo::exists(path) &&
         !previewHooks().confirm(
             this, QStringLiteral("El archivo \"%1\" ya existe en %2.\n¿Desea reemplazarlo?")
@@ -492,13 +516,17 @@ void PreviewDialog::exportAsk(const QString& kind) {
         {QStringLiteral("pdf"), QStringLiteral("Archivo PDF (*.pdf)")},
         {QStringLiteral("xlsx"), QStringLiteral("Hoja de cálculo (*.xlsx)")},
         {QStringLiteral("rtf"), QStringLiteral("Documento RTF (*.rtf)")}};
+    // A name to accept as it is: the report's, in the folder of the last export (also of an
+    // earlier run), with the extension of the chosen format.
     QString path =
-        previewHooks().saveFileName(this, QStringLiteral("Exportar"), filters.value(kind));
+        previewHooks().saveFileName(this, QStringLiteral("Exportar"), filters.value(kind),
+                                    QDir(exportFolder()).filePath(exportName() + u'.' + kind));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + kind;
-    exportAs(kind, path);
+    if (exportAs(kind, path))
+        rememberExportFolder(QFileInfo(path).absolutePath());
 }
 
 } // namespace nm

@@ -29,8 +29,18 @@ public:
     explicit PreviewDialog(PreparedReport report, QWidget* parent = nullptr);
     ~PreviewDialog() override;
 
-    // Opens the preview modally and returns when the user closes it.
-    static void showModal(PreparedReport report, QWidget* parent = nullptr);
+    // Opens the preview modally and returns when the user closes it. `exportName` is the file
+    // name (without its extension) that export and print to file propose.
+    static void showModal(PreparedReport report, QWidget* parent = nullptr,
+                          const QString& exportName = {});
+
+    // The file name export proposes and quick export writes, without its extension: the one
+    // set, or else the report's name made fit for a file (quickExportName).
+    void setExportName(const QString& name);
+    QString exportName() const;
+    // The folder export's file dialog starts in: this preview's last export's, else the one
+    // remembered from earlier runs.
+    QString exportFolder() const;
 
     const PreparedReport& report() const { return report_; }
     PageView* pageView() const { return view_; }
@@ -82,6 +92,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     int findPage_ = 0, findRun_ = -1;
     QString lastExport_;
+    QString exportName_;
 };
 
 } // namespace nm

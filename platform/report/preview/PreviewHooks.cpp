@@ -2,15 +2,20 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QSettings>
 #include <QTreeView>
+#include <algorithm>
 
 namespace nm {
 namespace {
@@ -39,8 +44,9 @@ public:
     }
 };
 
-QString askFileName(QWidget* parent, const QString& caption, const QString& filter, bool save) {
-    QFileDialog d(parent, caption, QString(), filter);
+QString askFileName(QWidget* parent, const QString& caption, const QString& filter,
+                    const QString& suggested, bool save) {
+    QFileDialog d(parent, caption, suggested, filter);
     prepareFileDialog(d);
     d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -52,16 +58,39 @@ QString askFileName(QWidget* parent, const QString& caption, const QString& filt
     return d.selectedFiles().constFirst();
 }
 
+// Qt's print dialog proposes its working folder as the output file when printing to a file, in
+// a field that cuts a long path. The field (Qt's own "filename") gets the report's file and
+// grows with what it holds, up to most of the screen.
+void showWholeOutputFile(QPrintDialog& dialog, const QPrinter& printer, const QString& file) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (edit == nullptr)
+        return;
+    if (printer.outputFileName().isEmpty() && !file.isEmpty())
+        edit->setText(QDir::toNativeSeparators(file));
+    auto fit = [edit, &dialog] {
+        const QScreen* screen = dialog.screen();
+        const int most = screen != nullptr ? screen->availableGeometry().width() * 2 / 3 : 900;
+        const int wanted = edit->fontMetrics().horizontalAdvance(edit->text()) +
+                           edit->fontMetrics().averageCharWidth() * 4;
+        edit->setMinimumWidth(std::min(wanted, most));
+    };
+    fit();
+    QObject::connect(edit, &QLineEdit::textChanged, &dialog, fit);
+}
+
 PreviewHooks defaults() {
     PreviewHooks h;
-    h.saveFileName = [](QWidget* p, const QString& caption, const QString& filter) {
-        return askFileName(p, caption, filter, true);
+    h.saveFileName = [](QWidget* p, const QString& caption, const QString& filter,
+                        const QString& suggested) {
+        return askFileName(p, caption, filter, suggested, true);
     };
-    h.openFileName = [](QWidget* p, const QString& caption, const QString& filter) {
-        return askFileName(p, caption, filter, false);
+    h.openFileName = [](QWidget* p, const QString& caption, const QString& filter,
+                        const QString& suggested) {
+        return askFileName(p, caption, filter, suggested, false);
     };
-    h.printDialog = [](QWidget* p, QPrinter& printer) {
+    h.printDialog = [](QWidget* p, QPrinter& printer, const QString& suggestedFile) {
         QPrintDialog d(&printer, p);
+        showWholeOutputFile(d, printer, suggestedFile);
         return d.exec() == QDialog::Accepted;
     };
     h.pageSetupDialog = [](QWidget* p, QPrinter& printer) {
@@ -95,6 +124,24 @@ void prepareFileDialog(QFileDialog& dialog) {
     // The places on the left with their names whole.
     if (auto* places = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
         places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8);
+}
+
+namespace {
+// Where the module keeps what it remembers between runs (~/.config/NmDulmo/nmdulmo.conf).
+const QString kOrganization = QStringLiteral("NmDulmo");
+const QString kSettings = QStringLiteral("nmdulmo");
+const QString kExportFolderKey = QStringLiteral("exportar/carpeta");
+} // namespace
+
+QString rememberedExportFolder() {
+    const QSettings settings(kOrganization, kSettings);
+    const QString folder = settings.value(kExportFolderKey).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void rememberExportFolder(const QString& folder) {
+    QSettings settings(kOrganization, kSettings);
+    settings.setValue(kExportFolderKey, QDir(folder).absolutePath());
 }
 
 PreviewHooks& previewHooks() {

@@ -1,0 +1,537 @@
+#include "platform/report/PdfDocumentSink.h"
+
+#include "platform/report/PdfSyntax.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/AtomicFile.h"
+#include "platform/report/ReportFonts.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace nm {
+
+namespace {
+
+using namespace pdf;
+
+// Finished pages that may wait for the writer: the memory of the run stays flat.
+constexpr size_t kPending = 16;
+
+struct TextJob {
+    float x, baseline, size;
+    int font;                 // the font's resource number
+    const EmbeddedFont* data; // never moves while the sink lives
+    QRgb color;
+    QString text;
+};
+struct ImageJob {
+    float x, y, w, h;
+    int image; // index into the sink's pictures
+};
+
+// One page on its way: what the encoders need of it, then its compressed content stream.
+struct PageJob {
+    int contentsObject = 0, pageObject = 0; // object numbers
+    std::vector<TextJob> texts;
+    std::vector<LineShape> lines;
+    std::vector<RectShape> rects;
+    std::vector<ImageJob> images;
+    std::vector<int> fonts, pictures; // used on the page
+    QByteArray resources;             // its resource dictionary
+    QByteArray stream;
+    QString failure;
+    bool done = false;
+};
+
+} // namespace
+
+struct PdfDocumentSink::Impl {
+    QString path;
+    PdfOptions options;
+    int encoders = 0;
+    std::unique_ptr<AtomicFile> file;
+    std::FILE* out = nullptr;
+    double width = 0, height = 0;
+
+    // The calling thread's: fonts and pictures as they are met, object numbers.
+    std::vector<std::unique_ptr<EmbeddedFont>> fonts;
+    QHash<QString, int> fontByFile;
+    std::vector<int> fontOfReport;    // report font index -> fonts, -1 not yet
+    std::vector<QByteArray> pictures; // PNG data
+    std::vector<int> pictureObject;
+    std::vector<int> pictureOfReport;
+    int nextObject = 5;           // 1 catalog, 2 pages, 3 info, 4 outline
+    std::vector<int> pageObjects; // page objects, in order
+    std::vector<OutlineEntry> outline;
+    size_t outlineSeen = 0;
+
+    // Shared with the threads, under `m`.
+    std::mutex m;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<PageJob>> toEncode, inOrder;
+    bool finishing = false, stopping = false;
+    int writeErrno = 0;
+    QString encodeFailure;
+    std::vector<std::thread> encoderThreads;
+    std::thread writer;
+
+    // The writer's (and, once it is joined, the finishing thread's).
+    std::vector<uint64_t> offsets;
+    uint64_t pos = 0;
+    int pages = 0;
+
+    [[noreturn]] void fail(const QString& cause) const {
+        throw Exception(QStringLiteral("No se pudo escribir el file '%1': %2").arg(path, cause));
+    }
+
+    void write(const QByteArray& b) {
+        if (writeErrno || !out)
+            return;
+        if (std::fwrite(b.constData(), 1, size_t(b.size()), out) != size_t(b.size()))
+            writeErrno = errno ? errno : EIO;
+        pos += uint64_t(b.size());
+    }
+    void startObject(int n) {
+        if (offsets.size() <= size_t(n))
+            offsets.resize(size_t(n) + 1, 0);
+        offsets[size_t(n)] = pos;
+        write(QByteArray::number(n) + " 0 obj\n");
+    }
+    void streamObject(int n, const QByteArray& dict, const QByteArray& data) {
+        startObject(n);
+        write("<<" + dict + " /Length " + QByteArray::number(data.size()) + ">>\nstream\n");
+        write(data);
+        write("\nendstream\nendobj\n");
+    }
+    void object(int n, const QByteArray& body) {
+        startObject(n);
+        write(body);
+        write("\nendobj\n");
+    }
+
+    void encode(PageJob& t) const {
+        QByteArray s;
+        s.reserve(16384);
+        for (const RectShape& r : t.rects) {
+            color(s, r.fill, " rg ");
+            num(s, r.x), s += ' ', num(s, height - r.y - r.h), s += ' ';
+            num(s, r.w), s += ' ', num(s, r.h), s += " re f\n";
+        }
+        for (const ImageJob& im : t.images) {
+            s += "q ";
+            num(s, im.w), s += " 0 0 ", num(s, im.h), s += ' ';
+            num(s, im.x), s += ' ', num(s, height - im.y - im.h);
+            s += " cm /Im" + QByteArray::number(im.image) + " Do Q\n";
+        }
+        if (!t.texts.empty()) {
+            s += "BT\n";
+            int font = -1;
+            float size = -1;
+            QRgb c = 0;
+            bool conColor = false;
+            for (const TextJob& x : t.texts) {
+                if (x.font != font || x.size != size) {
+                    s += "/F" + QByteArray::number(x.font) + ' ';
+                    num(s, x.size);
+                    s += " Tf\n";
+                    font = x.font;
+                    size = x.size;
+                }
+                if (!conColor || x.color != c) {
+                    color(s, x.color, " rg\n");
+                    c = x.color;
+                    conColor = true;
+                }
+                s += "1 0 0 1 ";
+                num(s, x.x), s += ' ', num(s, height - x.baseline);
+                s += " Tm (";
+                const EmbeddedFont& f = *x.data;
+                // Two bytes a glyph in a literal string: half of what hex takes, for zlib too.
+                auto byte = [&s](char b) {
+                    if (b == '(' || b == ')' || b == '\\')
+                        s += '\\';
+                    if (b == '\r') {
+                        s += "\\r";
+                        return;
+                    }
+                    s += b;
+                };
+                const QString& text = x.text;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    char32_t ch = text[i].unicode();
+                    if (QChar::isHighSurrogate(ch) && i + 1 < text.size() &&
+                        text[i + 1].isLowSurrogate())
+                        ch = QChar::surrogateToUcs4(char16_t(ch), text[++i].unicode());
+                    const uint16_t g = f.glyph(ch);
+                    byte(char(g >> 8));
+                    byte(char(g & 0xff));
+                }
+                s += ") Tj\n";
+            }
+            s += "ET\n";
+        }
+        // Lines of one width and colour as one path.
+        for (size_t i = 0; i < t.lines.size();) {
+            const LineShape& l0 = t.lines[i];
+            num(s, l0.width), s += " w ";
+            color(s, l0.color, " RG\n");
+            size_t j = i;
+            for (;
+                 j < t.lines.size() && t.lines[j].width == l0.width && t.lines[j].color == l0.color;
+                 ++j) {
+                const LineShape& l = t.lines[j];
+                num(s, l.x1), s += ' ', num(s, height - l.y1), s += " m ";
+                num(s, l.x2), s += ' ', num(s, height - l.y2), s += " l\n";
+            }
+            s += "S\n";
+            i = j;
+        }
+        // Level 2: a fifth larger than level 6 for a third of its time, which is most of a page's.
+        t.stream = deflate(s, 2);
+    }
+
+    void encoderLoop() {
+        for (;;) {
+            std::shared_ptr<PageJob> t;
+            {
+                std::unique_lock lock(m);
+                changed.wait(lock, [&] { return stopping || finishing || !toEncode.empty(); });
+                if (stopping || toEncode.empty())
+                    return;
+                t = std::move(toEncode.front());
+                toEncode.pop_front();
+            }
+            try {
+                encode(*t);
+            } catch (const std::exception& e) {
+                t->failure = QString::fromUtf8(e.what());
+            }
+            const std::lock_guard lock(m);
+            t->done = true;
+            changed.notify_all();
+        }
+    }
+
+    void writerLoop() {
+        for (;;) {
+            std::shared_ptr<PageJob> t;
+            {
+                std::unique_lock lock(m);
+                changed.wait(lock, [&] {
+                    return stopping || (!inOrder.empty() && inOrder.front()->done) ||
+                           (finishing && inOrder.empty());
+                });
+                if (stopping || inOrder.empty())
+                    return;
+                t = std::move(inOrder.front());
+                inOrder.pop_front();
+                changed.notify_all(); // room for another page
+            }
+            if (!t->failure.isEmpty()) {
+                const std::lock_guard lock(m);
+                if (encodeFailure.isEmpty())
+                    encodeFailure = t->failure;
+                continue;
+            }
+            streamObject(t->contentsObject, " /Filter /FlateDecode", t->stream);
+            QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+            num(page, width), page += ' ', num(page, height);
+            page += "] /Resources " + t->resources;
+            page += " /Contents " + QByteArray::number(t->contentsObject) + " 0 R >>";
+            object(t->pageObject, page);
+            ++pages;
+        }
+    }
+
+    void stopThreads() noexcept {
+        {
+            const std::lock_guard lock(m);
+            stopping = true;
+        }
+        changed.notify_all();
+        for (std::thread& h : encoderThreads)
+            h.join();
+        encoderThreads.clear();
+        if (writer.joinable())
+            writer.join();
+    }
+
+    int font(const PreparedReport& report, int index) {
+        if (fontOfReport.size() <= size_t(index))
+            fontOfReport.resize(size_t(index) + 1, -1);
+        int& slot = fontOfReport[size_t(index)];
+        if (slot < 0) {
+            const QString file = ReportFonts::fontFile(report.fonts.at(size_t(index)));
+            auto it = fontByFile.constFind(file);
+            if (it == fontByFile.constEnd()) {
+                auto f = std::make_unique<EmbeddedFont>(file);
+                f->object = nextObject;
+                nextObject += 5;
+                fonts.push_back(std::move(f));
+                it = fontByFile.insert(file, int(fonts.size()) - 1);
+            }
+            slot = *it;
+        }
+        return slot;
+    }
+
+    int picture(const PreparedReport& report, int index) {
+        if (pictureOfReport.size() <= size_t(index))
+            pictureOfReport.resize(size_t(index) + 1, -1);
+        int& slot = pictureOfReport[size_t(index)];
+        if (slot < 0) {
+            pictures.push_back(report.images.at(size_t(index)));
+            pictureObject.push_back(nextObject);
+            nextObject += 2; // the picture and its mask
+            slot = int(pictures.size()) - 1;
+        }
+        return slot;
+    }
+
+    void writeFonts() {
+        for (const auto& f : fonts)
+            for (const PdfObject& o : f->objects())
+                if (o.isStream)
+                    streamObject(o.number, o.dict, o.stream);
+                else
+                    object(o.number, o.dict);
+    }
+
+    void writeImages() {
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            QImage img;
+            if (!img.loadFromData(pictures[i], "PNG"))
+                fail(QStringLiteral("la image %1 del reporte no es un PNG válido").arg(i));
+            const int n = pictureObject[i];
+            const bool alpha = img.hasAlphaChannel();
+            const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+            QByteArray raw;
+            raw.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+            for (int y = 0; y < rgb.height(); ++y)
+                raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
+                           qsizetype(rgb.width()) * 3);
+            QByteArray dict = " /Type /XObject /Subtype /Image /Width " +
+                              QByteArray::number(rgb.width()) + " /Height " +
+                              QByteArray::number(rgb.height()) +
+                              " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
+            if (alpha) {
+                const QImage a = img.convertToFormat(QImage::Format_Alpha8);
+                QByteArray mask;
+                for (int y = 0; y < a.height(); ++y)
+                    mask.append(reinterpret_cast<const char*>(a.constScanLine(y)), a.width());
+                streamObject(n + 1,
+                             " /Type /XObject /Subtype /Image /Width " +
+                                 QByteArray::number(a.width()) + " /Height " +
+                                 QByteArray::number(a.height()) +
+                                 " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter "
+                                 "/FlateDecode",
+                             deflate(mask, 6));
+                dict += " /SMask " + QByteArray::number(n + 1) + " 0 R";
+            }
+            streamObject(n, dict, deflate(raw, 6));
+        }
+    }
+
+    QByteArray pdfDate() const {
+        const QDateTime now = QDateTime::currentDateTime();
+        const int off = now.offsetFromUtc() / 60;
+        return "(D:" + now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+               (off < 0 ? "-" : "+") + QByteArray::number(std::abs(off) / 60 + 100).mid(1) + "'" +
+               QByteArray::number(std::abs(off) % 60 + 100).mid(1) + "')";
+    }
+};
+
+PdfDocumentSink::PdfDocumentSink(QString path, int encoders, PdfOptions options)
+    : d_(std::make_unique<Impl>()) {
+    d_->path = std::move(path);
+    d_->options = std::move(options);
+    d_->encoders =
+        encoders > 0 ? encoders : std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+}
+
+PdfDocumentSink::~PdfDocumentSink() {
+    abandon();
+}
+
+int PdfDocumentSink::pagesWritten() const {
+    return d_->pages;
+}
+
+void PdfDocumentSink::begin(const PreparedReport& report) {
+    Impl& d = *d_;
+    d.file = std::make_unique<AtomicFile>(d.path);
+    d.out = openWritten(*d.file);
+    d.width = report.pageWidth;
+    d.height = report.pageHeight;
+    d.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+    for (int i = 0; i < d.encoders; ++i)
+        d.encoderThreads.emplace_back([&d] { d.encoderLoop(); });
+    d.writer = std::thread([&d] { d.writerLoop(); });
+}
+
+void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& p, int) {
+    Impl& d = *d_;
+    if (!d.out)
+        throw Exception(QStringLiteral("El PDF '%1' no se empezó").arg(d.path));
+    auto t = std::make_shared<PageJob>();
+    t->texts.reserve(p.texts.size());
+    for (const TextRun& r : p.texts) {
+        if (r.text.isEmpty())
+            continue;
+        const int f = d.font(report, r.font);
+        t->texts.push_back({r.x, r.baseline, float(report.fonts[size_t(r.font)].size), f,
+                            d.fonts[size_t(f)].get(), r.color, r.text});
+        if (std::find(t->fonts.begin(), t->fonts.end(), f) == t->fonts.end())
+            t->fonts.push_back(f);
+    }
+    for (const ImageShape& im : p.images) {
+        if (im.w <= 0 || im.h <= 0)
+            continue;
+        const int f = d.picture(report, im.image);
+        t->images.push_back({im.x, im.y, im.w, im.h, f});
+        if (std::find(t->pictures.begin(), t->pictures.end(), f) == t->pictures.end())
+            t->pictures.push_back(f);
+    }
+    t->lines = p.lines;
+    t->rects = p.rects;
+    t->resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC]";
+    if (!t->fonts.empty()) {
+        t->resources += " /Font <<";
+        for (int f : t->fonts)
+            t->resources += " /F" + QByteArray::number(f) + ' ' +
+                            QByteArray::number(d.fonts[size_t(f)]->object) + " 0 R";
+        t->resources += " >>";
+    }
+    if (!t->pictures.empty()) {
+        t->resources += " /XObject <<";
+        for (int i : t->pictures)
+            t->resources += " /Im" + QByteArray::number(i) + ' ' +
+                            QByteArray::number(d.pictureObject[size_t(i)]) + " 0 R";
+        t->resources += " >>";
+    }
+    t->resources += " >>";
+    t->contentsObject = d.nextObject++;
+    t->pageObject = d.nextObject++;
+    d.pageObjects.push_back(t->pageObject);
+    for (; d.outlineSeen < report.outline.size(); ++d.outlineSeen)
+        d.outline.push_back(report.outline[d.outlineSeen]);
+
+    std::unique_lock lock(d.m);
+    d.changed.wait(lock, [&] { return d.inOrder.size() < kPending || d.stopping; });
+    if (d.writeErrno)
+        d.fail(fileErrorCause(d.writeErrno));
+    d.inOrder.push_back(t);
+    d.toEncode.push_back(std::move(t));
+    d.changed.notify_all();
+}
+
+void PdfDocumentSink::finish(const PreparedReport& report) {
+    Impl& d = *d_;
+    if (!d.out)
+        return;
+    {
+        const std::lock_guard lock(d.m);
+        d.finishing = true;
+    }
+    d.changed.notify_all();
+    for (std::thread& h : d.encoderThreads)
+        h.join();
+    d.encoderThreads.clear();
+    d.writer.join();
+    if (!d.encodeFailure.isEmpty())
+        d.fail(d.encodeFailure);
+    for (; d.outlineSeen < report.outline.size(); ++d.outlineSeen)
+        d.outline.push_back(report.outline[d.outlineSeen]);
+
+    d.writeFonts();
+    d.writeImages();
+    QByteArray kids = "<< /Type /Pages /Count " +
+                      QByteArray::number(qulonglong(d.pageObjects.size())) + " /Kids [";
+    for (int p : d.pageObjects)
+        kids += QByteArray::number(p) + " 0 R ";
+    kids += "] >>";
+    d.object(2, kids);
+
+    const QString title = d.options.title.isEmpty() ? report.name : d.options.title;
+    QByteArray info =
+        "<< /Producer " + utf16Hex(QStringLiteral("NmDulmo")) + " /CreationDate " + d.pdfDate();
+    if (!title.isEmpty())
+        info += " /Title " + utf16Hex(title);
+    if (!d.options.author.isEmpty())
+        info += " /Author " + utf16Hex(d.options.author);
+    if (!d.options.creator.isEmpty())
+        info += " /Creator " + utf16Hex(d.options.creator);
+    if (!d.options.subject.isEmpty())
+        info += " /Subject " + utf16Hex(d.options.subject);
+    d.object(3, info + " >>");
+
+    // The outline: one level, an entry per group, each at its place on its page.
+    const int first = d.nextObject;
+    const int n = int(d.outline.size());
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+        const OutlineEntry& e = d.outline[size_t(i)];
+        if (e.page < 0 || size_t(e.page) >= d.pageObjects.size())
+            continue;
+        QByteArray item = "<< /Title " + utf16Hex(e.text) + " /Parent 4 0 R";
+        if (i > 0)
+            item += " /Prev " + QByteArray::number(first + i - 1) + " 0 R";
+        if (i + 1 < n)
+            item += " /Next " + QByteArray::number(first + i + 1) + " 0 R";
+        item += " /Dest [" + QByteArray::number(d.pageObjects[size_t(e.page)]) + " 0 R /XYZ 0 ";
+        num(item, d.height - std::max(0.f, e.y));
+        item += " null] >>";
+        d.object(first + i, item);
+        ++written;
+    }
+    d.nextObject += n;
+    if (written == n && n > 0)
+        d.object(4, "<< /Type /Outlines /First " + QByteArray::number(first) + " 0 R /Last " +
+                        QByteArray::number(first + n - 1) + " 0 R /Count " + QByteArray::number(n) +
+                        " >>");
+    else
+        d.object(4, "<< /Type /Outlines /Count 0 >>");
+    d.object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R" +
+                    QByteArray(n > 0 ? " /PageMode /UseOutlines" : "") + " >>");
+
+    const uint64_t xref = d.pos;
+    const int objects = d.nextObject;
+    d.offsets.resize(size_t(objects), 0);
+    QByteArray table = "xref\n0 " + QByteArray::number(objects) + "\n0000000000 65535 f \n";
+    for (int i = 1; i < objects; ++i)
+        table += QByteArray::number(qulonglong(d.offsets[size_t(i)]) + 10000000000ULL).mid(1) +
+                 (d.offsets[size_t(i)] ? " 00000 n \n" : " 00000 f \n");
+    d.write(table);
+    d.write("trailer\n<< /Size " + QByteArray::number(objects) +
+            " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + QByteArray::number(qulonglong(xref)) +
+            "\n%%EOF\n");
+    const int closed = closeWritten(d.out);
+    const int err = d.writeErrno ? d.writeErrno : closed;
+    if (err)
+        d.fail(fileErrorCause(err));
+    d.file->commit();
+    d.file.reset();
+}
+
+void PdfDocumentSink::abandon() noexcept {
+    Impl& d = *d_;
+    d.stopThreads();
+    if (d.out) {
+        std::fclose(d.out);
+        d.out = nullptr;
+    }
+    d.file.reset();
+}
+
+} // namespace nm

@@ -1,0 +1,54 @@
+#pragma once
+// Private to the PDF writer: the few pieces of PDF syntax it writes (numbers, colours, compressed
+// streams, UTF-16 texts) and a TrueType file as it embeds it whole (widths, the Unicode map).
+
+#include <QByteArray>
+#include <QRgb>
+#include <QString>
+#include <unordered_map>
+#include <vector>
+
+namespace nm::pdf {
+
+// A number with at most three decimals, no trailing zeros.
+void num(QByteArray& out, double v);
+// "r g b" and the operator.
+void color(QByteArray& out, QRgb c, const char* op);
+// zlib at `level`; raises nm::Exception when out of memory.
+QByteArray deflate(const QByteArray& data, int level);
+// <FEFF...>: a text string in UTF-16BE.
+QByteArray utf16Hex(const QString& text);
+
+struct PdfObject {
+    int number = 0;
+    QByteArray dict;   // the dictionary, or the whole object when not a stream
+    QByteArray stream; // its data
+    bool isStream = false;
+};
+
+// One TrueType file as the PDF embeds it: read once, then only read by every encoder.
+struct EmbeddedFont {
+    // The five objects from `object` on: Type0 font, CID font, descriptor, file, Unicode map.
+    std::vector<PdfObject> objects() const;
+    QByteArray bytes;
+    QByteArray psName; // PostScript name
+    int unitsPerEm = 1000;
+    std::vector<uint16_t> advances; // per glyph, font units
+    std::vector<uint16_t> bmp;      // character -> glyph, U+0000..U+FFFF
+    std::unordered_map<char32_t, uint16_t> astral;
+    std::vector<char32_t> charOfGlyph; // glyph -> first character that maps to it (0: none)
+    int ascender = 0, descender = 0, bbox[4] = {0, 0, 0, 0};
+    bool italic = false;
+    int object = 0; // the Type0 font's object; four more follow it
+
+    explicit EmbeddedFont(const QString& file); // raises nm::Exception
+    uint16_t glyph(char32_t c) const {
+        if (c < 65536)
+            return bmp[c];
+        auto it = astral.find(c);
+        return it == astral.end() ? 0 : it->second;
+    }
+    double perMille(int unidadesFuente) const { return unidadesFuente * 1000.0 / unitsPerEm; }
+};
+
+} // namespace nm::pdf
