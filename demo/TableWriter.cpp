@@ -1,5 +1,7 @@
 #include "demo/TableWriter.h"
 
+#include "server/SqliteBind.h"
+
 #include "platform/core/Exception.h"
 
 #include <QDate>
@@ -31,53 +33,6 @@ sqlite3* sqliteConnection(const QSqlDatabase& db) {
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-// One value as Qt's driver binds it, so that the file holds what it always held: null texts
-// and dates are NULL, dates ISO texts ("yyyy-MM-dd"). Texts stay in the row buffer until the
-// statement has run.
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return sqlite3_bind_null(stmt, index);
-    case QMetaType::QString: {
-        const auto* text = static_cast<const QString*>(value.constData());
-        if (text->isNull())
-            return sqlite3_bind_null(stmt, index);
-        return sqlite3_bind_text16(stmt, index, text->utf16(),
-                                   static_cast<int>(text->size() * sizeof(QChar)), SQLITE_STATIC);
-    }
-    case QMetaType::QByteArray: {
-        const auto* bytes = static_cast<const QByteArray*>(value.constData());
-        if (bytes->isNull())
-            return sqlite3_bind_null(stmt, index);
-        return sqlite3_bind_blob(stmt, index, bytes->constData(), static_cast<int>(bytes->size()),
-                                 SQLITE_STATIC);
-    }
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return sqlite3_bind_int64(stmt, index, value.toLongLong());
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(stmt, index, value.toInt());
-    case QMetaType::Double:
-        return sqlite3_bind_double(stmt, index, value.toDouble());
-    case QMetaType::QDate: {
-        const QDate date = value.toDate();
-        if (date.isNull())
-            return sqlite3_bind_null(stmt, index);
-        const QByteArray text = date.toString(Qt::ISODate).toLatin1();
-        return sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()),
-                                 SQLITE_TRANSIENT);
-    }
-    default:
-        if (value.isNull())
-            return sqlite3_bind_null(stmt, index);
-        break;
-    }
-    const QString text = value.toString();
-    return sqlite3_bind_text16(stmt, index, text.utf16(),
-                               static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -133,7 +88,7 @@ void TableWriter::writeSqliteRows(int rows) {
     const int values = rows * static_cast<int>(columns_.size());
     int rc = SQLITE_OK;
     for (int i = 0; i < values && rc == SQLITE_OK; ++i)
-        rc = bindValue(stmt, i + 1, pending_[i]);
+        rc = bindSqlite(stmt, i + 1, pending_[i]);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt);
     const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite_));

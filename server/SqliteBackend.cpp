@@ -1,5 +1,7 @@
 #include "server/SqliteBackend.h"
 
+#include "server/SqliteBind.h"
+
 #include "platform/core/Exception.h"
 
 #include <QCryptographicHash>
@@ -49,6 +51,57 @@ QString namedPlaceholders(const QString& text) {
     }
     return out;
 }
+
+// A column of the current row as Qt's driver reads it; a NULL is a null text.
+QVariant sqliteValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        // Plain ASCII reads the same from UTF-8, without SQLite's conversion to UTF-16; any
+        // other text is converted by SQLite, as Qt's driver has it.
+        const auto* utf8 = sqlite3_column_text(stmt, i);
+        const int size = sqlite3_column_bytes(stmt, i);
+        bool ascii = utf8 != nullptr;
+        for (int k = 0; ascii && k < size; ++k)
+            ascii = utf8[k] < 0x80;
+        if (ascii)
+            return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(utf8), size));
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
+        return QVariant(QString(text, sqlite3_column_bytes16(stmt, i) / 2));
+    }
+    }
+}
+
+// Only reads: no extension loaded from SQL, no other file attached.
+int authorize(void*, int action, const char*, const char* name, const char*, const char*) {
+    if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
+        return SQLITE_DENY;
+    if (action == SQLITE_FUNCTION && name &&
+        (sqlite3_stricmp(name, "load_extension") == 0 ||
+         sqlite3_stricmp(name, "fts3_tokenizer") == 0))
+        return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
+QString messageOf(sqlite3* db) {
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db))).simplified();
+}
+
+quint32 bigEndian32(const QByteArray& bytes, int at) {
+    return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16) |
+           (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+}
+
+} // namespace
 
 // A value from toBindValue, bound as Qt's driver binds it: null texts, bytes and dates are NULL,
 // dates are ISO texts ("yyyy-MM-dd"), logical values 0 or 1. Texts and bytes stay in `value`
@@ -107,57 +160,6 @@ int bindSqlite(sqlite3_stmt* stmt, int index, const QVariant& value) {
     return sqlite3_bind_text16(stmt, index, text.utf16(),
                                static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
 }
-
-// A column of the current row as Qt's driver reads it; a NULL is a null text.
-QVariant sqliteValue(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, i));
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, i)));
-    }
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    default: {
-        // Plain ASCII reads the same from UTF-8, without SQLite's conversion to UTF-16; any
-        // other text is converted by SQLite, as Qt's driver has it.
-        const auto* utf8 = sqlite3_column_text(stmt, i);
-        const int size = sqlite3_column_bytes(stmt, i);
-        bool ascii = utf8 != nullptr;
-        for (int k = 0; ascii && k < size; ++k)
-            ascii = utf8[k] < 0x80;
-        if (ascii)
-            return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(utf8), size));
-        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
-        return QVariant(QString(text, sqlite3_column_bytes16(stmt, i) / 2));
-    }
-    }
-}
-
-// Only reads: no extension loaded from SQL, no other file attached.
-int authorize(void*, int action, const char*, const char* name, const char*, const char*) {
-    if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
-        return SQLITE_DENY;
-    if (action == SQLITE_FUNCTION && name &&
-        (sqlite3_stricmp(name, "load_extension") == 0 ||
-         sqlite3_stricmp(name, "fts3_tokenizer") == 0))
-        return SQLITE_DENY;
-    return SQLITE_OK;
-}
-
-QString messageOf(sqlite3* db) {
-    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db))).simplified();
-}
-
-quint32 bigEndian32(const QByteArray& bytes, int at) {
-    return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16) |
-           (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
-}
-
-} // namespace
 
 void SqliteBackend::FinalizeStatement::operator()(sqlite3_stmt* stmt) const {
     sqlite3_finalize(stmt);
