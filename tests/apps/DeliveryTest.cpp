@@ -74,10 +74,14 @@ protected:
         ASSERT_TRUE(run.waitForStarted());
         QElapsedTimer waited;
         waited.start();
+        // Until every format's temporary is there: the exports begin one after another.
+        const QStringList wanted = formats.split(u',');
         for (;;) {
             const QStringList h = hidden(out);
-            if (std::any_of(h.cbegin(), h.cend(), [](const QString& n) {
-                    return n.startsWith(QStringLiteral(".liquidacion."));
+            if (std::all_of(wanted.cbegin(), wanted.cend(), [&h](const QString& f) {
+                    return std::any_of(h.cbegin(), h.cend(), [&f](const QString& n) {
+                        return n.startsWith(QStringLiteral(".liquidacion.") + f + u'.');
+                    });
                 }))
                 return;
             ASSERT_EQ(run.state(), QProcess::Running) << run.readAllStandardError().toStdString();
