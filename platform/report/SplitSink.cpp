@@ -27,7 +27,8 @@ SplitSink::Format SplitSink::format(const QString& extension) {
             }};
 }
 
-SplitSink::SplitSink(QString folder, FileName name, std::vector<Format> formats, int threads)
+SplitSink::SplitSink(const QString& folder, const FileName& name,
+                     const std::vector<Format>& formats, int threads)
     : SplitSink(folder, name, formats, 0, 1) {
     if (threads <= 1)
         return;

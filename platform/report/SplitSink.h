@@ -34,7 +34,8 @@ public:
     // With `threads` > 1 the groups are dealt out to that many writers, each on a thread of its
     // own with its own copy of the pages: a file's cost (compressing its fonts and pictures) is
     // paid on several cores.
-    SplitSink(QString folder, FileName name, std::vector<Format> formats, int threads = 1);
+    SplitSink(const QString& folder, const FileName& name, const std::vector<Format>& formats,
+              int threads = 1);
     ~SplitSink() override;
     void begin(const PreparedReport& report) override;
     void addPage(const PreparedReport& report, const PreparedPage& page, int index) override;
