@@ -152,6 +152,11 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
     // SQLite file as this session's lock holds it.
     ReadSnapshot lectura(conexion.appServer());
     contexto.instantanea = conexion.appServer().exportReadSnapshot();
+    // A database that cannot share its snapshot (ODBC, SQLite in WAL mode) would give each
+    // worker a snapshot of its own, and a write in between would reach part of the run only:
+    // there the run keeps to one thread.
+    if (contexto.instantanea.isEmpty())
+        return reportes.prepararLiquidacion(salidas, conservarPaginas, progreso);
     PageAssembler ensamblador(engine.reportTemplate(), salidas, conservarPaginas, progreso);
     Cola cola;
     std::vector<std::thread> trabajadores;

@@ -172,7 +172,8 @@ TEST(CorridaParalela, AskedAheadSameReportsAndFewMisses) {
     comprobar(grande, kVariantes[2], 2);
 }
 
-// The same on the PostgreSQL server of the tests, directly and through its ODBC data source.
+// The same on the PostgreSQL server of the tests, directly and through its ODBC data source
+// (which shares no snapshot: there the run keeps to one thread, whatever --hilos says).
 TEST(CorridaParalela, SameReportsAsOneThreadOnPostgresAndOdbc) {
     NM_CON_POSTGRES(entorno);
     NM_CON_ODBC(origen);
