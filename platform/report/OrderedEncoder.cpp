@@ -86,10 +86,10 @@ void OrderedEncoder::writerLoop() {
     }
 }
 
-void OrderedEncoder::finish() {
+void OrderedEncoder::end(bool& flag) noexcept {
     {
         const std::lock_guard lock(m_);
-        finishing_ = true;
+        flag = true;
     }
     changed_.notify_all();
     for (std::thread& t : encoders_)
@@ -97,20 +97,15 @@ void OrderedEncoder::finish() {
     encoders_.clear();
     if (writer_.joinable())
         writer_.join();
+}
+
+void OrderedEncoder::finish() {
+    end(finishing_);
     rethrow();
 }
 
 void OrderedEncoder::stop() noexcept {
-    {
-        const std::lock_guard lock(m_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& t : encoders_)
-        t.join();
-    encoders_.clear();
-    if (writer_.joinable())
-        writer_.join();
+    end(stopping_);
 }
 
 } // namespace nm

@@ -43,6 +43,8 @@ private:
     void encoderLoop();
     void writerLoop();
     void rethrow();
+    // Sets `flag` (finishing or stopping) and waits for every thread.
+    void end(bool& flag) noexcept;
 
     Write write_;
     size_t pending_;
