@@ -11,6 +11,12 @@ presets=("$@")
 bash tools/install-deps.sh || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# NMDULMO_DISCO_JUSTO=1 (CI, where the disk may be small): line tables only for debug info, and
+# each preset's build is removed once it is tested, but those NMDULMO_CONSERVAR names.
+configurar=()
+if [ -n "${NMDULMO_DISCO_JUSTO:-}" ]; then
+    configurar=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+fi
 # Under the sanitizers a leak fails a test; the libraries' own leaks are listed in tools/lsan.supp.
 lsan="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 pgdir=""
@@ -44,7 +50,12 @@ odbc_step() {
     for t in "server/server_tests:*/ODBC" "liquidacion/liquidacion_tests:*Odbc*"; do
         out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$lsan" "$dir/${t%%:*}" \
             --gtest_filter="${t#*:}" --gtest_brief=1 2>&1) || rc=1
-        printf '%s\n' "$out" | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' || true
+        # gtest's brief output is only the failures: all of it when something failed.
+        if printf '%s\n' "$out" | grep -q '^\[  FAILED  \]'; then
+            printf '%s\n' "$out" | head -c 20000
+        else
+            printf '%s\n' "$out" | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' || true
+        fi
         # gtest's brief output ends "[  SKIPPED ] 1 test." (the full one adds ", listed below:")
         # and has no count of failures at all: those are what ran less what passed or skipped.
         ran=$(printf '%s\n' "$out" | sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*$/\1/p')
@@ -72,14 +83,19 @@ standby_step() {
     echo "=== ${preset}: liquidación sobre la réplica en espera (puerto ${NMDULMO_PG_STANDBY_PORT})"
     out=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
         "build/$preset/tests/liquidacion/liquidacion_tests" --gtest_filter='*Standby*' 2>&1) || rc=1
-    printf '%s\n' "$out" | grep -E '^\[ réplica \]|^\[  (FAILED|PASSED|SKIPPED) ' || true
     printf '%s\n' "$out" | grep -q '^\[  PASSED  \] 1 test' || rc=1
+    if [ "$rc" -ne 0 ]; then
+        printf '%s\n' "$out" | grep -v '^\[ *\(RUN\|OK\) ' | head -c 20000
+    else
+        printf '%s\n' "$out" | grep -E '^\[ réplica \]|^\[  (FAILED|PASSED|SKIPPED) ' || true
+    fi
     summary+=("${preset} réplica en espera de PostgreSQL: $([ "$rc" -eq 0 ] && echo "los mismos archivos que en el primario" || echo "falló")")
     return "$rc"
 }
 for preset in "${presets[@]}"; do
     echo "=== ${preset}: configurar y compilar"
-    if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
+    if ! cmake --preset "$preset" "${configurar[@]}" >/dev/null ||
+        ! cmake --build --preset "$preset" -j "$jobs"; then
         summary+=("${preset}: la compilación falló")
         status=1
         continue
@@ -93,6 +109,10 @@ for preset in "${presets[@]}"; do
     [ "$rc" -ne 0 ] && status=1
     odbc_step "$preset" || status=1
     standby_step "$preset" || status=1
+    if [ -n "${NMDULMO_DISCO_JUSTO:-}" ] && [[ " ${NMDULMO_CONSERVAR:-} " != *" $preset "* ]]; then
+        rm -rf "build/$preset"
+    fi
+    echo "=== ${preset}: disco libre $(df -h --output=avail . | tail -n 1 | tr -d ' ')"
 done
 
 echo "=== Resumen"
