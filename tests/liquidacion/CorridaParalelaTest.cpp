@@ -71,8 +71,10 @@ void mismosInformes(const QStringList& base, const QString& carpeta,
     for (int n : hilos) {
         SCOPED_TRACE(QStringLiteral("--hilos %1").arg(n).toStdString());
         const Informes otro = correr(base, carpeta + QStringLiteral("/h%1").arg(n), n);
-        EXPECT_TRUE(otro.liquidacion == referencia.liquidacion);
-        EXPECT_TRUE(otro.errores == referencia.errores);
+        EXPECT_TRUE(otro.liquidacion == referencia.liquidacion)
+            << nm::test::diferencia(referencia.liquidacion, otro.liquidacion);
+        EXPECT_TRUE(otro.errores == referencia.errores)
+            << nm::test::diferencia(referencia.errores, otro.errores);
         comparados += 2;
     }
 }
@@ -142,8 +144,10 @@ TEST(CorridaParalela, AskedAheadSameReportsAndFewMisses) {
         const Informes referencia = correr(base, carpeta + QStringLiteral("/h1"), 1);
         const Corrida otra = correrCon(base, carpeta + QStringLiteral("/hn"), hilos,
                                        {QStringLiteral("--estadisticas")});
-        EXPECT_TRUE(otra.informes.liquidacion == referencia.liquidacion);
-        EXPECT_TRUE(otra.informes.errores == referencia.errores);
+        EXPECT_TRUE(otra.informes.liquidacion == referencia.liquidacion)
+            << nm::test::diferencia(referencia.liquidacion, otra.informes.liquidacion);
+        EXPECT_TRUE(otra.informes.errores == referencia.errores)
+            << nm::test::diferencia(referencia.errores, otra.informes.errores);
         comparados += 2;
 
         const QString adelantado =

@@ -141,7 +141,8 @@ TEST(NmdulmoReport, ThroughOdbcTheSettlementIsTheOneOfTheDirectConnection) {
         const QString a = leer(QDir(directa).filePath(QString::fromLatin1(archivo)));
         const QString b = leer(QDir(odbc).filePath(QString::fromLatin1(archivo)));
         ASSERT_GT(a.size(), 1000);
-        EXPECT_TRUE(a == b); // the whole prepared report, every printed text and value
+        // the whole prepared report, every printed text and value
+        EXPECT_TRUE(a == b) << nm::test::diferencia(a.toUtf8(), b.toUtf8());
     }
 
     // The check before a run finds the same on both connections.

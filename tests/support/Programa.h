@@ -2,8 +2,11 @@
 // Runs a program to its end, as the tests run nmdulmo and the readers of the exports (pdftotext,
 // pdftohtml, pdfinfo, LibreOffice, python).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <string>
 
 namespace nm::test {
 
@@ -23,5 +26,9 @@ QStringList empresaDemo2019();
 // `comando` (report, verificar) and that selection, then `extra` (a later value of an option
 // wins).
 QStringList corridaDemo2019(const QString& comando, const QStringList& extra = {});
+
+// Where two texts that should be equal part: the byte offset and about 160 bytes of each from a
+// little before it, for a failed comparison's message. Empty when they are equal.
+std::string diferencia(const QByteArray& a, const QByteArray& b);
 
 } // namespace nm::test
