@@ -110,28 +110,44 @@ AnticipoAppServer::AnticipoAppServer(RemoteServer& real) : real_(real) {}
 void AnticipoAppServer::anticipar(const QString& provider, const QString& statement,
                                   const std::vector<std::vector<BoundParam>>& paramSets,
                                   const std::vector<ColumnDesc>& wanted) {
-    std::vector<QByteArray> claves;
+    anticipar(std::vector<RecordsBatch>{RecordsBatch{provider, statement, paramSets, wanted}});
+}
+
+void AnticipoAppServer::anticipar(const std::vector<RecordsBatch>& lotes) {
+    // Only the requests not kept yet, each once.
+    std::vector<RecordsBatch> nuevos;
+    std::vector<std::vector<QByteArray>> claves;
     QSet<QByteArray> vistas;
-    std::vector<std::vector<BoundParam>> nuevos;
-    for (const auto& params : paramSets) {
-        QByteArray clave = claveConsulta(provider, statement, params, wanted);
-        if (consultas_.contains(clave) || vistas.contains(clave))
+    for (const RecordsBatch& lote : lotes) {
+        RecordsBatch nuevo{lote.provider, lote.statement, {}, lote.wanted};
+        std::vector<QByteArray> suyas;
+        for (const auto& params : lote.paramSets) {
+            QByteArray clave = claveConsulta(lote.provider, lote.statement, params, lote.wanted);
+            if (consultas_.contains(clave) || vistas.contains(clave))
+                continue;
+            vistas.insert(clave);
+            suyas.push_back(std::move(clave));
+            nuevo.paramSets.push_back(params);
+        }
+        if (nuevo.paramSets.empty())
             continue;
-        vistas.insert(clave);
-        claves.push_back(std::move(clave));
-        nuevos.push_back(params);
+        nuevos.push_back(std::move(nuevo));
+        claves.push_back(std::move(suyas));
     }
     if (nuevos.empty())
         return;
-    std::vector<DataPacket> paquetes;
+    std::vector<std::vector<DataPacket>> paquetes;
     try {
-        paquetes = real().getRecordsMany(provider, statement, nuevos, wanted);
+        paquetes = real().getRecordsBatches(nuevos);
     } catch (const Exception&) {
         return; // asked again one at a time, where the preparation raises it
     }
-    for (size_t i = 0; i < claves.size() && i < paquetes.size(); ++i)
-        consultas_.insert(claves[i], Consulta{std::move(paquetes[i]), false});
-    cuenta_.anticipadas += static_cast<long long>(std::min(claves.size(), paquetes.size()));
+    for (size_t b = 0; b < claves.size() && b < paquetes.size(); ++b) {
+        const size_t n = std::min(claves[b].size(), paquetes[b].size());
+        for (size_t i = 0; i < n; ++i)
+            consultas_.insert(claves[b][i], Consulta{std::move(paquetes[b][i]), false});
+        cuenta_.anticipadas += static_cast<long long>(n);
+    }
 }
 
 void AnticipoAppServer::anticiparLlamadas(const QString& method,

@@ -40,6 +40,9 @@ public:
     void anticipar(const QString& provider, const QString& statement,
                    const std::vector<std::vector<BoundParam>>& paramSets,
                    const std::vector<ColumnDesc>& wanted);
+    // anticipar for several statements, all of them in one round trip where the server can. A
+    // failure keeps nothing of any of them.
+    void anticipar(const std::vector<RecordsBatch>& lotes);
     // The same for late-bound calls of `method`, each set of arguments as the caller passes it.
     void anticiparLlamadas(const QString& method, const std::vector<std::vector<Variant>>& argSets);
     // A kept answer for the request, without counting it as used; nullptr when none.

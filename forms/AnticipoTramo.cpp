@@ -70,9 +70,15 @@ public:
         lotes_[size_t(*it)].sets.push_back(std::move(r.params));
         return pedida;
     }
+    // Every statement's requests in one round trip where the server can, then the calls.
     void enviar(AnticipoAppServer& servidor) {
-        for (const Lote& l : lotes_)
-            servidor.anticipar(l.provider, l.statement, l.sets, l.wanted);
+        std::vector<RecordsBatch> todos;
+        todos.reserve(lotes_.size());
+        for (Lote& l : lotes_)
+            todos.push_back({l.provider, l.statement, std::move(l.sets), l.wanted});
+        lotes_.clear();
+        indice_.clear();
+        servidor.anticipar(todos);
         if (!llamadas.empty())
             servidor.anticiparLlamadas(QStringLiteral("Consultar"), llamadas);
     }

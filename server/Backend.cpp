@@ -21,6 +21,14 @@ std::vector<DataPacket> Backend::streamMany(const QString& provider, const QStri
     return packets;
 }
 
+std::vector<std::vector<DataPacket>> Backend::streamBatches(const std::vector<Batch>& batches) {
+    std::vector<std::vector<DataPacket>> packets;
+    packets.reserve(batches.size());
+    for (const Batch& b : batches)
+        packets.push_back(streamMany(b.provider, b.text, b.valueSets, b.wanted));
+    return packets;
+}
+
 void Backend::joinSnapshot(const QString& token) {
     if (!token.isEmpty())
         throw EDatabaseError(QStringLiteral("La base de datos %1 no comparte instantáneas de "

@@ -37,6 +37,15 @@ public:
     virtual std::vector<DataPacket> streamMany(const QString& provider, const QString& text,
                                                const std::vector<QVariantList>& valueSets,
                                                const std::vector<ColumnDesc>& wanted);
+    // One statement's part of streamBatches.
+    struct Batch {
+        QString provider, text;
+        std::vector<QVariantList> valueSets;
+        std::vector<ColumnDesc> wanted;
+    };
+    // Several statements' batches, each as streamMany gives it, in order; all of them in one
+    // round trip where the engine can. This one runs one batch after another.
+    virtual std::vector<std::vector<DataPacket>> streamBatches(const std::vector<Batch>& batches);
 
     // The outermost snapshot's begin and end (see AppServer::beginReadSnapshot).
     virtual void beginSnapshot() {}

@@ -279,6 +279,7 @@ void PgBackend::close() {
     inTransaction_ = false;
     batchNames_.clear();
     batchShapes_.clear();
+    namesMade_ = 0;
     QtSqlBackend::close();
 }
 
@@ -361,79 +362,104 @@ void PgBackend::joinSnapshot(const QString& token) {
 std::vector<DataPacket> PgBackend::streamMany(const QString& provider, const QString& text,
                                               const std::vector<QVariantList>& valueSets,
                                               const std::vector<ColumnDesc>& wanted) {
+    if (valueSets.size() < 2)
+        return Backend::streamMany(provider, text, valueSets, wanted);
+    std::vector<std::vector<DataPacket>> packets =
+        streamBatches({Batch{provider, text, valueSets, wanted}});
+    return std::move(packets.front());
+}
+
+std::vector<std::vector<DataPacket>> PgBackend::streamBatches(const std::vector<Batch>& batches) {
     PGconn* conn = connection();
-    // A session still busy, or a batch of a single request, goes the usual way.
+    // A session still busy, or a single request, goes the usual way.
     // QPSQL leaves the end of its last result unread until its next query; it would discard it
     // then, as this does now.
     if (conn != nullptr && PQtransactionStatus(conn) == PQTRANS_ACTIVE &&
         PQpipelineStatus(conn) == PQ_PIPELINE_OFF)
         while (PGresult* pending = PQgetResult(conn))
             PQclear(pending);
-    if (valueSets.size() < 2 || conn == nullptr || PQstatus(conn) != CONNECTION_OK ||
+    size_t total = 0;
+    for (const Batch& b : batches)
+        total += b.valueSets.size();
+    if (total < 2 || conn == nullptr || PQstatus(conn) != CONNECTION_OK ||
         PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQtransactionStatus(conn) == PQTRANS_ACTIVE ||
         PQenterPipelineMode(conn) != 1)
-        return Backend::streamMany(provider, text, valueSets, wanted);
+        return Backend::streamBatches(batches);
 
-    const QByteArray sql = numberedPlaceholders(text);
-    auto named = batchNames_.find(text);
-    bool preparing = false;
-    QByteArray name;
-    if (named != batchNames_.end()) {
-        name = named->second;
-    } else if (batchNames_.size() < kMaxBatchStatements) {
-        name = "nm_lote_" + QByteArray::number(static_cast<qulonglong>(batchNames_.size()) + 1);
-        preparing = true;
-    }
     PQsetnonblocking(conn, 1);
-    bool sent =
-        !preparing || PQsendPrepare(conn, name.constData(), sql.constData(),
-                                    static_cast<int>(valueSets.front().size()), nullptr) == 1;
+    bool sent = true;
+    std::vector<bool> preparing(batches.size(), false);
+    std::vector<QByteArray> names(batches.size());
     std::vector<std::optional<QByteArray>> texts;
     std::vector<const char*> pointers;
-    for (size_t k = 0; sent && k < valueSets.size(); ++k) {
-        const QVariantList& values = valueSets[k];
-        texts.clear();
-        pointers.clear();
-        for (const QVariant& v : values)
-            texts.push_back(parameterText(v));
-        for (const auto& t : texts)
-            pointers.push_back(t ? t->constData() : nullptr);
-        const int n = static_cast<int>(pointers.size());
-        sent = name.isEmpty() ? PQsendQueryParams(conn, sql.constData(), n, nullptr,
-                                                  pointers.data(), nullptr, nullptr, 0) == 1
-                              : PQsendQueryPrepared(conn, name.constData(), n, pointers.data(),
-                                                    nullptr, nullptr, 0) == 1;
-        // Whatever the server has answered so far is taken in, so that it never waits on us.
-        sent = sent && PQconsumeInput(conn) == 1;
-        log_.write(text, values);
+    for (size_t b = 0; sent && b < batches.size(); ++b) {
+        const Batch& batch = batches[b];
+        if (batch.valueSets.empty())
+            continue;
+        const QByteArray sql = numberedPlaceholders(batch.text);
+        QByteArray& name = names[b];
+        auto named = batchNames_.find(batch.text);
+        if (named != batchNames_.end()) {
+            name = named->second;
+        } else {
+            // A text twice in one pipeline is prepared once, by its first batch.
+            for (size_t a = 0; a < b && name.isEmpty(); ++a)
+                if (preparing[a] && batches[a].text == batch.text)
+                    name = names[a];
+            if (name.isEmpty() && batchNames_.size() + b < kMaxBatchStatements) {
+                name = "nm_lote_" + QByteArray::number(static_cast<qulonglong>(++namesMade_));
+                preparing[b] = true;
+            }
+        }
+        sent = !preparing[b] ||
+               PQsendPrepare(conn, name.constData(), sql.constData(),
+                             static_cast<int>(batch.valueSets.front().size()), nullptr) == 1;
+        for (size_t k = 0; sent && k < batch.valueSets.size(); ++k) {
+            const QVariantList& values = batch.valueSets[k];
+            texts.clear();
+            pointers.clear();
+            for (const QVariant& v : values)
+                texts.push_back(parameterText(v));
+            for (const auto& t : texts)
+                pointers.push_back(t ? t->constData() : nullptr);
+            const int n = static_cast<int>(pointers.size());
+            sent = name.isEmpty() ? PQsendQueryParams(conn, sql.constData(), n, nullptr,
+                                                      pointers.data(), nullptr, nullptr, 0) == 1
+                                  : PQsendQueryPrepared(conn, name.constData(), n, pointers.data(),
+                                                        nullptr, nullptr, 0) == 1;
+            // Whatever the server has answered so far is taken in, so that it never waits on us.
+            sent = sent && PQconsumeInput(conn) == 1;
+            log_.write(batch.text, values);
+        }
     }
     sent = sent && PQpipelineSync(conn) == 1 && flushAll(conn);
     PQsetnonblocking(conn, 0);
-    requests_ += static_cast<long>(valueSets.size());
+    requests_ += static_cast<long>(total);
     ++roundTrips_;
 
-    std::vector<DataPacket> packets(valueSets.size());
+    std::vector<std::vector<DataPacket>> packets(batches.size());
+    for (size_t b = 0; b < batches.size(); ++b)
+        packets[b].resize(batches[b].valueSets.size());
     if (sent)
-        readBatch(provider, text, valueSets.size(), preparing, wanted, packets);
+        readBatches(batches, preparing, names, packets);
     if (!sent || PQstatus(conn) != CONNECTION_OK) {
         const QString detail = QString::fromUtf8(PQerrorMessage(conn)).simplified();
         broken_ = true;
         close();
         throw EDatabaseError(lostConnectionMessage(where(), detail));
     }
-    if (preparing)
-        batchNames_.emplace(text, name);
     return packets;
 }
 
-void PgBackend::readBatch(const QString& provider, const QString& text, size_t count,
-                          bool preparing, const std::vector<ColumnDesc>& wanted,
-                          std::vector<DataPacket>& packets) {
+void PgBackend::readBatches(const std::vector<Batch>& batches, const std::vector<bool>& preparing,
+                            const std::vector<QByteArray>& names,
+                            std::vector<std::vector<DataPacket>>& packets) {
     PGconn* conn = connection();
     // Every result is taken before any is converted: the session leaves pipeline mode first,
     // however the conversion ends.
-    std::vector<Result> results(count);
+    std::vector<std::vector<Result>> results(batches.size());
     std::optional<EngineFailure> failure;
+    const QString* failed = nullptr; // the provider of the first statement that failed
     auto next = [&]() -> Result {
         Result r(PQgetResult(conn));
         // The end of one statement's results.
@@ -443,21 +469,34 @@ void PgBackend::readBatch(const QString& provider, const QString& text, size_t c
         return r;
     };
     bool alive = true;
-    if (preparing) {
-        Result r = next();
-        alive = r != nullptr;
-        if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR)
-            failure = failureOfResult(r.get());
-    }
-    for (size_t k = 0; alive && k < count; ++k) {
-        results[k] = next();
-        if (!results[k]) {
-            alive = false;
-            break;
+    for (size_t b = 0; alive && b < batches.size(); ++b) {
+        if (batches[b].valueSets.empty())
+            continue;
+        if (preparing[b]) {
+            Result r = next();
+            alive = r != nullptr;
+            // A statement prepared stays on the session, whatever a later one of the pipeline
+            // does.
+            if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK)
+                batchNames_.emplace(batches[b].text, names[b]);
+            if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR && !failure) {
+                failure = failureOfResult(r.get());
+                failed = &batches[b].provider;
+            }
         }
-        const ExecStatusType status = PQresultStatus(results[k].get());
-        if (status == PGRES_FATAL_ERROR && !failure)
-            failure = failureOfResult(results[k].get());
+        results[b].resize(batches[b].valueSets.size());
+        for (size_t k = 0; alive && k < results[b].size(); ++k) {
+            results[b][k] = next();
+            if (!results[b][k]) {
+                alive = false;
+                break;
+            }
+            const ExecStatusType status = PQresultStatus(results[b][k].get());
+            if (status == PGRES_FATAL_ERROR && !failure) {
+                failure = failureOfResult(results[b][k].get());
+                failed = &batches[b].provider;
+            }
+        }
     }
     if (alive) {
         Result sync(PQgetResult(conn));
@@ -472,24 +511,27 @@ void PgBackend::readBatch(const QString& provider, const QString& text, size_t c
             close();
             throw EDatabaseError(lostConnectionMessage(where(), failure->text));
         }
-        throw EDatabaseError(statementFailureMessage(provider, *failure));
+        throw EDatabaseError(statementFailureMessage(*failed, *failure));
     }
 
-    ColumnShape& shape = batchShapes_[text];
-    for (size_t k = 0; k < count; ++k) {
-        const PGresult* result = results[k].get();
-        struct Cursor {
-            const PGresult* result;
-            int rows;
-            int at = -1;
-            bool next() { return ++at < rows; }
-            QVariant value(int i) const { return valueOfResult(result, at, i); }
-        } cursor{result, PQntuples(result)};
-        PacketSink sink;
-        deliverRows(columnsOf(shape, wanted, nullptr, [&] { return columnsOfResult(result); }),
-                    cursor, sink);
-        packets[k] = std::move(sink.packet);
-        results[k].reset();
+    for (size_t b = 0; b < batches.size(); ++b) {
+        ColumnShape& shape = batchShapes_[batches[b].text];
+        for (size_t k = 0; k < results[b].size(); ++k) {
+            const PGresult* result = results[b][k].get();
+            struct Cursor {
+                const PGresult* result;
+                int rows;
+                int at = -1;
+                bool next() { return ++at < rows; }
+                QVariant value(int i) const { return valueOfResult(result, at, i); }
+            } cursor{result, PQntuples(result)};
+            PacketSink sink;
+            deliverRows(columnsOf(shape, batches[b].wanted, nullptr,
+                                  [&] { return columnsOfResult(result); }),
+                        cursor, sink);
+            packets[b][k] = std::move(sink.packet);
+            results[b][k].reset();
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // PostgreSQL through Qt's QPSQL driver, with libpq itself on the same session where the driver
-// cannot: a batch of one statement's requests sent in pipeline mode (one round trip), and the
+// cannot: batches of requests sent in pipeline mode (one round trip), and the
 // read snapshot shared between sessions (pg_export_snapshot, SET TRANSACTION SNAPSHOT).
 
 #include "server/QtSqlBackend.h"
@@ -20,6 +20,8 @@ public:
     std::vector<DataPacket> streamMany(const QString& provider, const QString& text,
                                        const std::vector<QVariantList>& valueSets,
                                        const std::vector<ColumnDesc>& wanted) override;
+    // The same for several statements: every request of every batch, then one sync.
+    std::vector<std::vector<DataPacket>> streamBatches(const std::vector<Batch>& batches) override;
 
     // Requests run one by one outside a shared snapshot, as they always did; exporting starts a
     // REPEATABLE READ READ ONLY transaction whose snapshot the token names, and joining starts
@@ -36,12 +38,14 @@ protected:
 private:
     pg_conn* connection() const;
     void command(const QString& sql);
-    void readBatch(const QString& provider, const QString& text, size_t count, bool preparing,
-                   const std::vector<ColumnDesc>& wanted, std::vector<DataPacket>& packets);
+    void readBatches(const std::vector<Batch>& batches, const std::vector<bool>& preparing,
+                     const std::vector<QByteArray>& names,
+                     std::vector<std::vector<DataPacket>>& packets);
 
     bool inTransaction_ = false;
     // Statements prepared by name on the session for batches.
     std::unordered_map<QString, QByteArray> batchNames_;
+    unsigned long long namesMade_ = 0; // the session's names are never used twice
     std::unordered_map<QString, ColumnShape> batchShapes_;
 };
 

@@ -121,6 +121,24 @@ SqlAppServer::getRecordsMany(const QString& provider, const QString& statement,
     return d->backend->streamMany(provider, scanned.text, valueSets, wanted);
 }
 
+std::vector<std::vector<DataPacket>>
+SqlAppServer::getRecordsBatches(const std::vector<RecordsBatch>& batches) {
+    d->reopenIfBroken();
+    std::vector<Backend::Batch> scannedBatches;
+    scannedBatches.reserve(batches.size());
+    for (const RecordsBatch& b : batches) {
+        const ScannedStatement scanned = d->scanned(b.provider, b.statement);
+        Backend::Batch& out = scannedBatches.emplace_back();
+        out.provider = b.provider;
+        out.text = scanned.text;
+        out.wanted = b.wanted;
+        out.valueSets.reserve(b.paramSets.size());
+        for (const auto& params : b.paramSets)
+            out.valueSets.push_back(Impl::valuesOf(scanned, b.provider, params));
+    }
+    return d->backend->streamBatches(scannedBatches);
+}
+
 void SqlAppServer::beginReadSnapshot() {
     if (d->snapshotDepth++ > 0 || d->backend->broken())
         return;

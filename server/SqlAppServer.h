@@ -33,6 +33,8 @@ public:
     std::vector<DataPacket> getRecordsMany(const QString& provider, const QString& statement,
                                            const std::vector<std::vector<BoundParam>>& paramSets,
                                            const std::vector<ColumnDesc>& wanted) override;
+    std::vector<std::vector<DataPacket>>
+    getRecordsBatches(const std::vector<RecordsBatch>& batches) override;
 
     // SQLite: one read transaction from the outermost begin to its end, the statements sharing
     // its lock instead of taking and releasing it each. PostgreSQL: nothing until a snapshot is

@@ -42,6 +42,13 @@ public:
     virtual void row(const std::vector<Variant>& values) = 0;
 };
 
+// One statement's requests of AppServer::getRecordsBatches.
+struct RecordsBatch {
+    QString provider, statement;
+    std::vector<std::vector<BoundParam>> paramSets;
+    std::vector<ColumnDesc> wanted;
+};
+
 class AppServer {
 public:
     virtual ~AppServer() = default;
@@ -77,6 +84,18 @@ public:
         packets.reserve(paramSets.size());
         for (const auto& params : paramSets)
             packets.push_back(getRecords(provider, statement, params, wanted));
+        return packets;
+    }
+
+    // getRecordsMany for each batch, in order: the packets getRecordsMany would return for each,
+    // and what it would raise. A server that can sends every batch in one round trip; this
+    // default sends one batch after another.
+    virtual std::vector<std::vector<DataPacket>>
+    getRecordsBatches(const std::vector<RecordsBatch>& batches) {
+        std::vector<std::vector<DataPacket>> packets;
+        packets.reserve(batches.size());
+        for (const RecordsBatch& b : batches)
+            packets.push_back(getRecordsMany(b.provider, b.statement, b.paramSets, b.wanted));
         return packets;
     }
 

@@ -115,6 +115,28 @@ CountingAppServer::getRecordsMany(const QString& provider, const QString& statem
     return packets;
 }
 
+std::vector<std::vector<DataPacket>>
+CountingAppServer::getRecordsBatches(const std::vector<RecordsBatch>& batches) {
+    if (batches.empty())
+        return {};
+    std::vector<std::vector<DataPacket>> packets;
+    {
+        Measure measure(*counter_, batches.front().provider, *inner_,
+                        static_cast<long long>(batches.front().paramSets.size()));
+        packets = inner_->getRecordsBatches(batches);
+        for (const DataPacket& p : packets.front())
+            measure.rows += static_cast<long long>(p.rows.size());
+    }
+    for (size_t b = 1; b < batches.size() && b < packets.size(); ++b) {
+        long long rows = 0;
+        for (const DataPacket& p : packets[b])
+            rows += static_cast<long long>(p.rows.size());
+        counter_->add(batches[b].provider, rows, 0,
+                      static_cast<long long>(batches[b].paramSets.size()), 0);
+    }
+    return packets;
+}
+
 QString CountingAppServer::exportReadSnapshot() {
     return inner_->exportReadSnapshot();
 }

@@ -52,6 +52,10 @@ public:
     std::vector<DataPacket> getRecordsMany(const QString& provider, const QString& statement,
                                            const std::vector<std::vector<BoundParam>>& paramSets,
                                            const std::vector<ColumnDesc>& wanted) override;
+    // Every batch's requests counted under its provider; the round trips and the time under the
+    // first batch's, the whole call being one.
+    std::vector<std::vector<DataPacket>>
+    getRecordsBatches(const std::vector<RecordsBatch>& batches) override;
     void beginReadSnapshot() override;
     void endReadSnapshot() override;
     QString exportReadSnapshot() override;

@@ -282,6 +282,8 @@ TEST_P(AppServerTest, ABatchOfCatalogueLookupsGivesThePacketsOfTheRequestsOneByO
                                        "DtsPCuenBan", "DtsPDLCesan", "DtsPSumCesan", "DtsPGnNivel1",
                                        "DtsPRegLiqu", "DtsPFecReti"};
     size_t compared = 0;
+    std::vector<RecordsBatch> all;
+    std::vector<std::vector<DataPacket>> each;
     for (const CatalogueQuery& q : fromModule()) {
         if (std::none_of(std::begin(perContract), std::end(perContract),
                          [&](const char* p) { return qstrcmp(p, q.provider) == 0; }))
@@ -321,8 +323,27 @@ TEST_P(AppServerTest, ABatchOfCatalogueLookupsGivesThePacketsOfTheRequestsOneByO
             ++compared;
         }
         EXPECT_GT(rows, 0u);
+        all.push_back({provider, q.text, sets, q.fields});
+        each.push_back(batch);
     }
     EXPECT_EQ(compared, std::size(perContract) * contracts.rows.size() * std::size(payDates));
+
+    // Every statement's batch at once: the same packets, in one round trip on PostgreSQL.
+    {
+        const long long before = server_->roundTrips();
+        const std::vector<std::vector<DataPacket>> together = server_->getRecordsBatches(all);
+        const long long trips = server_->roundTrips() - before;
+        EXPECT_EQ(trips, server_->driverName() == QLatin1String("POSTGRES")
+                             ? 1
+                             : static_cast<long long>(compared));
+        ASSERT_EQ(together.size(), all.size());
+        for (size_t b = 0; b < all.size(); ++b) {
+            SCOPED_TRACE(all[b].provider.toStdString());
+            ASSERT_EQ(together[b].size(), each[b].size());
+            for (size_t k = 0; k < each[b].size(); ++k)
+                expectSamePackets(together[b][k], each[b][k]);
+        }
+    }
 
     // A statement the database refuses gives the batch the request's own failure.
     const QString bad = QStringLiteral("select cod_empl from nm_contr where cod_empl = :E and "
@@ -342,6 +363,29 @@ TEST_P(AppServerTest, ABatchOfCatalogueLookupsGivesThePacketsOfTheRequestsOneByO
     }
     EXPECT_FALSE(one.isEmpty());
     EXPECT_EQ(many.section(u'\n', 0, 0).toStdString(), one.section(u'\n', 0, 0).toStdString());
+    // Among other statements, new and known, the same failure; the session goes on, and so do
+    // the statements the failed call brought.
+    const QString fresh = QStringLiteral("select cod_empl from nm_contr where cod_empl = :E and "
+                                         "cod_empr = 1");
+    const std::vector<RecordsBatch> mixed{{QStringLiteral("DtsPNuevo"), fresh, two, {}},
+                                          all.front(),
+                                          {QStringLiteral("DtsPPrueba"), bad, two, {}},
+                                          {QStringLiteral("DtsPNuevo"), fresh, two, {}}};
+    QString inMixed;
+    try {
+        server_->getRecordsBatches(mixed);
+    } catch (const EDatabaseError& e) {
+        inMixed = e.message();
+    }
+    EXPECT_EQ(inMixed.section(u'\n', 0, 0).toStdString(), one.section(u'\n', 0, 0).toStdString());
+    const std::vector<std::vector<DataPacket>> after =
+        server_->getRecordsBatches({mixed[0], mixed[1], mixed[0]});
+    ASSERT_EQ(after.size(), 3u);
+    ASSERT_EQ(after[0].size(), 2u);
+    EXPECT_EQ(after[0][0].rows.size(), 1u);
+    expectSamePackets(after[2][1], after[0][1]);
+    for (size_t k = 0; k < each.front().size(); ++k)
+        expectSamePackets(after[1][k], each.front()[k]);
     EXPECT_EQ(run(QStringLiteral("select count(*) as n from gn_empre")).rows.at(0).at(0).toInt(),
               1);
 }
