@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -78,10 +79,12 @@ struct PdfDocumentSink::Impl {
 
     // Shared with the threads, under `m`.
     std::mutex m;
-    std::condition_variable changed;
+    // Each waits on its own: the encoders for a page, the writer for the next page in order,
+    // the producer for room; a page wakes one thread, not all of them.
+    std::condition_variable work, ready, room;
     std::deque<std::shared_ptr<PageJob>> toEncode, inOrder;
     bool finishing = false, stopping = false;
-    int writeErrno = 0;
+    std::atomic<int> writeErrno = 0; // set by the writer, read by the producer
     QString encodeFailure;
     std::vector<std::thread> encoderThreads;
     std::thread writer;
@@ -92,7 +95,7 @@ struct PdfDocumentSink::Impl {
     int pages = 0;
 
     [[noreturn]] void fail(const QString& cause) const {
-        throw Exception(QStringLiteral("No se pudo escribir el file '%1': %2").arg(path, cause));
+        throw Exception(QStringLiteral("No se pudo escribir el archivo '%1': %2").arg(path, cause));
     }
 
     void write(const QByteArray& b) {
@@ -206,7 +209,7 @@ struct PdfDocumentSink::Impl {
             std::shared_ptr<PageJob> t;
             {
                 std::unique_lock lock(m);
-                changed.wait(lock, [&] { return stopping || finishing || !toEncode.empty(); });
+                work.wait(lock, [&] { return stopping || finishing || !toEncode.empty(); });
                 if (stopping || toEncode.empty())
                     return;
                 t = std::move(toEncode.front());
@@ -217,9 +220,14 @@ struct PdfDocumentSink::Impl {
             } catch (const std::exception& e) {
                 t->failure = QString::fromUtf8(e.what());
             }
-            const std::lock_guard lock(m);
-            t->done = true;
-            changed.notify_all();
+            bool next;
+            {
+                const std::lock_guard lock(m);
+                t->done = true;
+                next = !inOrder.empty() && inOrder.front() == t;
+            }
+            if (next)
+                ready.notify_one();
         }
     }
 
@@ -228,7 +236,7 @@ struct PdfDocumentSink::Impl {
             std::shared_ptr<PageJob> t;
             {
                 std::unique_lock lock(m);
-                changed.wait(lock, [&] {
+                ready.wait(lock, [&] {
                     return stopping || (!inOrder.empty() && inOrder.front()->done) ||
                            (finishing && inOrder.empty());
                 });
@@ -236,7 +244,7 @@ struct PdfDocumentSink::Impl {
                     return;
                 t = std::move(inOrder.front());
                 inOrder.pop_front();
-                changed.notify_all(); // room for another page
+                room.notify_one();
             }
             if (!t->failure.isEmpty()) {
                 const std::lock_guard lock(m);
@@ -259,7 +267,9 @@ struct PdfDocumentSink::Impl {
             const std::lock_guard lock(m);
             stopping = true;
         }
-        changed.notify_all();
+        work.notify_all();
+        ready.notify_all();
+        room.notify_all();
         for (std::thread& h : encoderThreads)
             h.join();
         encoderThreads.clear();
@@ -428,12 +438,13 @@ void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& 
         d.outline.push_back(report.outline[d.outlineSeen]);
 
     std::unique_lock lock(d.m);
-    d.changed.wait(lock, [&] { return d.inOrder.size() < kPending || d.stopping; });
+    d.room.wait(lock, [&] { return d.inOrder.size() < kPending || d.stopping; });
     if (d.writeErrno)
         d.fail(fileErrorCause(d.writeErrno));
     d.inOrder.push_back(t);
     d.toEncode.push_back(std::move(t));
-    d.changed.notify_all();
+    lock.unlock();
+    d.work.notify_one();
 }
 
 void PdfDocumentSink::finish(const PreparedReport& report) {
@@ -444,7 +455,8 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
         const std::lock_guard lock(d.m);
         d.finishing = true;
     }
-    d.changed.notify_all();
+    d.work.notify_all();
+    d.ready.notify_all();
     for (std::thread& h : d.encoderThreads)
         h.join();
     d.encoderThreads.clear();
@@ -517,7 +529,8 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
             " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + QByteArray::number(qulonglong(xref)) +
             "\n%%EOF\n");
     const int closed = closeWritten(d.out);
-    const int err = d.writeErrno ? d.writeErrno : closed;
+    const int failedWrite = d.writeErrno;
+    const int err = failedWrite ? failedWrite : closed;
     if (err)
         d.fail(fileErrorCause(err));
     d.file->commit();
