@@ -10,6 +10,7 @@
 #include <QTime>
 #include <cerrno>
 #include <cmath>
+#include <exception>
 #include <libpq-fe.h>
 #include <limits>
 #include <poll.h>
@@ -455,11 +456,11 @@ void PgBackend::readBatches(const std::vector<Batch>& batches, const std::vector
                             const std::vector<QByteArray>& names,
                             std::vector<std::vector<DataPacket>>& packets) {
     PGconn* conn = connection();
-    // Every result is taken before any is converted: the session leaves pipeline mode first,
-    // however the conversion ends.
-    std::vector<std::vector<Result>> results(batches.size());
+    // Each result is converted as it is taken and freed at once; a conversion that fails is
+    // raised only once every result is in and the session has left pipeline mode.
     std::optional<EngineFailure> failure;
     const QString* failed = nullptr; // the provider of the first statement that failed
+    std::exception_ptr conversion;
     auto next = [&]() -> Result {
         Result r(PQgetResult(conn));
         // The end of one statement's results.
@@ -468,9 +469,24 @@ void PgBackend::readBatches(const std::vector<Batch>& batches, const std::vector
                 PQclear(extra);
         return r;
     };
+    auto convert = [&](const Batch& batch, const PGresult* result, DataPacket& packet) {
+        struct Cursor {
+            const PGresult* result;
+            int rows;
+            int at = -1;
+            bool next() { return ++at < rows; }
+            QVariant value(int i) const { return valueOfResult(result, at, i); }
+        } cursor{result, PQntuples(result)};
+        PacketSink sink;
+        deliverRows(columnsOf(batchShapes_[batch.text], batch.wanted, nullptr,
+                              [&] { return columnsOfResult(result); }),
+                    cursor, sink);
+        packet = std::move(sink.packet);
+    };
     bool alive = true;
     for (size_t b = 0; alive && b < batches.size(); ++b) {
-        if (batches[b].valueSets.empty())
+        const Batch& batch = batches[b];
+        if (batch.valueSets.empty())
             continue;
         if (preparing[b]) {
             Result r = next();
@@ -478,23 +494,29 @@ void PgBackend::readBatches(const std::vector<Batch>& batches, const std::vector
             // A statement prepared stays on the session, whatever a later one of the pipeline
             // does.
             if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK)
-                batchNames_.emplace(batches[b].text, names[b]);
+                batchNames_.emplace(batch.text, names[b]);
             if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR && !failure) {
                 failure = failureOfResult(r.get());
-                failed = &batches[b].provider;
+                failed = &batch.provider;
             }
         }
-        results[b].resize(batches[b].valueSets.size());
-        for (size_t k = 0; alive && k < results[b].size(); ++k) {
-            results[b][k] = next();
-            if (!results[b][k]) {
+        for (size_t k = 0; alive && k < batch.valueSets.size(); ++k) {
+            const Result r = next();
+            if (!r) {
                 alive = false;
                 break;
             }
-            const ExecStatusType status = PQresultStatus(results[b][k].get());
+            const ExecStatusType status = PQresultStatus(r.get());
             if (status == PGRES_FATAL_ERROR && !failure) {
-                failure = failureOfResult(results[b][k].get());
-                failed = &batches[b].provider;
+                failure = failureOfResult(r.get());
+                failed = &batch.provider;
+            }
+            if (failure || conversion)
+                continue; // what is left of the pipeline is only read
+            try {
+                convert(batch, r.get(), packets[b][k]);
+            } catch (...) {
+                conversion = std::current_exception();
             }
         }
     }
@@ -513,26 +535,8 @@ void PgBackend::readBatches(const std::vector<Batch>& batches, const std::vector
         }
         throw EDatabaseError(statementFailureMessage(*failed, *failure));
     }
-
-    for (size_t b = 0; b < batches.size(); ++b) {
-        ColumnShape& shape = batchShapes_[batches[b].text];
-        for (size_t k = 0; k < results[b].size(); ++k) {
-            const PGresult* result = results[b][k].get();
-            struct Cursor {
-                const PGresult* result;
-                int rows;
-                int at = -1;
-                bool next() { return ++at < rows; }
-                QVariant value(int i) const { return valueOfResult(result, at, i); }
-            } cursor{result, PQntuples(result)};
-            PacketSink sink;
-            deliverRows(columnsOf(shape, batches[b].wanted, nullptr,
-                                  [&] { return columnsOfResult(result); }),
-                        cursor, sink);
-            packets[b][k] = std::move(sink.packet);
-            results[b][k].reset();
-        }
-    }
+    if (conversion)
+        std::rethrow_exception(conversion);
 }
 
 } // namespace nm

@@ -11,12 +11,12 @@
 #include <QHash>
 #include <QImage>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -470,10 +470,12 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
     d.writeImages();
     QByteArray kids = "<< /Type /Pages /Count " +
                       QByteArray::number(qulonglong(d.pageObjects.size())) + " /Kids [";
+    kids.reserve(qsizetype(d.pageObjects.size()) * 12 + 64);
     for (int p : d.pageObjects)
         kids += QByteArray::number(p) + " 0 R ";
     kids += "] >>";
     d.object(2, kids);
+    kids = QByteArray();
 
     const QString title = d.options.title.isEmpty() ? report.name : d.options.title;
     QByteArray info =
@@ -520,10 +522,16 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
     const uint64_t xref = d.pos;
     const int objects = d.nextObject;
     d.offsets.resize(size_t(objects), 0);
+    // The table goes out a piece at a time: at a hundred thousand pages it is megabytes.
     QByteArray table = "xref\n0 " + QByteArray::number(objects) + "\n0000000000 65535 f \n";
-    for (int i = 1; i < objects; ++i)
+    for (int i = 1; i < objects; ++i) {
         table += QByteArray::number(qulonglong(d.offsets[size_t(i)]) + 10000000000ULL).mid(1) +
                  (d.offsets[size_t(i)] ? " 00000 n \n" : " 00000 f \n");
+        if (table.size() >= 65536) {
+            d.write(table);
+            table.clear();
+        }
+    }
     d.write(table);
     d.write("trailer\n<< /Size " + QByteArray::number(objects) +
             " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + QByteArray::number(qulonglong(xref)) +
