@@ -55,6 +55,49 @@ struct PageJob {
     bool done = false;
 };
 
+// A picture as the PDF holds it: its pixels and its transparency, compressed.
+struct EncodedImage {
+    int width = 0, height = 0;
+    QByteArray rgb, mask; // the mask is empty for an opaque picture
+};
+
+// The PNG `png` encoded, once a process: the same logo goes into every file of a split export.
+// Null for data that is not a PNG.
+std::shared_ptr<const EncodedImage> encodedImage(const QByteArray& png) {
+    static std::mutex m;
+    static QHash<QByteArray, std::shared_ptr<const EncodedImage>> made;
+    {
+        const std::lock_guard lock(m);
+        auto it = made.constFind(png);
+        if (it != made.constEnd())
+            return *it;
+    }
+    QImage img;
+    if (!img.loadFromData(png, "PNG"))
+        return nullptr;
+    auto e = std::make_shared<EncodedImage>();
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+    e->width = rgb.width();
+    e->height = rgb.height();
+    QByteArray raw;
+    raw.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+    e->rgb = deflate(raw, 6);
+    if (img.hasAlphaChannel()) {
+        const QImage a = img.convertToFormat(QImage::Format_Alpha8);
+        QByteArray mask;
+        for (int y = 0; y < a.height(); ++y)
+            mask.append(reinterpret_cast<const char*>(a.constScanLine(y)), a.width());
+        e->mask = deflate(mask, 6);
+    }
+    const std::lock_guard lock(m);
+    if (made.size() >= 16) // a report has a few pictures; a long-lived process sees a few reports
+        made.clear();
+    made.insert(png, e);
+    return e;
+}
+
 } // namespace
 
 struct PdfDocumentSink::Impl {
@@ -66,7 +109,9 @@ struct PdfDocumentSink::Impl {
     double width = 0, height = 0;
 
     // The calling thread's: fonts and pictures as they are met, object numbers.
-    std::vector<std::unique_ptr<EmbeddedFont>> fonts;
+    std::vector<std::shared_ptr<const EmbeddedFont>> fonts;
+    std::vector<int> fontObject;               // each font's Type0 object; four more follow it
+    std::vector<std::vector<bool>> glyphsUsed; // each font's, when the fonts go in part
     QHash<QString, int> fontByFile;
     std::vector<int> fontOfReport;    // report font index -> fonts, -1 not yet
     std::vector<QByteArray> pictures; // PNG data
@@ -252,14 +297,18 @@ struct PdfDocumentSink::Impl {
                     encodeFailure = t->failure;
                 continue;
             }
-            streamObject(t->contentsObject, " /Filter /FlateDecode", t->stream);
-            QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-            num(page, width), page += ' ', num(page, height);
-            page += "] /Resources " + t->resources;
-            page += " /Contents " + QByteArray::number(t->contentsObject) + " 0 R >>";
-            object(t->pageObject, page);
-            ++pages;
+            writePage(*t);
         }
+    }
+
+    void writePage(const PageJob& t) {
+        streamObject(t.contentsObject, " /Filter /FlateDecode", t.stream);
+        QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+        num(page, width), page += ' ', num(page, height);
+        page += "] /Resources " + t.resources;
+        page += " /Contents " + QByteArray::number(t.contentsObject) + " 0 R >>";
+        object(t.pageObject, page);
+        ++pages;
     }
 
     void stopThreads() noexcept {
@@ -285,10 +334,11 @@ struct PdfDocumentSink::Impl {
             const QString file = ReportFonts::fontFile(report.fonts.at(size_t(index)));
             auto it = fontByFile.constFind(file);
             if (it == fontByFile.constEnd()) {
-                auto f = std::make_unique<EmbeddedFont>(file);
-                f->object = nextObject;
+                fonts.push_back(EmbeddedFont::shared(file));
+                fontObject.push_back(nextObject);
                 nextObject += 5;
-                fonts.push_back(std::move(f));
+                if (options.smallFile)
+                    glyphsUsed.emplace_back(fonts.back()->advances.size(), false);
                 it = fontByFile.insert(file, int(fonts.size()) - 1);
             }
             slot = *it;
@@ -310,8 +360,9 @@ struct PdfDocumentSink::Impl {
     }
 
     void writeFonts() {
-        for (const auto& f : fonts)
-            for (const PdfObject& o : f->objects())
+        for (size_t i = 0; i < fonts.size(); ++i)
+            for (const PdfObject& o :
+                 fonts[i]->objects(fontObject[i], options.smallFile ? &glyphsUsed[i] : nullptr))
                 if (o.isStream)
                     streamObject(o.number, o.dict, o.stream);
                 else
@@ -320,36 +371,25 @@ struct PdfDocumentSink::Impl {
 
     void writeImages() {
         for (size_t i = 0; i < pictures.size(); ++i) {
-            QImage img;
-            if (!img.loadFromData(pictures[i], "PNG"))
-                fail(QStringLiteral("la image %1 del reporte no es un PNG válido").arg(i));
+            const std::shared_ptr<const EncodedImage> img = encodedImage(pictures[i]);
+            if (!img)
+                fail(QStringLiteral("la imagen %1 del reporte no es un PNG válido").arg(i));
             const int n = pictureObject[i];
-            const bool alpha = img.hasAlphaChannel();
-            const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
-            QByteArray raw;
-            raw.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
-            for (int y = 0; y < rgb.height(); ++y)
-                raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
-                           qsizetype(rgb.width()) * 3);
             QByteArray dict = " /Type /XObject /Subtype /Image /Width " +
-                              QByteArray::number(rgb.width()) + " /Height " +
-                              QByteArray::number(rgb.height()) +
+                              QByteArray::number(img->width) + " /Height " +
+                              QByteArray::number(img->height) +
                               " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
-            if (alpha) {
-                const QImage a = img.convertToFormat(QImage::Format_Alpha8);
-                QByteArray mask;
-                for (int y = 0; y < a.height(); ++y)
-                    mask.append(reinterpret_cast<const char*>(a.constScanLine(y)), a.width());
+            if (!img->mask.isEmpty()) {
                 streamObject(n + 1,
                              " /Type /XObject /Subtype /Image /Width " +
-                                 QByteArray::number(a.width()) + " /Height " +
-                                 QByteArray::number(a.height()) +
+                                 QByteArray::number(img->width) + " /Height " +
+                                 QByteArray::number(img->height) +
                                  " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter "
                                  "/FlateDecode",
-                             deflate(mask, 6));
+                             img->mask);
                 dict += " /SMask " + QByteArray::number(n + 1) + " 0 R";
             }
-            streamObject(n, dict, deflate(raw, 6));
+            streamObject(n, dict, img->rgb);
         }
     }
 
@@ -366,8 +406,9 @@ PdfDocumentSink::PdfDocumentSink(QString path, int encoders, PdfOptions options)
     : d_(std::make_unique<Impl>()) {
     d_->path = std::move(path);
     d_->options = std::move(options);
-    d_->encoders =
-        encoders > 0 ? encoders : std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    d_->encoders = d_->options.smallFile ? 0
+                   : encoders > 0        ? encoders
+                                  : std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
 }
 
 PdfDocumentSink::~PdfDocumentSink() {
@@ -385,12 +426,19 @@ void PdfDocumentSink::begin(const PreparedReport& report) {
     d.width = report.pageWidth;
     d.height = report.pageHeight;
     d.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+    // Outline entries of pages before this file's first belong to other files.
+    d.outlineSeen =
+        size_t(std::lower_bound(report.outline.begin(), report.outline.end(), d.options.firstPage,
+                                [](const OutlineEntry& e, int page) { return e.page < page; }) -
+               report.outline.begin());
+    if (d.encoders == 0)
+        return; // a small file: each page is written as it comes, on the caller's thread
     for (int i = 0; i < d.encoders; ++i)
         d.encoderThreads.emplace_back([&d] { d.encoderLoop(); });
     d.writer = std::thread([&d] { d.writerLoop(); });
 }
 
-void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& p, int) {
+void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& p, int index) {
     Impl& d = *d_;
     if (!d.out)
         throw Exception(QStringLiteral("El PDF '%1' no se empezó").arg(d.path));
@@ -402,6 +450,20 @@ void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& 
         const int f = d.font(report, r.font);
         t->texts.push_back({r.x, r.baseline, float(report.fonts[size_t(r.font)].size), f,
                             d.fonts[size_t(f)].get(), r.color, r.text});
+        if (d.options.smallFile) {
+            const EmbeddedFont& font = *d.fonts[size_t(f)];
+            std::vector<bool>& used = d.glyphsUsed[size_t(f)];
+            const QString& text = r.text;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char32_t ch = text[i].unicode();
+                if (QChar::isHighSurrogate(ch) && i + 1 < text.size() &&
+                    text[i + 1].isLowSurrogate())
+                    ch = QChar::surrogateToUcs4(char16_t(ch), text[++i].unicode());
+                const uint16_t g = font.glyph(ch);
+                if (g < used.size())
+                    used[g] = true;
+            }
+        }
         if (std::find(t->fonts.begin(), t->fonts.end(), f) == t->fonts.end())
             t->fonts.push_back(f);
     }
@@ -420,7 +482,7 @@ void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& 
         t->resources += " /Font <<";
         for (int f : t->fonts)
             t->resources += " /F" + QByteArray::number(f) + ' ' +
-                            QByteArray::number(d.fonts[size_t(f)]->object) + " 0 R";
+                            QByteArray::number(d.fontObject[size_t(f)]) + " 0 R";
         t->resources += " >>";
     }
     if (!t->pictures.empty()) {
@@ -434,9 +496,17 @@ void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& 
     t->contentsObject = d.nextObject++;
     t->pageObject = d.nextObject++;
     d.pageObjects.push_back(t->pageObject);
-    for (; d.outlineSeen < report.outline.size(); ++d.outlineSeen)
+    for (; d.outlineSeen < report.outline.size() && report.outline[d.outlineSeen].page <= index;
+         ++d.outlineSeen)
         d.outline.push_back(report.outline[d.outlineSeen]);
 
+    if (d.encoders == 0) {
+        d.encode(*t);
+        d.writePage(*t);
+        if (d.writeErrno)
+            d.fail(fileErrorCause(d.writeErrno));
+        return;
+    }
     std::unique_lock lock(d.m);
     d.room.wait(lock, [&] { return d.inOrder.size() < kPending || d.stopping; });
     if (d.writeErrno)
@@ -460,10 +530,15 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
     for (std::thread& h : d.encoderThreads)
         h.join();
     d.encoderThreads.clear();
-    d.writer.join();
+    if (d.writer.joinable())
+        d.writer.join();
     if (!d.encodeFailure.isEmpty())
         d.fail(d.encodeFailure);
-    for (; d.outlineSeen < report.outline.size(); ++d.outlineSeen)
+    // The entries of this file's pages; those after them belong to other files.
+    const int pagesHere = int(d.pageObjects.size());
+    for (; d.outlineSeen < report.outline.size() &&
+           report.outline[d.outlineSeen].page < d.options.firstPage + pagesHere;
+         ++d.outlineSeen)
         d.outline.push_back(report.outline[d.outlineSeen]);
 
     d.writeFonts();
@@ -496,14 +571,15 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
     int written = 0;
     for (int i = 0; i < n; ++i) {
         const OutlineEntry& e = d.outline[size_t(i)];
-        if (e.page < 0 || size_t(e.page) >= d.pageObjects.size())
+        const int page = e.page - d.options.firstPage;
+        if (page < 0 || size_t(page) >= d.pageObjects.size())
             continue;
         QByteArray item = "<< /Title " + utf16Hex(e.text) + " /Parent 4 0 R";
         if (i > 0)
             item += " /Prev " + QByteArray::number(first + i - 1) + " 0 R";
         if (i + 1 < n)
             item += " /Next " + QByteArray::number(first + i + 1) + " 0 R";
-        item += " /Dest [" + QByteArray::number(d.pageObjects[size_t(e.page)]) + " 0 R /XYZ 0 ";
+        item += " /Dest [" + QByteArray::number(d.pageObjects[size_t(page)]) + " 0 R /XYZ 0 ";
         num(item, d.height - std::max(0.f, e.y));
         item += " null] >>";
         d.object(first + i, item);

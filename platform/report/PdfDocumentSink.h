@@ -5,7 +5,8 @@
 // bounded memory. The Liberation TrueType files are embedded whole (the settlement uses two or
 // three of them), with widths and a Unicode map so that text extracts cleanly; the outline, the
 // title, author and creation date as the cairo export writes them; the file is written
-// atomically. For small files (one per contract) the cairo export (PdfSink) is smaller.
+// atomically. A small file (PdfOptions::smallFile, one of a contract's among thousands) is
+// written on the caller's thread with only the glyphs it shows of each font.
 
 #include "platform/report/PageSink.h"
 #include "platform/report/PdfExporter.h"

@@ -21,6 +21,9 @@ struct PdfOptions {
     // The report's page that is this file's first (a file of one group of a split export): page
     // numbers and outline entries count from it.
     int firstPage = 0;
+    // The PDF writer of whole runs (PdfDocumentSink) for a small file, one of many: it writes
+    // on the caller's thread, and embeds of each font only the glyphs the file shows.
+    bool smallFile = false;
 };
 
 // Writes the pages it is given into one PDF file.

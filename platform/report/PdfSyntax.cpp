@@ -3,11 +3,14 @@
 #include "platform/core/Exception.h"
 
 #include <QFile>
+#include <QHash>
 #include <charconv>
 #include <cmath>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include <hb-subset.h>
+#include <mutex>
 #include <zlib.h>
 
 namespace nm::pdf {
@@ -57,7 +60,7 @@ QByteArray utf16Hex(const QString& text) {
 EmbeddedFont::EmbeddedFont(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("No se pudo leer la font '%1'").arg(file));
+        throw Exception(QStringLiteral("No se pudo leer la fuente '%1'").arg(file));
     bytes = f.readAll();
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
@@ -66,7 +69,7 @@ EmbeddedFont::EmbeddedFont(const QString& file) {
                            FT_Long(bytes.size()), 0, &face) != 0) {
         if (lib)
             FT_Done_FreeType(lib);
-        throw Exception(QStringLiteral("No se pudo leer la font '%1'").arg(file));
+        throw Exception(QStringLiteral("No se pudo leer la fuente '%1'").arg(file));
     }
     const char* ps = FT_Get_Postscript_Name(face);
     psName = ps ? QByteArray(ps) : QByteArray("LiberationSans");
@@ -99,51 +102,127 @@ EmbeddedFont::EmbeddedFont(const QString& file) {
     FT_Done_FreeType(lib);
 }
 
-std::vector<PdfObject> EmbeddedFont::objects() const {
-    std::vector<PdfObject> out;
-    auto add = [&out](int number, const QByteArray& body) {
-        out.push_back({number, body, {}, false});
-    };
-    auto addStream = [&out](int number, const QByteArray& dict, const QByteArray& data) {
-        out.push_back({number, dict, data, true});
-    };
-    const int n = object;
-    add(n, "<< /Type /Font /Subtype /Type0 /BaseFont /" + psName +
-               " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(n + 1) +
-               " 0 R] /ToUnicode " + QByteArray::number(n + 4) + " 0 R >>");
-    QByteArray w = "[0 [";
-    for (uint16_t a : advances) {
-        num(w, perMille(a));
-        w += ' ';
+std::shared_ptr<const EmbeddedFont> EmbeddedFont::shared(const QString& file) {
+    static std::mutex m;
+    static QHash<QString, std::shared_ptr<const EmbeddedFont>> read;
+    const std::lock_guard lock(m);
+    auto it = read.constFind(file);
+    if (it != read.constEnd())
+        return *it;
+    auto font = std::make_shared<const EmbeddedFont>(file);
+    read.insert(file, font);
+    return font;
+}
+
+namespace {
+
+// The TrueType file with only the glyphs `used` (and glyph 0), each under its own number, without
+// hinting or layout tables: a PDF viewer draws glyphs by number and needs neither. Empty when
+// HarfBuzz cannot make it.
+QByteArray subsetOf(const QByteArray& bytes, const std::vector<bool>& used) {
+    hb_blob_t* blob = hb_blob_create(bytes.constData(), static_cast<unsigned>(bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    QByteArray out;
+    if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
+        hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+        hb_set_add(glyphs, 0);
+        for (size_t g = 1; g < used.size(); ++g)
+            if (used[g])
+                hb_set_add(glyphs, hb_codepoint_t(g));
+        hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+        for (hb_tag_t t :
+             {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+              HB_TAG('k', 'e', 'r', 'n'), HB_TAG('h', 'd', 'm', 'x'), HB_TAG('V', 'D', 'M', 'X'),
+              HB_TAG('L', 'T', 'S', 'H'), HB_TAG('g', 'a', 's', 'p')})
+            hb_set_add(drop, t);
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+        if (hb_face_t* subset = hb_subset_or_fail(face, input)) {
+            hb_blob_t* made = hb_face_reference_blob(subset);
+            unsigned length = 0;
+            const char* data = hb_blob_get_data(made, &length);
+            if (data != nullptr && length > 0)
+                out = QByteArray(data, qsizetype(length));
+            hb_blob_destroy(made);
+            hb_face_destroy(subset);
+        }
+        hb_subset_input_destroy(input);
     }
-    w += "]]";
-    add(n + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + psName +
-                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
-                   "/Supplement 0 >> /FontDescriptor " +
-                   QByteArray::number(n + 2) + " 0 R /CIDToGIDMap /Identity /W " + w + " >>");
-    QByteArray d = "<< /Type /FontDescriptor /FontName /" + psName + " /Flags " +
-                   QByteArray(italic ? "96" : "32") + " /FontBBox [";
-    for (int i = 0; i < 4; ++i) {
-        num(d, perMille(bbox[i]));
-        d += i < 3 ? " " : "]";
+    hb_face_destroy(face);
+    return out;
+}
+
+// Six capital letters from the glyphs kept, before the name of a font embedded in part.
+QByteArray subsetTag(const std::vector<bool>& used) {
+    uint32_t h = 2166136261u;
+    for (size_t g = 0; g < used.size(); ++g)
+        if (used[g])
+            h = (h ^ uint32_t(g)) * 16777619u;
+    QByteArray tag(6, 'A');
+    for (char& c : tag) {
+        c = char('A' + h % 26);
+        h /= 26;
     }
-    d += " /ItalicAngle " + QByteArray(italic ? "-12" : "0") + " /Ascent ";
-    num(d, perMille(ascender));
-    d += " /Descent ";
-    num(d, perMille(descender));
-    d += " /CapHeight ";
-    num(d, perMille(ascender));
-    d += " /StemV 80 /FontFile2 " + QByteArray::number(n + 3) + " 0 R >>";
-    add(n + 2, d);
-    addStream(n + 3, " /Filter /FlateDecode /Length1 " + QByteArray::number(bytes.size()),
-              deflate(bytes, 6));
+    return tag + '+';
+}
+
+} // namespace
+
+// What of a font goes into a file: its name, widths, font file and Unicode map, compressed.
+struct EmbeddedFont::Part {
+    std::vector<bool> glyphs; // those kept; empty: every glyph
+    QByteArray name, widths, file, cmap;
+    qsizetype fileLength = 0;
+};
+
+EmbeddedFont::Part EmbeddedFont::part(const std::vector<bool>* used) const {
+    Part p;
+    QByteArray file;
+    if (used != nullptr)
+        file = subsetOf(bytes, *used);
+    if (file.isEmpty()) {
+        file = bytes;
+        used = nullptr; // the whole font, as when no glyphs are given
+    } else {
+        p.glyphs = *used;
+    }
+    auto shows = [used](size_t g) { return used == nullptr || (g < used->size() && (*used)[g]); };
+    p.name = (used != nullptr ? subsetTag(*used) : QByteArray()) + psName;
+    QByteArray& w = p.widths;
+    w = "[";
+    if (used == nullptr) {
+        w += "0 [";
+        for (uint16_t a : advances) {
+            num(w, perMille(a));
+            w += ' ';
+        }
+        w += "]";
+    } else {
+        // Runs of consecutive glyphs shown: "first [widths]".
+        for (size_t g = 0; g < advances.size();) {
+            if (!shows(g)) {
+                ++g;
+                continue;
+            }
+            w += QByteArray::number(qulonglong(g)) + " [";
+            for (; g < advances.size() && shows(g); ++g) {
+                num(w, perMille(advances[g]));
+                w += ' ';
+            }
+            w += "] ";
+        }
+    }
+    w += "]";
+    p.fileLength = file.size();
+    p.file = deflate(file, 6);
     QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                       "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
                       "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
     std::vector<std::pair<uint16_t, char32_t>> pairs;
     for (size_t g = 1; g < charOfGlyph.size(); ++g)
-        if (charOfGlyph[g] != 0)
+        if (charOfGlyph[g] != 0 && shows(g))
             pairs.emplace_back(uint16_t(g), charOfGlyph[g]);
     for (size_t i = 0; i < pairs.size(); i += 100) {
         const size_t n2 = std::min<size_t>(100, pairs.size() - i);
@@ -159,7 +238,69 @@ std::vector<PdfObject> EmbeddedFont::objects() const {
         cmap += "endbfchar\n";
     }
     cmap += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-    addStream(n + 4, " /Filter /FlateDecode", deflate(cmap, 6));
+    p.cmap = deflate(cmap, 6);
+    return p;
+}
+
+const EmbeddedFont::Part& EmbeddedFont::latin() const {
+    std::call_once(latinOnce_, [this] {
+        std::vector<bool> glyphs(advances.size(), false);
+        for (char32_t c = 0x20; c <= 0xFF; ++c)
+            if (c < 0x7F || c >= 0xA0)
+                if (const uint16_t g = glyph(c); g < glyphs.size())
+                    glyphs[g] = true;
+        latin_ = std::make_unique<const Part>(part(&glyphs));
+    });
+    return *latin_;
+}
+
+EmbeddedFont::~EmbeddedFont() = default;
+
+std::vector<PdfObject> EmbeddedFont::objects(int object, const std::vector<bool>* used) const {
+    if (used == nullptr)
+        return objects(object, part(nullptr));
+    // Most files show only the Latin-1 letters, digits and signs: those files all embed the
+    // same subset, made once a process.
+    const Part& l = latin();
+    bool covered = !l.glyphs.empty();
+    for (size_t g = 1; covered && g < used->size(); ++g)
+        covered = !(*used)[g] || (g < l.glyphs.size() && l.glyphs[g]);
+    return covered ? objects(object, l) : objects(object, part(used));
+}
+
+std::vector<PdfObject> EmbeddedFont::objects(int object, const Part& p) const {
+    std::vector<PdfObject> out;
+    auto add = [&out](int number, const QByteArray& body) {
+        out.push_back({number, body, {}, false});
+    };
+    auto addStream = [&out](int number, const QByteArray& dict, const QByteArray& data) {
+        out.push_back({number, dict, data, true});
+    };
+    const int n = object;
+    add(n, "<< /Type /Font /Subtype /Type0 /BaseFont /" + p.name +
+               " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(n + 1) +
+               " 0 R] /ToUnicode " + QByteArray::number(n + 4) + " 0 R >>");
+    add(n + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + p.name +
+                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                   "/Supplement 0 >> /FontDescriptor " +
+                   QByteArray::number(n + 2) + " 0 R /CIDToGIDMap /Identity /W " + p.widths +
+                   " >>");
+    QByteArray d = "<< /Type /FontDescriptor /FontName /" + p.name + " /Flags " +
+                   QByteArray(italic ? "96" : "32") + " /FontBBox [";
+    for (int i = 0; i < 4; ++i) {
+        num(d, perMille(bbox[i]));
+        d += i < 3 ? " " : "]";
+    }
+    d += " /ItalicAngle " + QByteArray(italic ? "-12" : "0") + " /Ascent ";
+    num(d, perMille(ascender));
+    d += " /Descent ";
+    num(d, perMille(descender));
+    d += " /CapHeight ";
+    num(d, perMille(ascender));
+    d += " /StemV 80 /FontFile2 " + QByteArray::number(n + 3) + " 0 R >>";
+    add(n + 2, d);
+    addStream(n + 3, " /Filter /FlateDecode /Length1 " + QByteArray::number(p.fileLength), p.file);
+    addStream(n + 4, " /Filter /FlateDecode", p.cmap);
     return out;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Private to the PDF writer: the few pieces of PDF syntax it writes (numbers, colours, compressed
-// streams, UTF-16 texts) and a TrueType file as it embeds it whole (widths, the Unicode map).
+// streams, UTF-16 texts) and a TrueType file as it embeds it, whole or only the glyphs a file
+// shows (widths, the Unicode map).
 
 #include <QByteArray>
 #include <QRgb>
 #include <QString>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -29,7 +32,12 @@ struct PdfObject {
 // One TrueType file as the PDF embeds it: read once, then only read by every encoder.
 struct EmbeddedFont {
     // The five objects from `object` on: Type0 font, CID font, descriptor, file, Unicode map.
-    std::vector<PdfObject> objects() const;
+    // `used`, when given, are the glyphs the document shows: the file embedded keeps only those
+    // (under their own numbers), and the widths and the Unicode map list only them.
+    std::vector<PdfObject> objects(int object, const std::vector<bool>* used = nullptr) const;
+    // The font of `file`, read once a process and then shared by every writer; raises
+    // nm::Exception.
+    static std::shared_ptr<const EmbeddedFont> shared(const QString& file);
     QByteArray bytes;
     QByteArray psName; // PostScript name
     int unitsPerEm = 1000;
@@ -39,9 +47,11 @@ struct EmbeddedFont {
     std::vector<char32_t> charOfGlyph; // glyph -> first character that maps to it (0: none)
     int ascender = 0, descender = 0, bbox[4] = {0, 0, 0, 0};
     bool italic = false;
-    int object = 0; // the Type0 font's object; four more follow it
 
     explicit EmbeddedFont(const QString& file); // raises nm::Exception
+    ~EmbeddedFont();
+    EmbeddedFont(const EmbeddedFont&) = delete;
+    EmbeddedFont& operator=(const EmbeddedFont&) = delete;
     uint16_t glyph(char32_t c) const {
         if (c < 65536)
             return bmp[c];
@@ -49,6 +59,14 @@ struct EmbeddedFont {
         return it == astral.end() ? 0 : it->second;
     }
     double perMille(int unidadesFuente) const { return unidadesFuente * 1000.0 / unitsPerEm; }
+
+private:
+    struct Part;
+    Part part(const std::vector<bool>* used) const;
+    const Part& latin() const; // the printable ASCII and Latin-1 characters' glyphs, made once
+    std::vector<PdfObject> objects(int object, const Part& part) const;
+    mutable std::once_flag latinOnce_;
+    mutable std::unique_ptr<const Part> latin_;
 };
 
 } // namespace nm::pdf

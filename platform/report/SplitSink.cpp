@@ -1,5 +1,6 @@
 #include "platform/report/SplitSink.h"
 
+#include "platform/report/PdfDocumentSink.h"
 #include "platform/report/PdfExporter.h"
 #include "platform/report/RtfExporter.h"
 #include "platform/report/ThreadedSink.h"
@@ -15,7 +16,8 @@ SplitSink::Format SplitSink::format(const QString& extension) {
                 [](const QString& path, int firstPage) -> std::unique_ptr<PageSink> {
                     PdfOptions options;
                     options.firstPage = firstPage;
-                    return std::make_unique<PdfSink>(path, options);
+                    options.smallFile = true;
+                    return std::make_unique<PdfDocumentSink>(path, 0, options);
                 },
                 true};
     if (extension == u"rtf")
@@ -58,6 +60,10 @@ int SplitSink::filesWritten() const {
 
 void SplitSink::begin(const PreparedReport& report) {
     if (!threads_.empty()) {
+        dealtOutline_ = 0;
+        dealtGroups_ = 0;
+        owner_ = 0;
+        dealing_ = false;
         for (auto& t : threads_)
             t->begin(report);
         return;
@@ -82,6 +88,19 @@ void SplitSink::close(const PreparedReport& report) {
 
 void SplitSink::addPage(const PreparedReport& report, const PreparedPage& page, int index) {
     if (!threads_.empty()) {
+        // As each writer counts the groups below.
+        bool starts = !dealing_;
+        dealing_ = true;
+        while (dealtOutline_ < report.outline.size() &&
+               report.outline[dealtOutline_].page <= index) {
+            starts = true;
+            ++dealtOutline_;
+        }
+        if (!starts) {
+            threads_[owner_]->addPage(report, page, index);
+            return;
+        }
+        owner_ = size_t(dealtGroups_++) % threads_.size();
         for (auto& t : threads_)
             t->addPage(report, page, index);
         return;

@@ -32,8 +32,8 @@ public:
     static Format format(const QString& extension);
 
     // With `threads` > 1 the groups are dealt out to that many writers, each on a thread of its
-    // own with its own copy of the pages: a file's cost (compressing its fonts and pictures) is
-    // paid on several cores.
+    // own with its own copy of its groups' pages: a file's cost (compressing its fonts) is paid
+    // on several cores.
     SplitSink(const QString& folder, const FileName& name, const std::vector<Format>& formats,
               int threads = 1);
     ~SplitSink() override;
@@ -61,6 +61,12 @@ private:
     bool skipping_ = false;
     std::vector<std::unique_ptr<SplitSink>> writers_; // with threads, the writers
     std::vector<std::unique_ptr<PageSink>> threads_;  // and their threads
+    // With threads: the page that begins a group goes to every writer (each names every group),
+    // the group's other pages to its own writer only.
+    size_t dealtOutline_ = 0;
+    int dealtGroups_ = 0;
+    size_t owner_ = 0;
+    bool dealing_ = false;
 };
 
 } // namespace nm

@@ -124,21 +124,31 @@ protected:
     PreparedReport report;
 };
 
-// Both PDF writers: cairo's (one file per contract) and the one that draws pages on several
-// threads (the settlement's file).
-void writePdf(bool document, const PreparedReport& report, const QString& path) {
-    if (!document) {
+// The PDF writers: cairo's (the preview's export), the one that draws pages on several threads
+// (the settlement's file), and the latter for a small file (one per contract: one thread, fonts in
+// part).
+enum class Pdf { Cairo, Document, SmallFile };
+const char* nombre(Pdf w) {
+    return w == Pdf::Cairo ? "PdfSink" : w == Pdf::Document ? "PdfDocumentSink" : "archivo pequeño";
+}
+void writePdf(Pdf writer, const PreparedReport& report, const QString& path) {
+    if (writer == Pdf::Cairo) {
         PdfExporter::exportTo(report, path);
         return;
     }
-    PdfDocumentSink sink(path, 3);
+    PdfOptions options;
+    options.smallFile = writer == Pdf::SmallFile;
+    PdfDocumentSink sink(path, 3, options);
     writeKeptPages(sink, report);
+}
+void writePdf(bool document, const PreparedReport& report, const QString& path) {
+    writePdf(document ? Pdf::Document : Pdf::Cairo, report, path);
 }
 
 TEST_F(Export, PdfTextKeepsAccentsAndEveryPage) {
-    for (const bool document : {false, true}) {
-        SCOPED_TRACE(document ? "PdfDocumentSink" : "PdfSink");
-        writePdf(document, report, path("r.pdf"));
+    for (const Pdf writer : {Pdf::Cairo, Pdf::Document, Pdf::SmallFile}) {
+        SCOPED_TRACE(nombre(writer));
+        writePdf(writer, report, path("r.pdf"));
         const QString text = run("pdftotext", {"-layout", path("r.pdf"), "-"});
         for (const char* s : {"LIQUIDACIÓN FINAL DE CONTRATO", "PEÑA NÚÑEZ, JOSÉ", "SÁNCHEZ, ÑANDÚ",
                               "COMPAÑÍA DE PRUEBAS ÁRBOL S.A.S.", "Página: 4", "Valor Deduccciones",
@@ -159,9 +169,9 @@ TEST_F(Export, PdfTextKeepsAccentsAndEveryPage) {
 // Runs are placed at preparation from the font's design advances; the PDF's own glyph widths must
 // end each run where the preparation said, or right-aligned amounts would drift.
 TEST_F(Export, PdfWordsSitWhereThePreparationPlacedThem) {
-    for (const bool document : {false, true}) {
-        SCOPED_TRACE(document ? "PdfDocumentSink" : "PdfSink");
-        writePdf(document, report, path("r.pdf"));
+    for (const Pdf writer : {Pdf::Cairo, Pdf::Document, Pdf::SmallFile}) {
+        SCOPED_TRACE(nombre(writer));
+        writePdf(writer, report, path("r.pdf"));
         const QString xml = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", path("r.pdf"), "-"});
         QRegularExpression word(
             "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]+)</word>");
@@ -182,6 +192,35 @@ TEST_F(Export, PdfWordsSitWhereThePreparationPlacedThem) {
         }
         EXPECT_GT(checked, 10);
     }
+}
+
+// A small file embeds of each font only the glyphs it shows: those of the Latin-1 letters and
+// signs, made once for every file, or just the file's own when a text goes beyond them. Either
+// way its text extracts as written, and it is a small part of the whole fonts' file.
+TEST_F(Export, PdfSmallFileEmbedsPartOfEachFont) {
+    writePdf(Pdf::Document, report, path("entero.pdf"));
+    writePdf(Pdf::SmallFile, report, path("latino.pdf"));
+    PreparedReport otro = report;
+    const QString fuera = QStringLiteral("Œuvre ğ €");
+    otro.pages[1].texts[0].text = fuera;
+    writePdf(Pdf::SmallFile, otro, path("propio.pdf"));
+    const qint64 entero = QFileInfo(path("entero.pdf")).size();
+    for (const char* f : {"latino.pdf", "propio.pdf"}) {
+        SCOPED_TRACE(f);
+        const QString fonts = run("pdffonts", {path(f)});
+        EXPECT_TRUE(fonts.contains(QRegularExpression("[A-Z]{6}\\+LiberationSans\\S*\\s+CID "
+                                                      "TrueType\\s+Identity-H\\s+yes yes yes")))
+            << fonts.toStdString();
+        EXPECT_LT(QFileInfo(path(f)).size() * 4, entero);
+        EXPECT_TRUE(
+            run("qpdf", {"--check", path(f)}).contains("No syntax or stream encoding errors"));
+        const QString text = run("pdftotext", {"-layout", path(f), "-"});
+        EXPECT_TRUE(text.contains(QString::fromUtf8("PEÑA NÚÑEZ, JOSÉ"))) << text.toStdString();
+    }
+    EXPECT_TRUE(run("pdftotext", {path("propio.pdf"), "-"}).contains(fuera));
+    // Glyphs beyond Latin-1 make a subset of their own: another name than the shared one.
+    EXPECT_NE(run("pdffonts", {path("propio.pdf")}).section(u'\n', 2, 2).left(7).toStdString(),
+              run("pdffonts", {path("latino.pdf")}).section(u'\n', 2, 2).left(7).toStdString());
 }
 
 // The threaded writer's file passes qpdf's structure check, keeps the outline, and goes away when
