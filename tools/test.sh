@@ -109,10 +109,10 @@ for preset in "${presets[@]}"; do
     [ "$rc" -ne 0 ] && status=1
     odbc_step "$preset" || status=1
     standby_step "$preset" || status=1
+    echo "=== ${preset}: la compilación ocupa $(du -sh "build/$preset" | cut -f1), disco libre $(df -h --output=avail . | tail -n 1 | tr -d ' ')"
     if [ -n "${NMDULMO_DISCO_JUSTO:-}" ] && [[ " ${NMDULMO_CONSERVAR:-} " != *" $preset "* ]]; then
         rm -rf "build/$preset"
     fi
-    echo "=== ${preset}: disco libre $(df -h --output=avail . | tail -n 1 | tr -d ' ')"
 done
 
 echo "=== Resumen"
