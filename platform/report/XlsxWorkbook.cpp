@@ -9,9 +9,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <map>
 #include <minizip/zip.h>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace nm::xlsx {
@@ -129,6 +134,81 @@ struct ZipOut final : Sheet::Out {
     explicit ZipOut(Workbook::Impl& b) : book(b) {}
     void write(const char* data, size_t size) override { book.writeEntry(data, size); }
     void close() override { book.closeEntry(); }
+};
+
+// Another output's writes on a thread of its own: the sheet's XML is laid out on the caller's
+// thread while the previous pieces are compressed. A few pieces wait at most; a failure of the
+// output is raised on the caller's thread at its next write or at close. Until close the output
+// is the thread's alone.
+class ThreadedOut final : public Sheet::Out {
+public:
+    explicit ThreadedOut(std::unique_ptr<Sheet::Out> inner)
+        : inner_(std::move(inner)), thread_([this] { run(); }) {}
+    ~ThreadedOut() override { stop(); } // abandoned: what waits is dropped
+    Sheet::Out& inner() { return *inner_; }
+    void write(const char* data, size_t size) override {
+        std::unique_lock lock(m_);
+        room_.wait(lock, [&] { return pieces_.size() < kPieces || failure_; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        pieces_.emplace_back(data, qsizetype(size));
+        lock.unlock();
+        work_.notify_one();
+    }
+    void close() override {
+        {
+            const std::lock_guard lock(m_);
+            closing_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        inner_->close();
+    }
+
+private:
+    static constexpr size_t kPieces = 8;
+    void run() {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(m_);
+                work_.wait(lock, [&] { return !pieces_.empty() || closing_ || stopping_; });
+                if (stopping_ || pieces_.empty())
+                    return;
+                piece = std::move(pieces_.front());
+                pieces_.pop_front();
+            }
+            room_.notify_one();
+            try {
+                inner_->write(piece.constData(), size_t(piece.size()));
+            } catch (...) {
+                const std::lock_guard lock(m_);
+                failure_ = std::current_exception();
+                pieces_.clear();
+                room_.notify_all();
+                return;
+            }
+        }
+    }
+    void stop() noexcept {
+        {
+            const std::lock_guard lock(m_);
+            stopping_ = true;
+        }
+        work_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    std::unique_ptr<Sheet::Out> inner_;
+    std::mutex m_;
+    std::condition_variable work_, room_;
+    std::deque<QByteArray> pieces_;
+    bool closing_ = false, stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: it starts once the rest is made
 };
 
 // Raw deflate into a temporary file, with what the book's entry needs to take it as it is.
@@ -338,7 +418,8 @@ Sheet& Workbook::addSheet(const SheetSetup& setup) {
                 kSheetLevel);
     const bool first = std::none_of(d.sheets.begin(), d.sheets.end() - 1,
                                     [](const Impl::SheetEntry& e) { return !e.side; });
-    d.streaming.reset(new Sheet(setup, number, first, std::make_unique<ZipOut>(d)));
+    d.streaming.reset(new Sheet(setup, number, first,
+                                std::make_unique<ThreadedOut>(std::make_unique<ZipOut>(d))));
     return *d.streaming;
 }
 
@@ -347,7 +428,8 @@ Sheet& Workbook::addSideSheet(const SheetSetup& setup) {
     d.sheets.push_back({setup.name, int(d.sheets.size()) + 1, true, false, {}});
     const int number = d.sheets.back().number;
     d.side.emplace_back(
-        new Sheet(setup, number, false, std::make_unique<DeflateOut>(d, d.file.target())));
+        new Sheet(setup, number, false,
+                  std::make_unique<ThreadedOut>(std::make_unique<DeflateOut>(d, d.file.target()))));
     return *d.side.back();
 }
 
@@ -360,8 +442,9 @@ void Workbook::close() {
     endStreaming();
     for (auto& s : d.side) {
         d.end(*s);
-        static_cast<DeflateOut&>(*s->out_).copyInto(
-            ("xl/worksheets/sheet" + QByteArray::number(s->number_) + ".xml").constData());
+        static_cast<DeflateOut&>(static_cast<ThreadedOut&>(*s->out_).inner())
+            .copyInto(
+                ("xl/worksheets/sheet" + QByteArray::number(s->number_) + ".xml").constData());
     }
     d.side.clear();
 
