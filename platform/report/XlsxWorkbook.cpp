@@ -136,17 +136,25 @@ struct ZipOut final : Sheet::Out {
     void close() override { book.closeEntry(); }
 };
 
-// Another output's writes on a thread of its own: the sheet's XML is laid out on the caller's
-// thread while the previous pieces are compressed. A few pieces wait at most; a failure of the
-// output is raised on the caller's thread at its next write or at close. Until close the output
-// is the thread's alone.
+// Another output's writes on a thread of its own once the sheet is past its first megabyte: a
+// big sheet's XML is laid out on the caller's thread while the previous pieces are compressed,
+// and a small one (a contract's own workbook) is written as it comes. A few pieces wait at most;
+// a failure of the output is raised on the caller's thread at its next write or at close. While
+// the thread runs the output is the thread's alone.
 class ThreadedOut final : public Sheet::Out {
 public:
-    explicit ThreadedOut(std::unique_ptr<Sheet::Out> inner)
-        : inner_(std::move(inner)), thread_([this] { run(); }) {}
+    explicit ThreadedOut(std::unique_ptr<Sheet::Out> inner) : inner_(std::move(inner)) {}
     ~ThreadedOut() override { stop(); } // abandoned: what waits is dropped
     Sheet::Out& inner() { return *inner_; }
     void write(const char* data, size_t size) override {
+        if (!thread_.joinable()) {
+            if (written_ + size < kInline) {
+                written_ += size;
+                inner_->write(data, size);
+                return;
+            }
+            thread_ = std::thread([this] { run(); });
+        }
         std::unique_lock lock(m_);
         room_.wait(lock, [&] { return pieces_.size() < kPieces || failure_; });
         if (failure_)
@@ -156,12 +164,14 @@ public:
         work_.notify_one();
     }
     void close() override {
-        {
-            const std::lock_guard lock(m_);
-            closing_ = true;
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(m_);
+                closing_ = true;
+            }
+            work_.notify_one();
+            thread_.join();
         }
-        work_.notify_one();
-        thread_.join();
         if (failure_)
             std::rethrow_exception(failure_);
         inner_->close();
@@ -169,6 +179,7 @@ public:
 
 private:
     static constexpr size_t kPieces = 8;
+    static constexpr size_t kInline = size_t(1) << 20;
     void run() {
         for (;;) {
             QByteArray piece;
@@ -203,12 +214,13 @@ private:
     }
 
     std::unique_ptr<Sheet::Out> inner_;
+    size_t written_ = 0; // before the thread starts
     std::mutex m_;
     std::condition_variable work_, room_;
     std::deque<QByteArray> pieces_;
     bool closing_ = false, stopping_ = false;
     std::exception_ptr failure_;
-    std::thread thread_; // last: it starts once the rest is made
+    std::thread thread_;
 };
 
 // Raw deflate into a temporary file, with what the book's entry needs to take it as it is.

@@ -10,6 +10,7 @@
 #include "platform/report/PdfExporter.h"
 #include "platform/report/SplitSink.h"
 #include "platform/report/ThreadedSink.h"
+#include "platform/report/XlsxExporter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <tuple>
 
 using namespace nm;
 
@@ -299,18 +301,25 @@ TEST_F(Stream, PdfOfMoreThan32767Pages) {
 // message naming the final file and the cause; no file and no temporary one stay.
 TEST_F(Stream, FailedWritesNameTheFileAndTheCause) {
     const PreparedReport whole = sample.engine.prepare();
+    // Enough pages for the workbook's sheet to be compressed on a thread of its own, which is
+    // where its write fails.
+    PreparedReport big = whole;
+    for (int i = 0; i < 300; ++i)
+        for (const PreparedPage& p : whole.pages)
+            big.pages.push_back(p);
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 2000;
-    const std::pair<const char*, std::function<void(const QString&)>> casos[] = {
-        {"r.pdf", [&](const QString& p) { PdfExporter::exportTo(whole, p); }},
-        {"r.json", [&](const QString& p) { whole.save(p); }},
+    const std::tuple<const char*, rlim_t, std::function<void(const QString&)>> casos[] = {
+        {"r.pdf", 2000, [&](const QString& p) { PdfExporter::exportTo(whole, p); }},
+        {"r.json", 2000, [&](const QString& p) { whole.save(p); }},
+        {"r.xlsx", 400000, [&](const QString& p) { XlsxExporter::exportTo(big, p); }},
     };
-    for (const auto& [nombre, escribir] : casos) {
+    for (const auto& [nombre, limite, escribir] : casos) {
         const QString ruta = path(nombre);
         QString mensaje;
+        rlimit small = saved;
+        small.rlim_cur = limite;
         setrlimit(RLIMIT_FSIZE, &small);
         try {
             escribir(ruta);
