@@ -215,16 +215,10 @@ struct PdfDocumentSink::Impl {
                     }
                     s += b;
                 };
-                const QString& text = x.text;
-                for (qsizetype i = 0; i < text.size(); ++i) {
-                    char32_t ch = text[i].unicode();
-                    if (QChar::isHighSurrogate(ch) && i + 1 < text.size() &&
-                        text[i + 1].isLowSurrogate())
-                        ch = QChar::surrogateToUcs4(char16_t(ch), text[++i].unicode());
-                    const uint16_t g = f.glyph(ch);
+                f.forEachGlyph(x.text, [&](uint16_t g) {
                     byte(char(g >> 8));
                     byte(char(g & 0xff));
-                }
+                });
                 s += ") Tj\n";
             }
             s += "ET\n";
@@ -451,18 +445,11 @@ void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& 
         t->texts.push_back({r.x, r.baseline, float(report.fonts[size_t(r.font)].size), f,
                             d.fonts[size_t(f)].get(), r.color, r.text});
         if (d.options.smallFile) {
-            const EmbeddedFont& font = *d.fonts[size_t(f)];
             std::vector<bool>& used = d.glyphsUsed[size_t(f)];
-            const QString& text = r.text;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                char32_t ch = text[i].unicode();
-                if (QChar::isHighSurrogate(ch) && i + 1 < text.size() &&
-                    text[i + 1].isLowSurrogate())
-                    ch = QChar::surrogateToUcs4(char16_t(ch), text[++i].unicode());
-                const uint16_t g = font.glyph(ch);
+            d.fonts[size_t(f)]->forEachGlyph(r.text, [&](uint16_t g) {
                 if (g < used.size())
                     used[g] = true;
-            }
+            });
         }
         if (std::find(t->fonts.begin(), t->fonts.end(), f) == t->fonts.end())
             t->fonts.push_back(f);

@@ -59,6 +59,15 @@ struct EmbeddedFont {
         return it == astral.end() ? 0 : it->second;
     }
     double perMille(int unidadesFuente) const { return unidadesFuente * 1000.0 / unitsPerEm; }
+    // `f(glyph)` for each character of `text`, a surrogate pair as one character.
+    template <typename F> void forEachGlyph(const QString& text, F&& f) const {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t ch = text[i].unicode();
+            if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ch = QChar::surrogateToUcs4(char16_t(ch), text[++i].unicode());
+            f(glyph(ch));
+        }
+    }
 
 private:
     struct Part;
