@@ -336,49 +336,56 @@ TEST_F(Stream, FailedWritesNameTheFileAndTheCause) {
     std::signal(SIGXFSZ, previous);
 }
 
+// On one thread and dealt out to writers on three (each group's first page goes to every writer,
+// its other pages only to its own): the same files.
 TEST_F(Stream, SplitWritesOneFilePerGroupInEachFormat) {
-    PdfSink whole(path("todo.pdf"));
-    // A separator in the name stays inside the folder.
-    SplitSink split(dir.filePath(QStringLiteral("uno")),
-                    [&](const PreparedReport& r, const PreparedPage&) {
-                        return QStringLiteral("../g%1/x").arg(r.outline.size());
-                    },
-                    {SplitSink::format(QStringLiteral("pdf")),
-                     SplitSink::format(QStringLiteral("rtf")),
-                     SplitSink::format(QStringLiteral("xlsx"))});
-    QDir().mkpath(dir.filePath(QStringLiteral("uno")));
-    const PreparedReport r = sample.engine.prepare({&whole, &split}, false);
-    EXPECT_EQ(split.filesWritten(), int(r.outline.size()));
-    QStringList files =
-        QDir(dir.filePath(QStringLiteral("uno"))).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(files.size(), 3 * int(r.outline.size())) << files.join(u' ').toStdString();
-    int pages = 0, rtfPages = 0;
-    for (size_t i = 0; i < r.outline.size(); ++i) {
-        const OutlineEntry& e = r.outline[i];
-        const QString file = dir.filePath(QStringLiteral("uno/___g%1_x").arg(i + 1));
-        ASSERT_TRUE(QFile::exists(file + ".pdf")) << file.toStdString();
-        EXPECT_EQ(outlineOf(file + ".pdf"), QStringList{e.text});
-        const QString text = run(QStringLiteral("pdftotext"), {file + ".pdf", QStringLiteral("-")});
-        EXPECT_TRUE(text.contains(e.text)) << e.text.toStdString();
-        pages += int(text.count(u'\f'));
-        // The group's pages in the RTF and the XLSX too, read back.
-        QFile rtf(file + ".rtf");
-        ASSERT_TRUE(rtf.open(QIODevice::ReadOnly)) << file.toStdString();
-        const QByteArray rtfText = rtf.readAll();
-        EXPECT_TRUE(rtfText.startsWith("{\\rtf1"));
-        rtfPages += 1 + int(rtfText.count("\\pagebb")) + int(rtfText.count("\\sect\n"));
-        const QString strings =
-            run(QStringLiteral("unzip"),
-                {QStringLiteral("-p"), file + ".xlsx", QStringLiteral("xl/worksheets/sheet1.xml")});
-        EXPECT_TRUE(strings.contains(e.text.toHtmlEscaped())) << e.text.toStdString();
-        for (size_t j = 0; j < r.outline.size(); ++j) {
-            if (j != i) { // and only that group's
-                EXPECT_FALSE(strings.contains(r.outline[j].text.toHtmlEscaped()));
+    for (const int hilos : {1, 3}) {
+        SCOPED_TRACE(hilos);
+        const QString carpeta = dir.filePath(QStringLiteral("uno-%1").arg(hilos));
+        PdfSink whole(path("todo.pdf"));
+        // A separator in the name stays inside the folder.
+        SplitSink split(
+            carpeta,
+            [&](const PreparedReport& r, const PreparedPage&) {
+                return QStringLiteral("../g%1/x").arg(r.outline.size());
+            },
+            {SplitSink::format(QStringLiteral("pdf")), SplitSink::format(QStringLiteral("rtf")),
+             SplitSink::format(QStringLiteral("xlsx"))},
+            hilos);
+        QDir().mkpath(carpeta);
+        const PreparedReport r = sample.engine.prepare({&whole, &split}, false);
+        EXPECT_EQ(split.filesWritten(), int(r.outline.size()));
+        QStringList files = QDir(carpeta).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(files.size(), 3 * int(r.outline.size())) << files.join(u' ').toStdString();
+        int pages = 0, rtfPages = 0;
+        for (size_t i = 0; i < r.outline.size(); ++i) {
+            const OutlineEntry& e = r.outline[i];
+            const QString file = QDir(carpeta).filePath(QStringLiteral("___g%1_x").arg(i + 1));
+            ASSERT_TRUE(QFile::exists(file + ".pdf")) << file.toStdString();
+            EXPECT_EQ(outlineOf(file + ".pdf"), QStringList{e.text});
+            const QString text =
+                run(QStringLiteral("pdftotext"), {file + ".pdf", QStringLiteral("-")});
+            EXPECT_TRUE(text.contains(e.text)) << e.text.toStdString();
+            pages += int(text.count(u'\f'));
+            // The group's pages in the RTF and the XLSX too, read back.
+            QFile rtf(file + ".rtf");
+            ASSERT_TRUE(rtf.open(QIODevice::ReadOnly)) << file.toStdString();
+            const QByteArray rtfText = rtf.readAll();
+            EXPECT_TRUE(rtfText.startsWith("{\\rtf1"));
+            rtfPages += 1 + int(rtfText.count("\\pagebb")) + int(rtfText.count("\\sect\n"));
+            const QString strings =
+                run(QStringLiteral("unzip"), {QStringLiteral("-p"), file + ".xlsx",
+                                              QStringLiteral("xl/worksheets/sheet1.xml")});
+            EXPECT_TRUE(strings.contains(e.text.toHtmlEscaped())) << e.text.toStdString();
+            for (size_t j = 0; j < r.outline.size(); ++j) {
+                if (j != i) { // and only that group's
+                    EXPECT_FALSE(strings.contains(r.outline[j].text.toHtmlEscaped()));
+                }
             }
         }
+        EXPECT_EQ(pages, 4);
+        EXPECT_EQ(rtfPages, 4);
     }
-    EXPECT_EQ(pages, 4);
-    EXPECT_EQ(rtfPages, 4);
 }
 
 } // namespace
