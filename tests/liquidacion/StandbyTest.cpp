@@ -58,9 +58,12 @@ TEST(NmdulmoStandby, TheSettlementOnAHotStandbyIsTheOneOfThePrimary) {
         EXPECT_FALSE(valor(p, QStringLiteral("select pg_is_in_recovery()")).toBool());
         QSqlQuery escritura(r);
         EXPECT_FALSE(escritura.exec(QStringLiteral("create table nm_prueba_escritura (a int)")));
-        // Replication lag: the run waits until the standby has replayed what the primary holds.
+        // Replication lag: the run waits until the standby has replayed what the primary holds:
+        // what it has flushed, for only that is sent. (Its write position may stand further on
+        // for minutes: an idle server's WAL writer leaves the last page's records unflushed until
+        // a commit or a checkpoint, and the test once waited in vain in CI.)
         const QString lsn =
-            valor(p, QStringLiteral("select pg_current_wal_lsn()::text")).toString();
+            valor(p, QStringLiteral("select pg_current_wal_flush_lsn()::text")).toString();
         QElapsedTimer espera;
         espera.start();
         while (!valor(r, QStringLiteral("select pg_last_wal_replay_lsn() >= '%1'::pg_lsn").arg(lsn))
