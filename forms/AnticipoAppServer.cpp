@@ -107,12 +107,6 @@ AciertosAnticipo aciertosAnticipo() {
 
 AnticipoAppServer::AnticipoAppServer(RemoteServer& real) : real_(real) {}
 
-void AnticipoAppServer::anticipar(const QString& provider, const QString& statement,
-                                  const std::vector<std::vector<BoundParam>>& paramSets,
-                                  const std::vector<ColumnDesc>& wanted) {
-    anticipar(std::vector<RecordsBatch>{RecordsBatch{provider, statement, paramSets, wanted}});
-}
-
 void AnticipoAppServer::anticipar(const std::vector<RecordsBatch>& lotes) {
     // Only the requests not kept yet, each once.
     std::vector<RecordsBatch> nuevos;

@@ -34,14 +34,9 @@ public:
 
     AppServer& appServer() override { return *this; }
 
-    // Asks `statement` for each set of parameters in one batch and keeps the answers for the
-    // same requests. A batch that fails keeps nothing: its requests go to the server when asked,
-    // and fail there as they would have.
-    void anticipar(const QString& provider, const QString& statement,
-                   const std::vector<std::vector<BoundParam>>& paramSets,
-                   const std::vector<ColumnDesc>& wanted);
-    // anticipar for several statements, all of them in one round trip where the server can. A
-    // failure keeps nothing of any of them.
+    // Asks each batch's statement for each of its sets of parameters, all of them in one round
+    // trip where the server can, and keeps the answers for the same requests. A call that fails
+    // keeps nothing: its requests go to the server when asked, and fail there as they would have.
     void anticipar(const std::vector<RecordsBatch>& lotes);
     // The same for late-bound calls of `method`, each set of arguments as the caller passes it.
     void anticiparLlamadas(const QString& method, const std::vector<std::vector<Variant>>& argSets);

@@ -58,7 +58,8 @@ protected:
 
 TEST_F(Anticipo, OnlyTheExactRequestIsAnsweredFromMemory) {
     AnticipoAppServer s(conexion);
-    s.anticipar(kEmpresa, kSql, {empresa(Variant(1)), empresa(Variant(999))}, kColumnas);
+    s.anticipar(
+        {RecordsBatch{kEmpresa, kSql, {empresa(Variant(1)), empresa(Variant(999))}, kColumnas}});
     const DataPacket directo =
         conexion.appServer().getRecords(kEmpresa, kSql, empresa(Variant(1)), kColumnas);
     ASSERT_EQ(directo.rows.size(), 1u);
