@@ -20,11 +20,43 @@ bool conCodigo(const TField& field) {
 } // namespace
 
 void TDtmNmDulmo::ReconsultarQryPreno() {
+    PrepararQryPreno();
+    QryPrenoIngYEgr->Open();
+    ArmarQryRegLiqu();
+}
+
+void TDtmNmDulmo::PrepararQryPreno() {
     const bool cesantias = conCodigo(QryEmpresa->FieldByName(QStringLiteral("cod_cesa")));
     const bool intereses = conCodigo(QryEmpresa->FieldByName(QStringLiteral("cod_intc")));
     if (!cesantias && !intereses)
         throw Exception(QStringLiteral("No Existe Código de Conceptos e Intereses Asociados"));
 
+    QryPrenoIngYEgr->Close();
+    TStringList& sql = QryPrenoIngYEgr->SQL();
+    sql.clear();
+    const TStringList texto = SqlConceptos(QString());
+    for (const QString& linea : texto.lines())
+        sql.add(linea);
+    // Each name stands once per branch; the server gives its value to both places.
+    QryPrenoIngYEgr->ParamByName(QStringLiteral("FECINIC")).SetAsDateTime(Corrida.gDtFecInicial);
+    QryPrenoIngYEgr->ParamByName(QStringLiteral("FECFINA")).SetAsDateTime(Corrida.gDtFecFinal);
+}
+
+void TDtmNmDulmo::ArmarQryRegLiqu() {
+    TStringList& liq = QryRegLiqu->SQL();
+    QryRegLiqu->Close();
+    liq.clear();
+    liq.add(QStringLiteral("select *"));
+    liq.add(QStringLiteral("from nm_cesan"));
+    liq.add(QStringLiteral("where cod_empr = :codempr"));
+    liq.add(QStringLiteral("  and cod_empl = :codempl"));
+    liq.add(QStringLiteral("  and nro_cont = :nrocont"));
+    liq.add(QStringLiteral("  and fec_cesa = :feccesa"));
+    liq.add(QStringLiteral("  and tip_cesa = 'D'"));
+    liq.add(QStringLiteral("order by rmt_cesa"));
+}
+
+TStringList TDtmNmDulmo::SqlConceptos(const QString& condicion) const {
     // The conversion is asked for with the driver's exact name; the ordering below ignores case.
     QString prefijo, sufijo;
     if (Corrida.gStDriverBD == QLatin1String("MSSQL") ||
@@ -34,9 +66,7 @@ void TDtmNmDulmo::ReconsultarQryPreno() {
     }
     const QString empresa = QString::number(Application().Tag());
 
-    TStringList& sql = QryPrenoIngYEgr->SQL();
-    QryPrenoIngYEgr->Close();
-    sql.clear();
+    TStringList sql;
 
     // Lines common to both branches, from the join on.
     auto condiciones = [&]() {
@@ -57,6 +87,8 @@ void TDtmNmDulmo::ReconsultarQryPreno() {
                     QStringLiteral("'"));
         else
             sql.add(QStringLiteral("  and a.obs_erva not like '%RELIQUIDACION DEFINITIVA%'"));
+        if (!condicion.isEmpty())
+            sql.add(condicion);
     };
 
     sql.add(QStringLiteral("select a.cod_empl, a.nro_cont, a.cod_conc, b.tip_conc, b.nom_conc,"));
@@ -88,22 +120,7 @@ void TDtmNmDulmo::ReconsultarQryPreno() {
     else
         sql.add(QStringLiteral(" ORDER BY cod_empl, nro_cont, tip_conc DESC, cod_conc"));
 
-    // Each name stands once per branch; the server gives its value to both places.
-    QryPrenoIngYEgr->ParamByName(QStringLiteral("FECINIC")).SetAsDateTime(Corrida.gDtFecInicial);
-    QryPrenoIngYEgr->ParamByName(QStringLiteral("FECFINA")).SetAsDateTime(Corrida.gDtFecFinal);
-    QryPrenoIngYEgr->Open();
-
-    TStringList& liq = QryRegLiqu->SQL();
-    QryRegLiqu->Close();
-    liq.clear();
-    liq.add(QStringLiteral("select *"));
-    liq.add(QStringLiteral("from nm_cesan"));
-    liq.add(QStringLiteral("where cod_empr = :codempr"));
-    liq.add(QStringLiteral("  and cod_empl = :codempl"));
-    liq.add(QStringLiteral("  and nro_cont = :nrocont"));
-    liq.add(QStringLiteral("  and fec_cesa = :feccesa"));
-    liq.add(QStringLiteral("  and tip_cesa = 'D'"));
-    liq.add(QStringLiteral("order by rmt_cesa"));
+    return sql;
 }
 
 } // namespace nm

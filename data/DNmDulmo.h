@@ -12,6 +12,7 @@
 
 #include "data/VariablesCorrida.h"
 #include "platform/core/TDateTime.h"
+#include "platform/core/TStringList.h"
 #include "platform/core/Variant.h"
 
 #include <QHash>
@@ -100,6 +101,13 @@ public:
     // Rebuilds and opens the concept query of the run's date range and rebuilds QryRegLiqu's
     // statement (left closed). Raises when the company has no severance nor interest concept.
     void ReconsultarQryPreno();
+    // ReconsultarQryPreno's parts: the concept query rebuilt (left closed), then, once it is
+    // open, QryRegLiqu's statement.
+    void PrepararQryPreno();
+    void ArmarQryRegLiqu();
+    // The concept query's statement; a non-empty `condicion` (a line such as
+    // "  and a.cod_empl >= :CODDESD") is added to the conditions of both branches.
+    TStringList SqlConceptos(const QString& condicion) const;
     // The payroll period of group pSmCodPare that contains Corrida.gDtFecInicial; the two dates are
     // written only when a period is found.
     void CalcularFechasPeriodo(int16_t pSmCodPare, TDateTime& pDtFecInic, TDateTime& pDtFecFina);

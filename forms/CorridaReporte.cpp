@@ -4,6 +4,7 @@
 
 #include "data/DNmDulmo.h"
 #include "data/VariablesCorrida.h"
+#include "forms/ConceptosEnPartes.h"
 #include "forms/CorridaParalela.h"
 #include "forms/UNmDulmo.h"
 #include "forms/Uprogres.h"
@@ -63,7 +64,7 @@ void TFrmNmDulmo::BitBtnProceso() {
 
     BtnErrores->setEnabled(false);
     prepararCorrida();
-    datos_.ReconsultarQryPreno();
+    consultarConceptos(datos_, DCOMCnction(), hilos());
     datos_.CopiarEmpleadosTemporal();
 
     if (BtnErrores->isEnabled() && datos_.CdsErrores->RecordCount() > 0)

@@ -187,6 +187,14 @@ void SqliteBackend::open() {
                                             "(0 bytes); indique el archivo de la base de datos de "
                                             "nómina")
                                  .arg(file));
+    // The library's memory statistics take one mutex for every allocation of every connection,
+    // which keeps the sessions of a run's threads waiting for each other; nothing reads them.
+    // (Only possible before the library starts: afterwards the call is refused, harmlessly.)
+    static const bool sinEstadisticas = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)sinEstadisticas;
     // One connection belongs to one thread (as Qt's driver opened it): no mutex of its own.
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db,

@@ -266,6 +266,12 @@ void Column::seal() {
     anys_.shrink_to_fit();
 }
 
+void Column::copyTextsHere() {
+    for (QString& t : texts_)
+        if (!t.isNull())
+            t = QString(t.constData(), t.size());
+}
+
 void Column::reserve(int rows) {
     const auto n = static_cast<size_t>(rows);
     if (nulls_)

@@ -57,6 +57,9 @@ public:
     // Releases what only appending needs (the text lookup, spare capacity) once a bulk load
     // is over; appending later works as before.
     void seal();
+    // Gives every distinct text storage of its own, made by the calling thread: the rows filled
+    // on another thread then hold nothing of that thread's memory once the texts are handed on.
+    void copyTextsHere();
     const Variant& anyAt(int row) const { return anys_[static_cast<size_t>(row)]; }
 
     // Orders two rows: nulls first, numbers by value, texts case-sensitively.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -120,6 +121,65 @@ TEST(CorridaParalela, SameReportsAsOneThreadOnSqlite) {
     }
     RecordProperty("informes_comparados", comparados);
     std::printf("Informes comparados con los de un hilo: %d\n", comparados);
+}
+
+// With several workers on SQLite the run reads its concept lines in parts, over ranges of employee
+// codes, each on a session of its own: together they are the one statement's rows. Here some
+// lines stand in both payroll tables (the statement gives them once), some concepts have lines
+// of two dates (equal in the ordering's keys), and employees who are not listed have lines
+// between and around the listed ones.
+TEST(CorridaParalela, ConceptLinesReadInPartsAreTheOneStatementsRows) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("partes.sqlite"));
+    nm::DemoData::generate(db, 300, 5);
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("partes"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        for (const QString& sentencia :
+             {QStringLiteral("insert into nm_acumu select cod_empr, nro_regi + 50000000, cod_empl, "
+                             "nro_cont, tip_nomi, cod_conc, num_dias, fec_acum, fec_fina, "
+                             "val_acum, can_acum, act_esta, obs_erva from nm_preno where nro_regi "
+                             "% 7 = 0"),
+              QStringLiteral("insert into nm_preno select cod_empr, nro_regi + 60000000, cod_empl, "
+                             "nro_cont, tip_nomi, cod_conc, num_dias + 1, date(fec_acum, '-1 "
+                             "day'), fec_fina, val_acum + 1, can_acum, act_esta, obs_erva from "
+                             "nm_preno where nro_regi % 5 = 0"),
+              QStringLiteral("insert into nm_preno select cod_empr, nro_regi + 70000000, cod_empl "
+                             "+ 0.5, nro_cont, tip_nomi, cod_conc, num_dias, fec_acum, fec_fina, "
+                             "val_acum, can_acum, act_esta, obs_erva from nm_preno where nro_regi "
+                             "% 11 = 0"),
+              QStringLiteral("insert into nm_acumu select cod_empr, nro_regi + 80000000, cod_empl "
+                             "- 1e9, nro_cont, tip_nomi, cod_conc, num_dias, fec_acum, fec_fina, "
+                             "val_acum, can_acum, act_esta, obs_erva from nm_acumu where nro_regi "
+                             "% 13 = 0")}) {
+            QSqlQuery q(c);
+            ASSERT_TRUE(q.exec(sentencia)) << q.lastError().text().toStdString();
+            ASSERT_GT(q.numRowsAffected(), 0) << sentencia.toStdString();
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("partes"));
+
+    const QStringList base =
+        QStringList{QStringLiteral("report"), QStringLiteral("--base"), db} + kPeriodo;
+    const QStringList estadisticas{QStringLiteral("--estadisticas")};
+    const QString lineas = QStringLiteral("\n  DtsPPrenoIngYEgr +([0-9.]+) +[0-9.]+ +([0-9.]+) ");
+    const Corrida uno = correrCon(base, dir.filePath(QStringLiteral("h1")), 1, estadisticas);
+    ASSERT_EQ(cifra(uno.salida, lineas, 1), 1) << uno.salida.toStdString();
+    for (const int hilos : {2, 8}) {
+        SCOPED_TRACE(hilos);
+        const Corrida otra =
+            correrCon(base, dir.filePath(QStringLiteral("h%1").arg(hilos)), hilos, estadisticas);
+        // The lines without an employee code, then one part a worker.
+        EXPECT_EQ(cifra(otra.salida, lineas, 1), 1 + hilos) << otra.salida.toStdString();
+        EXPECT_EQ(cifra(otra.salida, lineas, 2), cifra(uno.salida, lineas, 2));
+        EXPECT_TRUE(otra.informes.liquidacion == uno.informes.liquidacion)
+            << nm::test::diferencia(uno.informes.liquidacion, otra.informes.liquidacion);
+        EXPECT_TRUE(otra.informes.errores == uno.informes.errores)
+            << nm::test::diferencia(uno.informes.errores, otra.informes.errores);
+    }
 }
 
 // What the workers ask ahead in batches (by default only on PostgreSQL, forced here on SQLite)
