@@ -136,6 +136,84 @@ Variant NormaliseForField(const Variant& value, FieldType type, int size,
     return one.get(0);
 }
 
+void TextCodes::widenFor(uint32_t code) {
+    if (width_ == 1 && code > 0xFF) {
+        if (code <= 0xFFFF) {
+            middle_.assign(narrow_.begin(), narrow_.end());
+            middle_.reserve(narrow_.capacity());
+            width_ = 2;
+        } else {
+            wide_.assign(narrow_.begin(), narrow_.end());
+            wide_.reserve(narrow_.capacity());
+            width_ = 4;
+        }
+        narrow_ = std::vector<uint8_t>();
+    }
+    if (width_ == 2 && code > 0xFFFF) {
+        wide_.assign(middle_.begin(), middle_.end());
+        wide_.reserve(middle_.capacity());
+        middle_ = std::vector<uint16_t>();
+        width_ = 4;
+    }
+}
+
+void TextCodes::push_back(uint32_t code) {
+    widenFor(code);
+    switch (width_) {
+    case 1:
+        narrow_.push_back(static_cast<uint8_t>(code));
+        break;
+    case 2:
+        middle_.push_back(static_cast<uint16_t>(code));
+        break;
+    default:
+        wide_.push_back(code);
+        break;
+    }
+}
+
+void TextCodes::set(size_t row, uint32_t code) {
+    widenFor(code);
+    switch (width_) {
+    case 1:
+        narrow_[row] = static_cast<uint8_t>(code);
+        break;
+    case 2:
+        middle_[row] = static_cast<uint16_t>(code);
+        break;
+    default:
+        wide_[row] = code;
+        break;
+    }
+}
+
+void TextCodes::reserve(size_t rows) {
+    switch (width_) {
+    case 1:
+        narrow_.reserve(rows);
+        break;
+    case 2:
+        middle_.reserve(rows);
+        break;
+    default:
+        wide_.reserve(rows);
+        break;
+    }
+}
+
+void TextCodes::clear() {
+    width_ = 1;
+    narrow_.clear();
+    middle_ = std::vector<uint16_t>();
+    wide_ = std::vector<uint32_t>();
+}
+
+void TextCodes::shrink_to_fit() {
+    narrow_.shrink_to_fit();
+    middle_.shrink_to_fit();
+    wide_.shrink_to_fit();
+}
+
 Column::Column(FieldType type)
     : type_(type), storage_(StorageFor(type)), wide_(type == ftLargeint || type == ftLongWord),
       texts_(1) {}
@@ -353,7 +431,7 @@ void Column::set(int row, const Variant& value) {
         setReal(r, isNull ? 0.0 : value.toDouble());
         break;
     case Storage::Text:
-        codes_[r] = isNull ? 0 : codeOf(value.toString());
+        codes_.set(r, isNull ? 0 : codeOf(value.toString()));
         break;
     case Storage::Bytes:
         bytes_[r] = isNull ? QByteArray() : value.toBlob();

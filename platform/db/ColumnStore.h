@@ -4,7 +4,8 @@
 // so do floating-point values (amounts, dates) for as long as each of them is a whole number in
 // that range, the column widening to 8 bytes a row at the first that is not. Texts are kept once
 // each, the rows holding the number of their text, so a text repeated on many rows (a concept's
-// name, a contract number on its lines) costs 4 bytes a row. Null flags take a byte a row only
+// name, a contract number on its lines) costs 1 to 4 bytes a row, as many as the number of
+// distinct texts needs. Null flags take a byte a row only
 // once a column holds a null.
 
 #include "platform/core/Variant.h"
@@ -27,6 +28,35 @@ bool IsTextType(FieldType type);
 // cut to `size` (a fixed-width text is padded to it), numbers are range-checked. Raises the
 // variant's conversion errors, or EDatabaseError for a number out of the field's range.
 Variant NormaliseForField(const Variant& value, FieldType type, int size, const QString& fieldName);
+
+// Each row's text number, a byte a row while the column has fewer than 256 distinct texts, two
+// bytes below 65,536, four from then on: the rows are widened when a text needs it.
+class TextCodes {
+public:
+    uint32_t operator[](size_t row) const {
+        switch (width_) {
+        case 1:
+            return narrow_[row];
+        case 2:
+            return middle_[row];
+        default:
+            return wide_[row];
+        }
+    }
+    void push_back(uint32_t code);
+    void set(size_t row, uint32_t code);
+    void reserve(size_t rows);
+    void clear();
+    void shrink_to_fit();
+
+private:
+    void widenFor(uint32_t code);
+
+    int width_ = 1;
+    std::vector<uint8_t> narrow_;
+    std::vector<uint16_t> middle_;
+    std::vector<uint32_t> wide_;
+};
 
 class Column {
 public:
@@ -87,7 +117,7 @@ private:
     std::vector<int32_t> narrow_;      // the others
     std::vector<double> reals_;        // once a value is not a whole 32-bit number
     std::vector<int32_t> realsNarrow_; // until then
-    std::vector<uint32_t> codes_;      // each row's text, as its number in texts_
+    TextCodes codes_;                  // each row's text, as its number in texts_
     std::vector<QString> texts_;       // the distinct texts; 0 is the null text
     QHash<QString, uint32_t> lookup_;  // text -> number, while appending
     std::vector<QByteArray> bytes_;

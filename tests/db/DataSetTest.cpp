@@ -423,4 +423,27 @@ TEST(RemoteStores, CompactColumnsReadFilterOrderAndEditAsStored) {
     for (local.First(); !local.Eof(); local.Next())
         orden << local.FieldByName("nro_cont").AsString();
     EXPECT_EQ(orden, (QStringList{"A1", "A1", "A1", "B1", "B1", "B1", "C9"}));
+
+    // A text's number takes one byte a row, then two, then four, as the distinct texts grow past
+    // 255 and 65,535: the rows stored before each step still read their own texts.
+    TClientDataSet muchos("CdsMuchos");
+    muchos.AddField("texto", ftString, 12);
+    muchos.CreateDataSet();
+    auto texto = [](int i) {
+        return i % 3 == 0 ? QStringLiteral("R") : QStringLiteral("T%1").arg(i);
+    };
+    constexpr int kFilas = 100000;
+    for (int i = 0; i < kFilas; ++i) {
+        muchos.Append();
+        muchos.FieldByName("texto").SetAsString(texto(i));
+        muchos.Post();
+    }
+    muchos.First();
+    muchos.Edit();
+    muchos.FieldByName("texto").SetAsString("NUEVO");
+    muchos.Post();
+    ASSERT_EQ(muchos.RecordCount(), kFilas);
+    EXPECT_EQ(muchos.rowValue(0, 0).toString(), "NUEVO");
+    for (int i = 1; i < kFilas; i += (i < 70000 ? 1 : 7))
+        ASSERT_EQ(muchos.rowValue(i, 0).toString(), texto(i)) << i;
 }
