@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,8 +31,10 @@ constexpr int kEmpleadosPorParte = 24;
 // by all of them, the ORDER BY's first), employee code first. So the rows of a range of codes
 // come together and in the same order as in the whole result, and the ranges, taken from the
 // lowest codes up, give the whole result: first the lines without a code (nulls sort first),
-// then below the first limit, between each two limits, and from the last one up (a code that
-// is no number sorts after every number, and compares above every limit too).
+// then from minus infinity to the first limit, between each two limits, from the last limit to
+// the texts (numbers sort before texts, texts before blobs), and last the blobs. Each range but
+// the blobs' has both ends, so that SQLite reads it by the employee index, not by the dates;
+// the blobs' (a code no payroll has) is read by the dates, on a thread of its own.
 struct Parte {
     QString condicion;
     std::vector<BoundParam> limites;
@@ -41,14 +44,17 @@ std::vector<Parte> partes(const std::vector<double>& limites) {
     auto limite = [](const char* nombre, double valor) {
         return BoundParam{QString::fromLatin1(nombre), ftFloat, Variant(valor)};
     };
+    const QString entre = QStringLiteral("  and a.cod_empl >= :CODDESD and a.cod_empl < :CODHAST");
     std::vector<Parte> r;
     r.push_back({QStringLiteral("  and a.cod_empl is null"), {}});
-    r.push_back({QStringLiteral("  and a.cod_empl < :CODHAST"), {limite("CODHAST", limites[0])}});
-    for (size_t i = 1; i < limites.size(); ++i)
-        r.push_back({QStringLiteral("  and a.cod_empl >= :CODDESD and a.cod_empl < :CODHAST"),
-                     {limite("CODDESD", limites[i - 1]), limite("CODHAST", limites[i])}});
-    r.push_back(
-        {QStringLiteral("  and a.cod_empl >= :CODDESD"), {limite("CODDESD", limites.back())}});
+    double desde = -std::numeric_limits<double>::infinity();
+    for (const double hasta : limites) {
+        r.push_back({entre, {limite("CODDESD", desde), limite("CODHAST", hasta)}});
+        desde = hasta;
+    }
+    r.push_back({QStringLiteral("  and a.cod_empl >= :CODDESD and a.cod_empl < x''"),
+                 {limite("CODDESD", desde)}});
+    r.push_back({QStringLiteral("  and a.cod_empl >= x''"), {}});
     return r;
 }
 
@@ -83,7 +89,7 @@ public:
     LineasEnPartes(const TDtmNmDulmo& datos, const ConnectionParams& conexion, QString instantanea,
                    const std::vector<double>& limites, int hilos)
         : conexion_(conexion), instantanea_(std::move(instantanea)), partes_(partes(limites)),
-          hilos_(std::clamp(hilos, 1, static_cast<int>(partes_.size()) - 1)) {
+          hilos_(std::clamp(hilos, 1, static_cast<int>(partes_.size()) - 2)) {
         for (const Parte& p : partes_)
             sql_.push_back(datos.SqlConceptos(p.condicion).text());
     }
@@ -113,8 +119,8 @@ public:
         std::condition_variable cambio;
         bool abandonar = false;
 
-        // Thread t reads parts t+1, t+1+hilos, ... (and thread 0 the lines without a code
-        // first): each part's rows are ready at about the same time.
+        // Each thread reads its parts one after another (hiloDe): each range's rows are ready
+        // at about the same time.
         auto leer = [&](int t) {
             try {
                 SDCOMConnection conexion;
@@ -122,7 +128,7 @@ public:
                 conexion.open();
                 ReadSnapshot lectura(conexion.appServer(), instantanea_);
                 for (size_t i = 0; i < total; ++i) {
-                    if (!(i == 0 ? t == 0 : (i - 1) % size_t(hilos_) == size_t(t)))
+                    if (hiloDe(i) != t)
                         continue;
                     {
                         const std::lock_guard<std::mutex> lock(m);
@@ -150,7 +156,7 @@ public:
                 // The session did not start: every part of this thread fails with it.
                 const std::lock_guard<std::mutex> lock(m);
                 for (size_t i = 0; i < total; ++i)
-                    if ((i == 0 ? t == 0 : (i - 1) % size_t(hilos_) == size_t(t)) && !listas[i]) {
+                    if (hiloDe(i) == t && !listas[i]) {
                         fallos[i] = std::current_exception();
                         listas[i] = 1;
                     }
@@ -169,7 +175,7 @@ public:
             hilos.clear();
         };
         try {
-            for (int t = 0; t < hilos_; ++t)
+            for (int t = 0; t <= hilos_; ++t)
                 hilos.emplace_back(leer, t);
             bool columnas = false;
             for (size_t i = 0; i < total; ++i) {
@@ -190,6 +196,16 @@ public:
             terminar();
             throw;
         }
+    }
+
+    // The thread that reads part i: the first the lines without a code and then its share of
+    // the ranges, each other one its share, and one more the blobs'.
+    int hiloDe(size_t i) const {
+        if (i == 0)
+            return 0;
+        if (i + 1 == partes_.size())
+            return hilos_;
+        return static_cast<int>((i - 1) % static_cast<size_t>(hilos_));
     }
 
     Variant invoke(const QString& method, std::vector<Variant>&) override {

@@ -34,12 +34,20 @@ struct DataPacket {
 // Where streamRecords hands a result: the columns once, then each row as it is read, so that
 // the receiver keeps the rows in its own form and no packet of the whole result is built.
 // Either call may raise; the statement is then abandoned and the exception passes through.
+class RecordBuffer;
+
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
     virtual void columns(const std::vector<ColumnDesc>& columns) = 0;
     // One value per column, in column order; valid only during the call.
     virtual void row(const std::vector<Variant>& values) = 0;
+    // Every row of `buffer` (of the columns given), taken at once: false when this sink takes
+    // rows one at a time only, and then nothing is taken.
+    virtual bool rows(const RecordBuffer& buffer) {
+        (void)buffer;
+        return false;
+    }
 };
 
 // One statement's requests of AppServer::getRecordsBatches.

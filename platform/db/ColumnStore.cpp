@@ -344,6 +344,41 @@ void Column::seal() {
     anys_.shrink_to_fit();
 }
 
+void Column::appendColumn(const Column& other) {
+    const int n = other.rows_;
+    reserve(rows_ + n);
+    // other's text numbers as this column's, found once each.
+    std::vector<uint32_t> codes;
+    if (storage_ == Storage::Text)
+        codes.assign(other.texts_.size(), UINT32_MAX);
+    for (int row = 0; row < n; ++row) {
+        const auto r = static_cast<size_t>(row);
+        const bool isNull = other.isNull(row);
+        switch (storage_) {
+        case Storage::Int:
+            pushInt(isNull ? 0 : other.intAt(row));
+            break;
+        case Storage::Real:
+            pushReal(isNull ? 0.0 : other.realAt(row));
+            break;
+        case Storage::Text: {
+            const uint32_t code = isNull ? 0 : other.codes_[r];
+            if (codes[code] == UINT32_MAX)
+                codes[code] = codeOf(other.texts_[code]);
+            codes_.push_back(codes[code]);
+            break;
+        }
+        case Storage::Bytes:
+            bytes_.push_back(isNull ? QByteArray() : other.bytes_[r]);
+            break;
+        case Storage::Any:
+            anys_.push_back(isNull ? Variant::null() : other.anys_[r]);
+            break;
+        }
+        pushNull(isNull);
+    }
+}
+
 void Column::copyTextsHere() {
     for (QString& t : texts_)
         if (!t.isNull())

@@ -73,6 +73,9 @@ public:
     // Converts `value` to the column's type first (see NormaliseForField).
     void appendConverted(const Variant& value, int size, const QString& fieldName);
     void set(int row, const Variant& value);
+    // Every row of `other`, a column of the same type, appended as append() would store its
+    // values (texts by their own numbers here).
+    void appendColumn(const Column& other);
 
     bool isNull(int row) const { return nulls_ && null_[static_cast<size_t>(row)] != 0; }
     Variant get(int row) const;

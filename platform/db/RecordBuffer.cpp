@@ -25,11 +25,13 @@ void RecordBuffer::replay(RecordSink& sink) {
         c.seal();
         c.copyTextsHere();
     }
-    std::vector<Variant> values(data_.size());
-    for (int r = 0; r < rows_; ++r) {
-        for (size_t c = 0; c < data_.size(); ++c)
-            values[c] = data_[c].get(r);
-        sink.row(values);
+    if (!sink.rows(*this)) {
+        std::vector<Variant> values(data_.size());
+        for (int r = 0; r < rows_; ++r) {
+            for (size_t c = 0; c < data_.size(); ++c)
+                values[c] = data_[c].get(r);
+            sink.row(values);
+        }
     }
     data_.clear();
     data_.shrink_to_fit();

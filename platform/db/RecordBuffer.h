@@ -19,8 +19,11 @@ public:
     bool hasColumns() const { return known_; }
     const std::vector<ColumnDesc>& columnList() const { return columns_; }
     int rowCount() const { return rows_; }
+    // The rows of a column, in the column's type.
+    const Column& column(size_t index) const { return data_[index]; }
 
-    // Hands every row to `sink` (the columns are the caller's to hand first), then lets them go.
+    // Hands every row to `sink` (the columns are the caller's to hand first), all at once where
+    // the sink can take them so (RecordSink::rows), then lets them go.
     // The texts handed on are allocated by the calling thread, whichever thread filled the
     // buffer.
     void replay(RecordSink& sink);

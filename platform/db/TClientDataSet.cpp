@@ -1,5 +1,7 @@
 #include "platform/db/TClientDataSet.h"
 
+#include "platform/db/RecordBuffer.h"
+
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/db/DataSetImpl.h"
@@ -207,8 +209,10 @@ namespace {
 struct StoreSink : RecordSink {
     std::function<void(const std::vector<ColumnDesc>&)> onColumns;
     std::function<void(const std::vector<Variant>&)> onRow;
+    std::function<bool(const RecordBuffer&)> onRows;
     void columns(const std::vector<ColumnDesc>& columns) override { onColumns(columns); }
     void row(const std::vector<Variant>& values) override { onRow(values); }
+    bool rows(const RecordBuffer& buffer) override { return onRows(buffer); }
 };
 
 } // namespace
@@ -317,6 +321,22 @@ void TClientDataSet::Open() {
             }
         }
         ++rowCount;
+    };
+    // A buffer of the statement's own columns (the fields follow them) is taken column by column.
+    sink.onRows = [&](const RecordBuffer& buffer) {
+        if (d.declaredFields || !stores)
+            return false;
+        for (size_t slot = 0; slot < d.data.size(); ++slot) {
+            const auto src = static_cast<size_t>(source[slot]);
+            if (src >= buffer.columnList().size() ||
+                buffer.column(src).type() != d.data[slot].type() ||
+                buffer.columnList()[src].size != bySlot[slot]->Size())
+                return false;
+        }
+        for (size_t slot = 0; slot < d.data.size(); ++slot)
+            d.data[slot].appendColumn(buffer.column(static_cast<size_t>(source[slot])));
+        rowCount += buffer.rowCount();
+        return true;
     };
     try {
         d.remote->appServer().streamRecords(request.provider, request.statement, request.params,

@@ -127,7 +127,8 @@ TEST(CorridaParalela, SameReportsAsOneThreadOnSqlite) {
 // codes, each on a session of its own: together they are the one statement's rows. Here some
 // lines stand in both payroll tables (the statement gives them once), some concepts have lines
 // of two dates (equal in the ordering's keys), and employees who are not listed have lines
-// between and around the listed ones.
+// between and around the listed ones, some with codes that are no finite number. A code that is no
+// number at all stops the run with the same message either way.
 TEST(CorridaParalela, ConceptLinesReadInPartsAreTheOneStatementsRows) {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("partes.sqlite"));
@@ -153,7 +154,12 @@ TEST(CorridaParalela, ConceptLinesReadInPartsAreTheOneStatementsRows) {
               QStringLiteral("insert into nm_acumu select cod_empr, nro_regi + 80000000, cod_empl "
                              "- 1e9, nro_cont, tip_nomi, cod_conc, num_dias, fec_acum, fec_fina, "
                              "val_acum, can_acum, act_esta, obs_erva from nm_acumu where nro_regi "
-                             "% 13 = 0")}) {
+                             "% 13 = 0"),
+              // Codes no payroll has, but a file may: the infinities.
+              QStringLiteral("insert into nm_acumu select cod_empr, nro_regi + 100000000 * k, v, "
+                             "nro_cont, tip_nomi, cod_conc, num_dias, fec_acum, fec_fina, "
+                             "val_acum, can_acum, act_esta, obs_erva from nm_acumu, (select 1 k, "
+                             "-9e999 v union all select 2, 9e999) where nro_regi % 17 = 0")}) {
             QSqlQuery q(c);
             ASSERT_TRUE(q.exec(sentencia)) << q.lastError().text().toStdString();
             ASSERT_GT(q.numRowsAffected(), 0) << sentencia.toStdString();
@@ -172,13 +178,50 @@ TEST(CorridaParalela, ConceptLinesReadInPartsAreTheOneStatementsRows) {
         SCOPED_TRACE(hilos);
         const Corrida otra =
             correrCon(base, dir.filePath(QStringLiteral("h%1").arg(hilos)), hilos, estadisticas);
-        // The lines without an employee code, then one part a worker.
-        EXPECT_EQ(cifra(otra.salida, lineas, 1), 1 + hilos) << otra.salida.toStdString();
+        // The lines without an employee code, one range of codes a worker, and the codes that
+        // are blobs.
+        EXPECT_EQ(cifra(otra.salida, lineas, 1), 2 + hilos) << otra.salida.toStdString();
         EXPECT_EQ(cifra(otra.salida, lineas, 2), cifra(uno.salida, lineas, 2));
         EXPECT_TRUE(otra.informes.liquidacion == uno.informes.liquidacion)
             << nm::test::diferencia(uno.informes.liquidacion, otra.informes.liquidacion);
         EXPECT_TRUE(otra.informes.errores == uno.informes.errores)
             << nm::test::diferencia(uno.informes.errores, otra.informes.errores);
+    }
+
+    for (const char* codigo : {"'NO ES'", "x'00ff'"}) {
+        SCOPED_TRACE(codigo);
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("partes"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        // A line of the run's: of its dates, not a simulation nor a re-settlement.
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("update nm_acumu set cod_empl = %1 where rowid = "
+                                  "(select rowid from nm_acumu where fec_acum between "
+                                  "'2019-03-01' and '2019-11-30' and act_esta <> 'T' "
+                                  "and obs_erva not like '%RELIQUIDACION%' and tip_nomi = 'D' "
+                                  "limit 1)")
+                       .arg(QLatin1String(codigo))));
+        ASSERT_EQ(q.numRowsAffected(), 1);
+        c.close();
+        q = QSqlQuery();
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("partes"));
+        QString mensaje;
+        for (const int hilos : {1, 8}) {
+            const nm::test::Ejecucion e = nm::test::ejecutar(
+                QStringLiteral(NMDULMO_BIN),
+                base + QStringList{QStringLiteral("--silencioso"), QStringLiteral("--hilos"),
+                                   QString::number(hilos), QStringLiteral("--salida"),
+                                   dir.filePath(QStringLiteral("mal"))});
+            EXPECT_EQ(e.codigo, 1) << hilos;
+            if (hilos == 1)
+                mensaje = e.err;
+            else
+                EXPECT_EQ(e.err, mensaje);
+        }
+        EXPECT_TRUE(mensaje.contains(u"cod_empl")) << mensaje.toStdString();
     }
 }
 
