@@ -9,7 +9,7 @@ PACKAGES=(
     qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev
     libqt6sql6-odbc unixodbc odbc-postgresql
     libgtest-dev
-    libminizip-dev zlib1g-dev libcairo2-dev libharfbuzz-dev libhpdf-dev libjemalloc-dev
+    libminizip-dev zlib1g-dev libcairo2-dev libharfbuzz-dev libhpdf-dev libjemalloc-dev libdeflate-dev
     fonts-liberation2 fonts-crosextra-carlito
     postgresql-15
     poppler-utils unzip dpkg-dev qpdf

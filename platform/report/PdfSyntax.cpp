@@ -4,14 +4,16 @@
 
 #include <QFile>
 #include <QHash>
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include <hb-subset.h>
+#include <libdeflate.h>
 #include <mutex>
-#include <zlib.h>
 
 namespace nm::pdf {
 
@@ -40,11 +42,23 @@ void color(QByteArray& out, QRgb c, const char* op) {
 }
 
 QByteArray deflate(const QByteArray& data, int level) {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()),
-                  level) != Z_OK)
+    // libdeflate compresses a whole buffer at once, about twice as fast as zlib at the same
+    // level; each thread keeps a compressor of each level it uses.
+    struct Compresor {
+        libdeflate_compressor* c = nullptr;
+        ~Compresor() { libdeflate_free_compressor(c); }
+    };
+    thread_local std::array<Compresor, 13> compresores;
+    Compresor& k = compresores[size_t(std::clamp(level, 0, 12))];
+    if (!k.c)
+        k.c = libdeflate_alloc_compressor(std::clamp(level, 0, 12));
+    if (!k.c)
+        throw Exception(QStringLiteral("no hay memoria suficiente para comprimir el PDF"));
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(k.c, size_t(data.size()))),
+                   Qt::Uninitialized);
+    const size_t size = libdeflate_zlib_compress(k.c, data.constData(), size_t(data.size()),
+                                                 out.data(), size_t(out.size()));
+    if (size == 0)
         throw Exception(QStringLiteral("no hay memoria suficiente para comprimir el PDF"));
     out.truncate(qsizetype(size));
     return out;
