@@ -239,8 +239,9 @@ struct PdfDocumentSink::Impl {
             s += "S\n";
             i = j;
         }
-        // Level 2: a fifth larger than level 6 for a third of its time, which is most of a page's.
-        t.stream = deflate(s, 2);
+        // libdeflate's level 1: the file half a percent larger than at its level 2, and the run
+        // about 4 % less CPU.
+        t.stream = deflate(s, 1);
     }
 
     void encoderLoop() {
