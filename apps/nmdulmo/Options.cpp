@@ -371,8 +371,9 @@ std::vector<OptionSpec> reportOptionSpecs() {
                         "no se pidió ninguno de ellos)")},
         {{QStringLiteral("hilos")},
          QStringLiteral("N"),
-         QStringLiteral("los hilos que preparan la liquidación, de 1 a 64 (por omisión uno por "
-                        "procesador disponible, hasta 8)")},
+         QStringLiteral("los hilos que preparan la liquidación, de 1 a 64 (por omisión, con P "
+                        "procesadores disponibles: P si son 1 o 2, si no P/2 + 1, hasta 8; los "
+                        "demás escriben los archivos)")},
         {{QStringLiteral("silencioso")},
          {},
          QStringLiteral("sin progreso; solo errores y el resultado")},
