@@ -221,11 +221,39 @@ private:
     int hilos_;
 };
 
+// The concept query opened from its parts; false, and the query closed, when the database
+// shares no snapshot or a part failed (a session that did not start, a value no field takes):
+// the one statement then gives the run's answer, or its error.
+bool abrirEnPartes(TDtmNmDulmo& datos, SDCOMConnection& conexion,
+                   const std::vector<double>& limites, int hilos) {
+    TClientDataSet& lineas = *datos.QryPrenoIngYEgr;
+    ReadSnapshot lectura(conexion.appServer());
+    const QString instantanea = conexion.appServer().exportReadSnapshot();
+    if (instantanea.isEmpty())
+        return false;
+    RemoteServer* propio = lineas.RemoteServer();
+    LineasEnPartes enPartes(datos, conexion.params(), instantanea, limites, hilos);
+    lineas.SetRemoteServer(&enPartes);
+    try {
+        lineas.Open();
+    } catch (...) {
+        lineas.SetRemoteServer(propio);
+        lineas.Close();
+        return false;
+    }
+    lineas.SetRemoteServer(propio);
+#ifdef __GLIBC__
+    // The parts' threads have ended, and what their sessions sorted and buffered is free but
+    // still held in their memory pools: given back now, before the workers start.
+    malloc_trim(0);
+#endif
+    return true;
+}
+
 } // namespace
 
 void consultarConceptos(TDtmNmDulmo& datos, SDCOMConnection& conexion, int hilos) {
     datos.PrepararQryPreno();
-    TClientDataSet& lineas = *datos.QryPrenoIngYEgr;
     // Only SQLite is known to order the UNION's rows by every column (its merge of the two
     // branches); another engine may order equal keys as it pleases, one statement or several.
     // NMDULMO_PARTES=0 keeps to the one statement, for the benchmarks.
@@ -233,36 +261,8 @@ void consultarConceptos(TDtmNmDulmo& datos, SDCOMConnection& conexion, int hilos
                                                 conexion.driverName() == QLatin1String("SQLITE")
                                             ? limitesDelListado(*datos.QryEmpleado, hilos)
                                             : std::vector<double>();
-    if (limites.empty()) {
-        lineas.Open();
-        datos.ArmarQryRegLiqu();
-        return;
-    }
-    ReadSnapshot lectura(conexion.appServer());
-    const QString instantanea = conexion.appServer().exportReadSnapshot();
-    if (instantanea.isEmpty()) {
-        lineas.Open();
-        datos.ArmarQryRegLiqu();
-        return;
-    }
-    RemoteServer* propio = lineas.RemoteServer();
-    LineasEnPartes enPartes(datos, conexion.params(), instantanea, limites, hilos);
-    lineas.SetRemoteServer(&enPartes);
-    try {
-        lineas.Open();
-        lineas.SetRemoteServer(propio);
-#ifdef __GLIBC__
-        // The parts' threads have ended, and what their sessions sorted and buffered is free
-        // but still held in their memory pools: given back now, before the workers start.
-        malloc_trim(0);
-#endif
-    } catch (...) {
-        // Whatever failed (a session that did not start, a value no field takes), the one
-        // statement on the form's own session gives the answer, or the error, of the run.
-        lineas.SetRemoteServer(propio);
-        lineas.Close();
-        lineas.Open();
-    }
+    if (limites.empty() || !abrirEnPartes(datos, conexion, limites, hilos))
+        datos.QryPrenoIngYEgr->Open();
     datos.ArmarQryRegLiqu();
 }
 

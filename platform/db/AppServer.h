@@ -31,11 +31,11 @@ struct DataPacket {
     std::vector<std::vector<Variant>> rows; // one value per column, in column order
 };
 
+class RecordBuffer;
+
 // Where streamRecords hands a result: the columns once, then each row as it is read, so that
 // the receiver keeps the rows in its own form and no packet of the whole result is built.
 // Either call may raise; the statement is then abandoned and the exception passes through.
-class RecordBuffer;
-
 class RecordSink {
 public:
     virtual ~RecordSink() = default;

@@ -5,8 +5,7 @@
 // that range, the column widening to 8 bytes a row at the first that is not. Texts are kept once
 // each, the rows holding the number of their text, so a text repeated on many rows (a concept's
 // name, a contract number on its lines) costs 1 to 4 bytes a row, as many as the number of
-// distinct texts needs. Null flags take a byte a row only
-// once a column holds a null.
+// distinct texts needs. Null flags take a byte a row only once a column holds a null.
 
 #include "platform/core/Variant.h"
 #include "platform/db/FieldType.h"

@@ -1,11 +1,10 @@
 #include "platform/db/TClientDataSet.h"
 
-#include "platform/db/RecordBuffer.h"
-
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/db/DataSetImpl.h"
 #include "platform/db/ParamMarkers.h"
+#include "platform/db/RecordBuffer.h"
 
 #include <algorithm>
 #include <cstring>
