@@ -65,7 +65,9 @@ void JsonReportSink::addPage(const PreparedReport& report, const PreparedPage& p
     tables->pageStringsFirst = report.pageStringsFirst;
     const bool first = d.pages++ == 0;
     d.encoder->submit([tables, page, first] {
-        QByteArray text(first ? "\n" : ",\n");
+        QByteArray text;
+        text.reserve(48 * 1024); // about a page of the settlement report
+        text.append(first ? "\n" : ",\n");
         appendPreparedPageJson(text, *tables, page);
         return text;
     });

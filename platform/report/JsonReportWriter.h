@@ -20,6 +20,9 @@ QJsonObject preparedPageJson(const PreparedReport& report, const PreparedPage& p
 // The same page as compact JSON text appended to `out`, without building the object.
 void appendPreparedPageJson(QByteArray& out, const PreparedReport& report,
                             const PreparedPage& page);
+// `v` as QByteArray::number(v, 'g', QLocale::FloatingPointShortest) gives it, "null" when not
+// finite.
+void appendJsonNumber(QByteArray& out, double v);
 
 class JsonReportSink final : public PageSink {
 public:

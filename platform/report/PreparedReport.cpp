@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace nm {
@@ -43,6 +44,51 @@ QString colorText(QRgb c) {
     return QStringLiteral("#%1").arg(c, 8, 16, QLatin1Char('0'));
 }
 } // namespace
+
+void appendJsonNumber(QByteArray& out, double v) {
+    if (!std::isfinite(v)) {
+        out.append("null", 4);
+        return;
+    }
+    if (v == 0) { // minus zero too
+        out.append('0');
+        return;
+    }
+    // The shortest digits that read back as `v`, in whichever of the fixed and the exponent
+    // forms is shorter; the fixed one where they are as long.
+    char sci[40];
+    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    const char* e = std::find(static_cast<const char*>(sci), end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    char digits[24];
+    int n = 0;
+    for (const char* c = sci; c < e; ++c)
+        if (*c >= '0' && *c <= '9')
+            digits[n++] = *c;
+    const bool negative = v < 0;
+    const qsizetype fixedLength = negative + (exponent >= n - 1 ? exponent + 1
+                                              : exponent >= 0   ? n + 1
+                                                                : n + 1 - exponent);
+    if (end - sci < fixedLength) {
+        out.append(sci, end - sci);
+        return;
+    }
+    if (negative)
+        out.append('-');
+    if (exponent >= n - 1) {
+        out.append(digits, n);
+        out.append(QByteArray(exponent + 1 - n, '0'));
+    } else if (exponent >= 0) {
+        out.append(digits, exponent + 1);
+        out.append('.');
+        out.append(digits + exponent + 1, n - exponent - 1);
+    } else {
+        out.append("0.", 2);
+        out.append(QByteArray(-exponent - 1, '0'));
+        out.append(digits, n);
+    }
+}
 
 int PreparedReport::intern(const QString& s) {
     if (strings.isEmpty() && stringIndex_.isEmpty()) {
@@ -145,60 +191,109 @@ QJsonObject preparedTablesJson(const PreparedReport& report, bool withOutline) {
 namespace {
 
 // The compact JSON text of a page, written straight into bytes: the streamed file's pages are
-// too many to build each as a QJsonObject first. It reads back as preparedPageJson() does.
+// too many to build each as a QJsonObject first. It reads back as preparedPageJson() does, and
+// its numbers are QByteArray::number's shortest ones.
 class PageWriter {
 public:
     explicit PageWriter(QByteArray& out) : out_(out) {}
-    void raw(const char* s) { out_.append(s); }
-    void key(const char* name) {
+    template <size_t N> void raw(const char (&s)[N]) { out_.append(s, qsizetype(N - 1)); }
+    void raw(QByteArrayView s) { out_.append(s); }
+    template <size_t N> void key(const char (&name)[N]) {
         out_.append('"');
-        out_.append(name);
-        out_.append("\":");
+        out_.append(name, qsizetype(N - 1));
+        out_.append("\":", 2);
     }
-    void number(double v) {
-        if (std::isfinite(v))
-            out_.append(QByteArray::number(v, 'g', QLocale::FloatingPointShortest));
-        else
-            out_.append("null");
+    void number(double v) { appendJsonNumber(out_, v); }
+    void integer(qint64 v) {
+        char buf[24];
+        out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
     }
-    void integer(qint64 v) { out_.append(QByteArray::number(v)); }
-    void string(const QString& s) {
+    void string(QStringView s) {
         out_.append('"');
-        const QByteArray u = s.toUtf8();
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < u.size(); ++i) {
-            const unsigned char c = uchar(u[i]);
-            if (c >= 0x20 && c != '"' && c != '\\')
+        const char16_t* u = s.utf16();
+        const qsizetype n = s.size();
+        qsizetype from = 0; // the start of the plain ASCII run not yet appended
+        auto flush = [&](qsizetype to) {
+            if (to > from) {
+                char* at = grow(to - from);
+                for (qsizetype k = from; k < to; ++k)
+                    *at++ = char(u[k]);
+            }
+        };
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = u[i];
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\')
                 continue;
-            out_.append(u.constData() + from, i - from);
+            flush(i);
             from = i + 1;
+            if (c >= 0x80) {
+                if (QChar::isSurrogate(c)) {
+                    // Pairs and lone halves as QString::toUtf8 gives them.
+                    qsizetype end = i + 1;
+                    if (QChar::isHighSurrogate(c) && end < n && QChar::isLowSurrogate(u[end]))
+                        ++end;
+                    out_.append(QStringView(u + i, end - i).toUtf8());
+                    i = end - 1;
+                    from = end;
+                } else if (c < 0x800) {
+                    char* at = grow(2);
+                    at[0] = char(0xc0 | (c >> 6));
+                    at[1] = char(0x80 | (c & 0x3f));
+                } else {
+                    char* at = grow(3);
+                    at[0] = char(0xe0 | (c >> 12));
+                    at[1] = char(0x80 | ((c >> 6) & 0x3f));
+                    at[2] = char(0x80 | (c & 0x3f));
+                }
+                continue;
+            }
             switch (c) {
             case '"':
-                out_.append("\\\"");
+                raw("\\\"");
                 break;
             case '\\':
-                out_.append("\\\\");
+                raw("\\\\");
                 break;
             case '\n':
-                out_.append("\\n");
+                raw("\\n");
                 break;
             case '\r':
-                out_.append("\\r");
+                raw("\\r");
                 break;
             case '\t':
-                out_.append("\\t");
+                raw("\\t");
                 break;
-            default:
-                out_.append(QByteArray("\\u00") + QByteArray::number(c, 16).rightJustified(2, '0'));
+            default: {
+                static const char hex[] = "0123456789abcdef";
+                const char e[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                out_.append(e, 6);
+            }
             }
         }
-        out_.append(u.constData() + from, u.size() - from);
+        flush(n);
         out_.append('"');
+    }
+    void string(const char* latin1) { string(QLatin1StringView(latin1)); }
+    void string(QLatin1StringView s) { // ASCII names: nothing to escape
+        out_.append('"');
+        out_.append(s.data(), s.size());
+        out_.append('"');
+    }
+    void color(QRgb c) { // as colorText() writes it
+        static const char hex[] = "0123456789abcdef";
+        char e[11] = {'"', '#'};
+        for (int k = 0; k < 8; ++k)
+            e[2 + k] = hex[(c >> (28 - 4 * k)) & 15];
+        e[10] = '"';
+        out_.append(e, 11);
     }
     void value(const QJsonValue& v) {
         switch (v.type()) {
         case QJsonValue::Bool:
-            raw(v.toBool() ? "true" : "false");
+            if (v.toBool())
+                raw("true");
+            else
+                raw("false");
             break;
         case QJsonValue::Double:
             number(v.toDouble());
@@ -212,6 +307,12 @@ public:
     }
 
 private:
+    // Room for `n` more bytes at the end, returned to be filled.
+    char* grow(qsizetype n) {
+        const qsizetype size = out_.size();
+        out_.resize(size + n);
+        return out_.data() + size;
+    }
     QByteArray& out_;
 };
 
@@ -226,7 +327,7 @@ void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const
         w.raw(first ? "{" : ",{");
         first = false;
         w.key("kind");
-        w.string(QLatin1String(kinds[o.kind]));
+        w.string(kinds[o.kind]);
         w.raw(",");
         w.key("band");
         w.string(report.str(o.band));
@@ -290,7 +391,7 @@ void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const
             w.number(v);
             w.raw(",");
         }
-        w.string(colorText(r.fill));
+        w.color(r.fill);
         w.raw(",");
         w.integer(r.object);
         w.raw("]");
@@ -320,7 +421,7 @@ void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const
         }
         w.integer(t.font);
         w.raw(",");
-        w.string(colorText(t.color));
+        w.color(t.color);
         w.raw(",");
         w.integer(t.object);
         w.raw(",");
@@ -336,7 +437,7 @@ void appendPreparedPageJson(QByteArray& out, const PreparedReport& report, const
             w.number(v);
             w.raw(",");
         }
-        w.string(colorText(l.color));
+        w.color(l.color);
         w.raw(",");
         w.integer(l.object);
         w.raw("]");

@@ -21,8 +21,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <bit>
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/resource.h>
 #include <tuple>
 
@@ -219,6 +223,8 @@ TEST(StreamJson, APageWrittenAsTextParsesAsItsObject) {
         p.objects.push_back(o);
     }
     p.texts.push_back({1.25f, 2.5f, 3, 0, 0xff102030, 0, QStringLiteral("\"x\"\n")});
+    p.texts.push_back(
+        {0, 0, 0, 0, 0xff000000, 0, QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xB1\x7f")});
     p.rects.push_back({0, 0, 1e30f, 2, 0xffffffff, 1});
     p.images.push_back({1, 2, 3, 4, 0, -1});
     p.lines.push_back({1, 2, 3, 4, 0.5f, 0xff000000, 2});
@@ -229,6 +235,56 @@ TEST(StreamJson, APageWrittenAsTextParsesAsItsObject) {
     ASSERT_EQ(err.error, QJsonParseError::NoError)
         << err.errorString().toStdString() << text.constData();
     EXPECT_EQ(doc.object(), preparedPageJson(r, p)) << text.constData();
+}
+
+// The page's numbers are written as the document's own writer writes them.
+TEST(StreamJson, NumbersAreTheShortestFormQtWrites) {
+    std::vector<double> values = {0,
+                                  -0.0,
+                                  1,
+                                  10,
+                                  100000,
+                                  1e6,
+                                  0.0001,
+                                  0.00012,
+                                  1e-5,
+                                  28.35,
+                                  -555.31,
+                                  1e15,
+                                  1.5e16,
+                                  1e21,
+                                  1e100,
+                                  1e-100,
+                                  5e-324,
+                                  1e308,
+                                  -1e308,
+                                  0.1 + 0.2,
+                                  123456789012345678.0,
+                                  99999999999999.99,
+                                  2.5e-7,
+                                  12345,
+                                  123456,
+                                  1234500000};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v); // any magnitude
+        values.push_back(std::round(double(int64_t(bits % 2000000000) - 1000000000)) / 100);
+        values.push_back(double(bits % 100000) * std::pow(10.0, int(bits >> 56) % 30 - 15));
+    }
+    for (double v : values) {
+        if (!std::isfinite(v))
+            continue;
+        QByteArray ours;
+        appendJsonNumber(ours, v);
+        ASSERT_EQ(ours, QByteArray::number(v, 'g', QLocale::FloatingPointShortest))
+            << std::bit_cast<uint64_t>(v);
+    }
+    QByteArray nan;
+    appendJsonNumber(nan, std::nan(""));
+    EXPECT_EQ(nan, "null");
 }
 
 TEST_F(Stream, PdfHasAnOutlineEntryPerGroupTitleAuthorAndDate) {
