@@ -24,11 +24,11 @@ void OrderedEncoder::submit(Encode encode) {
     auto job = std::make_shared<Job>();
     job->encode = std::move(encode);
     std::unique_lock lock(m_);
-    changed_.wait(lock, [&] { return inOrder_.size() < pending_ || failure_ || stopping_; });
+    room_.wait(lock, [&] { return inOrder_.size() < pending_ || failure_ || stopping_; });
     rethrow();
     inOrder_.push_back(job);
     toEncode_.push_back(std::move(job));
-    changed_.notify_all();
+    work_.notify_one();
 }
 
 void OrderedEncoder::encoderLoop() {
@@ -36,7 +36,7 @@ void OrderedEncoder::encoderLoop() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(m_);
-            changed_.wait(lock, [&] { return stopping_ || finishing_ || !toEncode_.empty(); });
+            work_.wait(lock, [&] { return stopping_ || finishing_ || !toEncode_.empty(); });
             if (stopping_ || toEncode_.empty())
                 return;
             job = std::move(toEncode_.front());
@@ -55,7 +55,11 @@ void OrderedEncoder::encoderLoop() {
         job->result = std::move(result);
         job->encode = nullptr;
         job->done = true;
-        changed_.notify_all();
+        // The writer waits for the first page in order only.
+        if (failure || (!inOrder_.empty() && inOrder_.front() == job))
+            ready_.notify_one();
+        if (failure)
+            room_.notify_all();
     }
 }
 
@@ -64,7 +68,7 @@ void OrderedEncoder::writerLoop() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(m_);
-            changed_.wait(lock, [&] {
+            ready_.wait(lock, [&] {
                 return stopping_ || failure_ || (!inOrder_.empty() && inOrder_.front()->done) ||
                        (finishing_ && inOrder_.empty());
             });
@@ -72,7 +76,7 @@ void OrderedEncoder::writerLoop() {
                 return;
             job = std::move(inOrder_.front());
             inOrder_.pop_front();
-            changed_.notify_all(); // room for another page
+            room_.notify_one(); // room for another page
         }
         try {
             write_(job->result);
@@ -80,7 +84,7 @@ void OrderedEncoder::writerLoop() {
             const std::lock_guard lock(m_);
             if (!failure_)
                 failure_ = std::current_exception();
-            changed_.notify_all();
+            room_.notify_all();
             return;
         }
     }
@@ -91,7 +95,9 @@ void OrderedEncoder::end(bool& flag) noexcept {
         const std::lock_guard lock(m_);
         flag = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
+    ready_.notify_all();
+    room_.notify_all();
     for (std::thread& t : encoders_)
         t.join();
     encoders_.clear();

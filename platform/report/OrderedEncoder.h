@@ -49,7 +49,8 @@ private:
     Write write_;
     size_t pending_;
     std::mutex m_;
-    std::condition_variable changed_;
+    // Encoders wait for work, the writer for the next page in order, the submitter for room.
+    std::condition_variable work_, ready_, room_;
     std::deque<std::shared_ptr<Job>> toEncode_, inOrder_;
     bool finishing_ = false, stopping_ = false;
     std::exception_ptr failure_;
