@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -190,8 +191,7 @@ public:
             out_ += "\\sect\n";
         if (index == 0 || section != section_) {
             section_ = section;
-            QByteArray numbered = section;
-            out_ += numbered.replace('\x01', QByteArray::number(index + 1));
+            writeSection(section, index + 1);
         }
         flow(out_, r, p, isBody, bodyTop, 0, breakBefore);
         if (out_.size() > kFlushAt)
@@ -639,7 +639,16 @@ private:
         return s.left(n);
     }
 
-    static QByteArray chars(const PreparedReport& r, const TextRun& run) {
+    // The character format of a run's font and colour, made once for each pair.
+    const QByteArray& chars(const PreparedReport& r, const TextRun& run) {
+        const quint64 key = (quint64(quint32(run.font)) << 32) | run.color;
+        auto it = chars_.constFind(key);
+        if (it == chars_.constEnd())
+            it = chars_.insert(key, charsOf(r, run));
+        return *it;
+    }
+
+    static QByteArray charsOf(const PreparedReport& r, const TextRun& run) {
         const PreparedFont f =
             run.font >= 0 && run.font < int(r.fonts.size()) ? r.fonts[run.font] : PreparedFont{};
         QByteArray c = "\\f" + QByteArray::number(rtfFont(f.family)) + "\\fs" +
@@ -723,10 +732,50 @@ private:
              (jpeg_[im.image] ? "\\jpegblip" : "\\pngblip") + "\\picw" +
              QByteArray::number(size.width()) + "\\pich" + QByteArray::number(size.height()) +
              "\\picwgoal" + tw(im.w) + "\\pichgoal" + tw(im.h) + "\n";
-        const QByteArray hex = png.toHex();
-        for (qsizetype i = 0; i < hex.size(); i += 128)
-            t += hex.mid(i, 128) + "\n";
+        if (inHeader) // its data goes in when the section is written; sections compare without
+            t += '\x02' + QByteArray::number(im.image) + '\x03';
+        else
+            t += pictureData(im.image);
         t += "}}}}}";
+    }
+
+    // A picture's data as the document holds it, in lines of hex digits; made once.
+    const QByteArray& pictureData(int image) {
+        if (int(pictureData_.size()) <= image)
+            pictureData_.resize(size_t(image) + 1);
+        QByteArray& data = pictureData_[size_t(image)];
+        if (data.isEmpty()) {
+            const QByteArray hex = opaque_[size_t(image)].toHex();
+            data.reserve(hex.size() + hex.size() / 128 + 1);
+            for (qsizetype i = 0; i < hex.size(); i += 128)
+                data.append(hex.constData() + i, std::min<qsizetype>(128, hex.size() - i))
+                    .append('\n');
+        }
+        return data;
+    }
+
+    // A section as written: the page number and the header's pictures in their places.
+    void writeSection(const QByteArray& section, int pageNumber) {
+        const QByteArray number = QByteArray::number(pageNumber);
+        for (qsizetype at = 0; at < section.size();) {
+            const qsizetype mark = [&] {
+                for (qsizetype i = at; i < section.size(); ++i)
+                    if (section[i] == '\x01' || section[i] == '\x02')
+                        return i;
+                return section.size();
+            }();
+            out_.append(section.constData() + at, mark - at);
+            if (mark == section.size())
+                break;
+            if (section[mark] == '\x01') {
+                out_ += number;
+                at = mark + 1;
+            } else {
+                const qsizetype end = section.indexOf('\x03', mark);
+                out_ += pictureData(section.mid(mark + 1, end - mark - 1).toInt());
+                at = end + 1;
+            }
+        }
     }
 
     void flush() {
@@ -746,7 +795,9 @@ private:
     int ruledBelow_ = 0;             // paragraphs written with a rule under them
     int pageNumber_ = 0;             // of the header or footer being written, else 0
     std::vector<QByteArray> opaque_; // the pictures as written
+    std::vector<QByteArray> pictureData_;
     std::vector<char> jpeg_;
+    QHash<quint64, QByteArray> chars_; // by font and colour
 };
 
 struct RtfExporter::State {
