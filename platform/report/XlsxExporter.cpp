@@ -9,11 +9,13 @@
 #include "platform/report/XlsxWorkbook.h"
 
 #include <QBuffer>
+#include <QHashFunctions>
 #include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace nm {
@@ -87,10 +89,19 @@ struct FormatKey {
     bool wrap = false, shrink = false;
     QString number;
     uint8_t top = 0, bottom = 0, left = 0, right = 0;
-    bool operator<(const FormatKey& o) const {
-        return std::tie(font, hAlign, vAlign, wrap, shrink, number, top, bottom, left, right) <
+    bool operator==(const FormatKey& o) const {
+        return std::tie(font, hAlign, vAlign, wrap, shrink, number, top, bottom, left, right) ==
                std::tie(o.font, o.hAlign, o.vAlign, o.wrap, o.shrink, o.number, o.top, o.bottom,
                         o.left, o.right);
+    }
+};
+
+struct FormatKeyHash {
+    size_t operator()(const FormatKey& k) const {
+        const size_t small = size_t(k.hAlign) | size_t(k.vAlign) << 4 | size_t(k.wrap) << 8 |
+                             size_t(k.shrink) << 9 | size_t(k.top) << 10 | size_t(k.bottom) << 12 |
+                             size_t(k.left) << 14 | size_t(k.right) << 16;
+        return qHashMulti(0, k.font, small, k.number);
     }
 };
 
@@ -114,7 +125,7 @@ struct XlsxExporter::State {
     std::vector<float> columns;      // the page grid's lines, points
     std::vector<double> columnChars; // the sheet's column widths
     std::vector<int> columnPx;
-    std::map<FormatKey, int> formats;
+    std::unordered_map<FormatKey, int, FormatKeyHash> formats;
     std::map<std::pair<QString, bool>, int> dataFormats; // number format, header
     std::vector<int> images;                             // by the report's picture, -1: not yet
     std::vector<QSize> imageSizes;

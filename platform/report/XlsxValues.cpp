@@ -3,7 +3,6 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/report/ReportTemplate.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -31,36 +30,108 @@ QString excelFamily(const QString& family) {
     return QStringLiteral("Arial"); // metric-compatible with Liberation Sans
 }
 
-std::optional<PrintedNumber> printedNumber(const QString& text, bool needsSeparator) {
+namespace {
+
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// A printed number's parts: an optional "$" and one blank, an optional minus, the whole part
+// with its thousands grouped by dots or not at all, an optional comma and decimals.
+struct PrintedParts {
+    bool currency = false, negative = false, grouped = false;
+    QStringView whole, fraction;
+};
+
+std::optional<PrintedParts> printedParts(QStringView t) {
+    PrintedParts p;
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && t[i] == u'$') {
+        p.currency = true;
+        if (++i < n && t[i] == u' ')
+            ++i;
+    }
+    if (i < n && t[i] == u'-') {
+        p.negative = true;
+        ++i;
+    }
+    const qsizetype start = i;
+    while (i < n && isDigit(t[i]))
+        ++i;
+    if (i == start)
+        return std::nullopt;
+    if (i < n && t[i] == u'.') { // groups of three after one to three digits
+        if (i - start > 3)
+            return std::nullopt;
+        while (i < n && t[i] == u'.') {
+            if (i + 4 > n || !isDigit(t[i + 1]) || !isDigit(t[i + 2]) || !isDigit(t[i + 3]))
+                return std::nullopt;
+            i += 4;
+        }
+        p.grouped = true;
+    }
+    p.whole = t.sliced(start, i - start);
+    if (i < n && t[i] == u',') {
+        const qsizetype from = ++i;
+        while (i < n && isDigit(t[i]))
+            ++i;
+        if (i == from)
+            return std::nullopt;
+        p.fraction = t.sliced(from, i - from);
+    }
+    if (i != n)
+        return std::nullopt;
+    return p;
+}
+
+std::optional<PrintedNumber> printedNumberIn(QStringView t, bool needsSeparator) {
     const FormatSettings& fs = formatSettings();
-    static const QRegularExpression re(QStringLiteral("^(\\$ ?)?(-)?(\\d{1,3}(?:\\.\\d{3})+|\\d+)"
-                                                      "(?:,(\\d+))?$"));
-    const QString t = text.trimmed();
     if (fs.decimalSeparator != u',' || fs.thousandSeparator != u'.' || fs.currencyString != u"$")
         return std::nullopt; // other settings print otherwise; the text stays text
-    const auto m = re.match(t);
-    if (!m.hasMatch())
+    const auto m = printedParts(t);
+    if (!m)
         return std::nullopt;
-    const bool currency = m.capturedLength(1) > 0;
-    const bool grouped = m.captured(3).contains(u'.');
-    const QString fraction = m.captured(4);
-    if (needsSeparator && !currency && !grouped && fraction.isEmpty())
+    if (needsSeparator && !m->currency && !m->grouped && m->fraction.isEmpty())
         return std::nullopt; // a bare digit string is a code ("000001", an account number)
-    QString plain = m.captured(3).remove(u'.');
-    if (!fraction.isEmpty())
-        plain += u'.' + fraction;
+    QByteArray plain;
+    plain.reserve(m->whole.size() + m->fraction.size() + 1);
+    for (QChar c : m->whole)
+        if (c != u'.')
+            plain.append(char(c.unicode()));
+    if (!m->fraction.isEmpty()) {
+        plain.append('.');
+        for (QChar c : m->fraction)
+            plain.append(char(c.unicode()));
+    }
     bool ok = false;
     PrintedNumber n;
     n.value = plain.toDouble(&ok);
     if (!ok || !std::isfinite(n.value))
         return std::nullopt;
-    if (m.capturedLength(2) > 0)
+    if (m->negative)
         n.value = -n.value;
     // Thousands are grouped in every printed amount, also below a thousand.
-    n.format = digits(int(fraction.size()), grouped || currency || !fraction.isEmpty());
-    if (currency)
+    n.format = digits(int(m->fraction.size()), m->grouped || m->currency || !m->fraction.isEmpty());
+    if (m->currency)
         n.format = currencyPrefix() + n.format;
     return n;
+}
+
+// dd/mm/yyyy, in digits.
+bool looksLikeDate(QStringView t) {
+    if (t.size() != 10 || t[2] != u'/' || t[5] != u'/')
+        return false;
+    for (qsizetype i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (!isDigit(t[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<PrintedNumber> printedNumber(const QString& text, bool needsSeparator) {
+    return printedNumberIn(QStringView(text).trimmed(), needsSeparator);
 }
 
 QString numberFormat(const PrintedObject& o, const PreparedReport& r) {
@@ -125,7 +196,7 @@ CellValue cellValue(const PrintedObject& o, const PreparedReport& r) {
             v.number = std::isfinite(raw);
             v.value = raw;
             v.format = numberFormat(o, r);
-        } else if (auto n = printedNumber(text, false)) {
+        } else if (auto n = printedNumberIn(text, false)) {
             // No display format: the cell shows the digits the report printed.
             v.number = true;
             v.value =
@@ -137,14 +208,13 @@ CellValue cellValue(const PrintedObject& o, const PreparedReport& r) {
     }
     if (type == VarType::String || type == VarType::Null) {
         // Amounts the script formats itself are printed numbers all the same.
-        if (auto n = printedNumber(text, true)) {
+        if (auto n = printedNumberIn(text, true)) {
             v.number = true;
             v.value = n->value;
             v.format = n->format;
             return v;
         }
-        static const QRegularExpression date(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
-        if (date.match(text).hasMatch()) {
+        if (looksLikeDate(text)) {
             const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
             if (d.isValid()) {
                 v.number = true;

@@ -9,6 +9,7 @@
 #include "platform/report/PdfExporter.h"
 #include "platform/report/RtfExporter.h"
 #include "platform/report/XlsxExporter.h"
+#include "platform/report/XlsxValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -393,3 +395,53 @@ TEST_F(Export, PainterDrawsTheSameRunsAsThePdf) {
 }
 
 } // namespace
+
+// Printed amounts are read back as numbers by a small parser; it takes what the pattern below
+// takes, and gives the same value and format.
+TEST(XlsxValues, PrintedNumbersAreWhatThePatternReads) {
+    const QRegularExpression pattern(QStringLiteral("^(\\$ ?)?(-)?(\\d{1,3}(?:\\.\\d{3})+|\\d+)"
+                                                    "(?:,(\\d+))?$"));
+    QStringList texts = {
+        "2.500.000,00", "$ 5.491.667,00", "$5",       "$ -1.000", "-$ 1",       "180", "000001",
+        "10,458333333", "1.2345",         "1234.567", "1.23",     "12.345.678", "1,",  ",5",
+        "$ ",           "$  1",           " 1.000 ",  "1..000",   "1.000.",     "-",   "",
+        "١٢٣",          "1 000",          "1.000,5,5"};
+    uint32_t seed = 11;
+    const QString alphabet = QStringLiteral("0123456789.,$ -");
+    for (int i = 0; i < 20000; ++i) {
+        QString t;
+        for (int k = int((seed = seed * 1103515245u + 12345u) >> 28); k > 0; --k)
+            t += alphabet[int((seed = seed * 1103515245u + 12345u) >> 16) % alphabet.size()];
+        texts << t;
+    }
+    for (const QString& text : texts) {
+        for (bool needsSeparator : {false, true}) {
+            const auto ours = xlsx::printedNumber(text, needsSeparator);
+            const auto m = pattern.match(text.trimmed());
+            bool expected = m.hasMatch();
+            double value = 0;
+            if (expected) {
+                const bool grouped = m.captured(3).contains(u'.');
+                if (needsSeparator && m.capturedLength(1) == 0 && !grouped &&
+                    m.captured(4).isEmpty())
+                    expected = false;
+                QString plain = m.captured(3).remove(u'.');
+                if (!m.captured(4).isEmpty())
+                    plain += u'.' + m.captured(4);
+                bool ok = false;
+                value = plain.toDouble(&ok);
+                expected = expected && ok && std::isfinite(value);
+                if (m.capturedLength(2) > 0)
+                    value = -value;
+            }
+            ASSERT_EQ(ours.has_value(), expected) << text.toStdString() << needsSeparator;
+            if (ours) {
+                EXPECT_EQ(ours->value, value) << text.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(xlsx::printedNumber(QStringLiteral("$ 5.491.667,00"), true)->format,
+              QStringLiteral("\"$ \"#,##0.00"));
+    EXPECT_EQ(xlsx::printedNumber(QStringLiteral("180"), false)->format, QStringLiteral("0"));
+    EXPECT_EQ(xlsx::printedNumber(QStringLiteral("1,5"), false)->format, QStringLiteral("#,##0.0"));
+}
