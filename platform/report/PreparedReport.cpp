@@ -1,5 +1,6 @@
 #include "platform/report/PreparedReport.h"
 
+#include "platform/core/ByteBuilder.h"
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
 #include "platform/report/JsonReportWriter.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace nm {
 namespace {
@@ -45,18 +47,18 @@ QString colorText(QRgb c) {
 }
 } // namespace
 
-void appendJsonNumber(QByteArray& out, double v) {
+qsizetype writeJsonNumber(char (&out)[32], double v) {
     if (!std::isfinite(v)) {
-        out.append("null", 4);
-        return;
+        std::memcpy(out, "null", 4);
+        return 4;
     }
     if (v == 0) { // minus zero too
-        out.append('0');
-        return;
+        out[0] = '0';
+        return 1;
     }
     // The shortest digits that read back as `v`, in whichever of the fixed and the exponent
-    // forms is shorter; the fixed one where they are as long.
-    char sci[40];
+    // forms is shorter; the fixed one where they are as long. Neither is longer than 24.
+    char sci[32];
     const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
     const char* e = std::find(static_cast<const char*>(sci), end, 'e');
     int exponent = 0;
@@ -71,23 +73,31 @@ void appendJsonNumber(QByteArray& out, double v) {
                                               : exponent >= 0   ? n + 1
                                                                 : n + 1 - exponent);
     if (end - sci < fixedLength) {
-        out.append(sci, end - sci);
-        return;
+        std::memcpy(out, sci, size_t(end - sci));
+        return end - sci;
     }
+    char* o = out;
     if (negative)
-        out.append('-');
+        *o++ = '-';
     if (exponent >= n - 1) {
-        out.append(digits, n);
-        out.append(QByteArray(exponent + 1 - n, '0'));
+        o = std::copy_n(digits, n, o);
+        o = std::fill_n(o, exponent + 1 - n, '0');
     } else if (exponent >= 0) {
-        out.append(digits, exponent + 1);
-        out.append('.');
-        out.append(digits + exponent + 1, n - exponent - 1);
+        o = std::copy_n(digits, exponent + 1, o);
+        *o++ = '.';
+        o = std::copy_n(digits + exponent + 1, n - exponent - 1, o);
     } else {
-        out.append("0.", 2);
-        out.append(QByteArray(-exponent - 1, '0'));
-        out.append(digits, n);
+        *o++ = '0';
+        *o++ = '.';
+        o = std::fill_n(o, -exponent - 1, '0');
+        o = std::copy_n(digits, n, o);
     }
+    return o - out;
+}
+
+void appendJsonNumber(QByteArray& out, double v) {
+    char text[32];
+    out.append(text, writeJsonNumber(text, v));
 }
 
 int PreparedReport::intern(const QString& s) {
@@ -196,96 +206,67 @@ namespace {
 class PageWriter {
 public:
     explicit PageWriter(QByteArray& out) : out_(out) {}
-    template <size_t N> void raw(const char (&s)[N]) { out_.append(s, qsizetype(N - 1)); }
-    void raw(QByteArrayView s) { out_.append(s); }
+    template <size_t N> void raw(const char (&s)[N]) { out_.put(s); }
+    void raw(QByteArrayView s) { out_.put(s); }
     template <size_t N> void key(const char (&name)[N]) {
-        out_.append('"');
-        out_.append(name, qsizetype(N - 1));
-        out_.append("\":", 2);
+        char* at = out_.room(qsizetype(N + 2));
+        *at++ = '"';
+        std::memcpy(at, name, N - 1);
+        at[N - 1] = '"';
+        at[N] = ':';
     }
-    void number(double v) { appendJsonNumber(out_, v); }
+    void number(double v) {
+        char text[32];
+        out_.put(text, writeJsonNumber(text, v));
+    }
     void integer(qint64 v) {
         char buf[24];
-        out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+        out_.put(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
     }
     void string(QStringView s) {
-        out_.append('"');
         const char16_t* u = s.utf16();
         const qsizetype n = s.size();
-        qsizetype from = 0; // the start of the plain ASCII run not yet appended
-        auto flush = [&](qsizetype to) {
-            if (to > from) {
-                char* at = grow(to - from);
-                for (qsizetype k = from; k < to; ++k)
-                    *at++ = char(u[k]);
-            }
-        };
+        // Room for the most it can take but for \u escapes and surrogates, which ask for more.
+        char* at = out_.room(3 * n + 2);
+        char* const start = at;
+        *at++ = '"';
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = u[i];
-            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\')
-                continue;
-            flush(i);
-            from = i + 1;
-            if (c >= 0x80) {
-                if (QChar::isSurrogate(c)) {
-                    // Pairs and lone halves as QString::toUtf8 gives them.
-                    qsizetype end = i + 1;
-                    if (QChar::isHighSurrogate(c) && end < n && QChar::isLowSurrogate(u[end]))
-                        ++end;
-                    out_.append(QStringView(u + i, end - i).toUtf8());
-                    i = end - 1;
-                    from = end;
-                } else if (c < 0x800) {
-                    char* at = grow(2);
-                    at[0] = char(0xc0 | (c >> 6));
-                    at[1] = char(0x80 | (c & 0x3f));
-                } else {
-                    char* at = grow(3);
-                    at[0] = char(0xe0 | (c >> 12));
-                    at[1] = char(0x80 | ((c >> 6) & 0x3f));
-                    at[2] = char(0x80 | (c & 0x3f));
-                }
-                continue;
-            }
-            switch (c) {
-            case '"':
-                raw("\\\"");
-                break;
-            case '\\':
-                raw("\\\\");
-                break;
-            case '\n':
-                raw("\\n");
-                break;
-            case '\r':
-                raw("\\r");
-                break;
-            case '\t':
-                raw("\\t");
-                break;
-            default: {
-                static const char hex[] = "0123456789abcdef";
-                const char e[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-                out_.append(e, 6);
-            }
+            if (c >= 0x20 && c < 0x80) {
+                if (c == '"' || c == '\\')
+                    *at++ = '\\';
+                *at++ = char(c);
+            } else if (c >= 0x80 && c < 0x800) {
+                *at++ = char(0xc0 | (c >> 6));
+                *at++ = char(0x80 | (c & 0x3f));
+            } else if (c >= 0x800 && !QChar::isSurrogate(c)) {
+                *at++ = char(0xe0 | (c >> 12));
+                *at++ = char(0x80 | ((c >> 6) & 0x3f));
+                *at++ = char(0x80 | (c & 0x3f));
+            } else {
+                // The rare ones: control characters and surrogates, written after what is
+                // written so far, as the slow path gives them.
+                out_.unput(3 * n + 2 - (at - start));
+                special(QStringView(u + i, n - i));
+                return;
             }
         }
-        flush(n);
-        out_.append('"');
+        *at++ = '"';
+        out_.unput(3 * n + 2 - (at - start));
     }
-    void string(const char* latin1) { string(QLatin1StringView(latin1)); }
-    void string(QLatin1StringView s) { // ASCII names: nothing to escape
-        out_.append('"');
-        out_.append(s.data(), s.size());
-        out_.append('"');
+    void string(const char* latin1) { // ASCII names: nothing to escape
+        out_.put('"');
+        out_.put(QByteArrayView(latin1));
+        out_.put('"');
     }
     void color(QRgb c) { // as colorText() writes it
         static const char hex[] = "0123456789abcdef";
-        char e[11] = {'"', '#'};
+        char* e = out_.room(11);
+        e[0] = '"';
+        e[1] = '#';
         for (int k = 0; k < 8; ++k)
             e[2 + k] = hex[(c >> (28 - 4 * k)) & 15];
         e[10] = '"';
-        out_.append(e, 11);
     }
     void value(const QJsonValue& v) {
         switch (v.type()) {
@@ -307,13 +288,41 @@ public:
     }
 
 private:
-    // Room for `n` more bytes at the end, returned to be filled.
-    char* grow(qsizetype n) {
-        const qsizetype size = out_.size();
-        out_.resize(size + n);
-        return out_.data() + size;
+    // The rest of a string from a character the loop above does not take, and its closing quote.
+    void special(QStringView s) {
+        const QByteArray u = s.toString().toUtf8();
+        for (char ch : u) {
+            const auto c = uchar(ch);
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                out_.put(ch);
+                continue;
+            }
+            switch (c) {
+            case '"':
+                raw("\\\"");
+                break;
+            case '\\':
+                raw("\\\\");
+                break;
+            case '\n':
+                raw("\\n");
+                break;
+            case '\r':
+                raw("\\r");
+                break;
+            case '\t':
+                raw("\\t");
+                break;
+            default: {
+                static const char hex[] = "0123456789abcdef";
+                const char e[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                out_.put(e, 6);
+            }
+            }
+        }
+        out_.put('"');
     }
-    QByteArray& out_;
+    ByteBuilder out_;
 };
 
 } // namespace

@@ -18,7 +18,6 @@ constexpr double kEmuPerPx = 9525;
 
 Sheet::Sheet(const SheetSetup& setup, int number, bool selected, std::unique_ptr<Out> out)
     : setup_(setup), number_(number), out_(std::move(out)) {
-    buffer_.reserve(kFlushAt + 4096);
     put(kXmlHead);
     put(QByteArray("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">");
     if (setup_.printSetup && setup_.fitToWidth)
@@ -52,21 +51,21 @@ Sheet::Sheet(const SheetSetup& setup, int number, bool selected, std::unique_ptr
 Sheet::~Sheet() = default;
 
 void Sheet::put(const QByteArray& s) {
-    buffer_ += s;
-    if (buffer_.size() >= kFlushAt)
+    text_.put(s);
+    if (text_.size() >= kFlushAt)
         flush();
 }
 
 void Sheet::put(const char* s) {
-    buffer_ += s;
-    if (buffer_.size() >= kFlushAt)
+    text_.put(QByteArrayView(s));
+    if (text_.size() >= kFlushAt)
         flush();
 }
 
 void Sheet::flush() {
-    if (!buffer_.isEmpty())
-        out_->write(buffer_.constData(), size_t(buffer_.size()));
-    buffer_.clear();
+    if (text_.size() > 0)
+        out_->write(buffer_.constData(), size_t(text_.size()));
+    text_.clear();
 }
 
 void Sheet::row(int64_t r, double height) {
@@ -106,29 +105,33 @@ void Sheet::writeRow() {
         if (int(columnNames_.size()) <= c.col)
             for (int k = int(columnNames_.size()); k <= c.col; ++k)
                 columnNames_.push_back(cellName(k, -1));
-        buffer_.append("<c r=\"", 6)
-            .append(columnNames_[size_t(c.col)])
-            .append(rowNumber, rowLength);
+        text_.put("<c r=\"");
+        text_.put(columnNames_[size_t(c.col)]);
+        text_.put(rowNumber, rowLength);
         if (c.style > 0) {
             char style[16];
-            buffer_.append("\" s=\"", 5)
-                .append(style,
-                        int(std::to_chars(style, style + sizeof style, c.style).ptr - style));
+            text_.put("\" s=\"");
+            text_.put(style, std::to_chars(style, style + sizeof style, c.style).ptr - style);
         }
         if (c.kind == 0) {
-            buffer_.append("\"/>", 3);
+            text_.put("\"/>");
         } else if (c.kind == 1) {
-            buffer_.append("\"><v>", 5).append(num(c.value)).append("</v></c>", 8);
+            text_.put("\"><v>");
+            text_.put(num(c.value));
+            text_.put("</v></c>");
         } else {
             const bool keep =
                 !c.text.isEmpty() && (c.text.front().isSpace() || c.text.back().isSpace());
-            buffer_.append(keep ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                : "\" t=\"inlineStr\"><is><t>");
-            buffer_.append(escaped(c.text, false)).append("</t></is></c>", 13);
+            if (keep)
+                text_.put("\" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+            else
+                text_.put("\" t=\"inlineStr\"><is><t>");
+            text_.put(escaped(c.text, false));
+            text_.put("</t></is></c>");
         }
     }
     pending_.clear();
-    if (buffer_.size() >= kFlushAt)
+    if (text_.size() >= kFlushAt)
         flush();
 }
 

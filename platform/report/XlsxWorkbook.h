@@ -6,6 +6,8 @@
 // Rows are written in order; within a row, cells in any order, a later one taking the place of an
 // earlier one in the same column.
 
+#include "platform/core/ByteBuilder.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -103,6 +105,7 @@ private:
     int number_;
     std::unique_ptr<Out> out_;
     QByteArray buffer_;
+    ByteBuilder text_{buffer_}; // into buffer_
     int64_t currentRow_ = -1;
     int lastCol_ = -1;
     std::vector<Pending> pending_; // the row's cells, in any order until it ends
