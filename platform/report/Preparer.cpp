@@ -10,8 +10,11 @@ namespace nm {
 
 Preparer::Preparer(ReportEngine& engine, std::vector<PageSink*> sinks, bool keepPages,
                    ReportEngine::PageProgress progress)
-    : engine_(engine), t_(engine.template_), sinks_(std::move(sinks)), keepPages_(keepPages),
-      progress_(std::move(progress)) {
+    : engine_(engine), t_(engine.template_),
+      kept_(engine.cache_ ? *engine.cache_
+                          : *(engine.cache_ = std::make_unique<PreparationCache>())),
+      sinks_(std::move(sinks)), keepPages_(keepPages), progress_(std::move(progress)) {
+    kept_.measurer.clear();
     t_.validate();
     const int n = int(t_.bands.size());
     state_.resize(n);
@@ -521,9 +524,9 @@ bool Preparer::isVisible(const QString& name) const {
 }
 
 Variant Preparer::value(const QString& expression) {
-    auto it = expressions_.constFind(expression);
-    if (it == expressions_.constEnd())
-        it = expressions_.insert(expression, Expression::compile(expression));
+    auto it = kept_.expressions.constFind(expression);
+    if (it == kept_.expressions.constEnd())
+        it = kept_.expressions.insert(expression, Expression::compile(expression));
     return it->evaluate(*this);
 }
 

@@ -14,6 +14,18 @@
 
 namespace nm {
 
+struct PreparationCache {
+    QHash<QString, TextTemplate> texts;
+    QHash<QString, Expression> expressions;
+    TextMeasurer measurer;
+    struct Picture {
+        bool read = false; // a picture Qt reads
+        QByteArray png;
+        int width = 0, height = 0;
+    };
+    QHash<QByteArray, Picture> pictures; // by the field's bytes
+};
+
 class Preparer final : public ExprContext, public ReportScript {
 public:
     Preparer(ReportEngine& engine, std::vector<PageSink*> sinks, bool keepPages,
@@ -84,7 +96,7 @@ private:
     std::vector<int> counts_;
     std::vector<std::vector<int>> countsAtOpen_;
     int pageHeader_ = -1, pageFooter_ = -1, summary_ = -1;
-    QHash<QString, TextTemplate> texts_;
+    PreparationCache& kept_;                      // the engine's
     using FieldKey = std::pair<QString, QString>; // link, field name
     QHash<FieldKey, ReportCursor*> checkedFields_;
     // A memo's template text compiled, its font and its strings interned: fixed per view.
@@ -94,11 +106,9 @@ private:
         int fontIndex, band, name, expression, formatPattern;
     };
     std::vector<std::vector<std::unique_ptr<MemoFixed>>> memoFixed_; // [band][view]
-    QHash<QString, Expression> expressions_;
     QHash<QString, Variant> scriptVars_;
     QHash<QByteArray, int> pictures_;
     std::vector<std::pair<int, int>> imageSizes_;
-    TextMeasurer measurer_;
     PreparedReport out_;
     PreparedPage current_;
     std::vector<PageSink*> sinks_;

@@ -12,16 +12,18 @@
 namespace nm {
 namespace {
 constexpr int kCompiledTexts = 4096;
+constexpr int kKeptPictures = 64;
 } // namespace
 
 const TextTemplate& Preparer::compiled(const QString& text) {
-    auto it = texts_.constFind(text);
-    if (it == texts_.constEnd()) {
+    auto& texts = kept_.texts;
+    auto it = texts.constFind(text);
+    if (it == texts.constEnd()) {
         // Texts set by script steps differ from contract to contract: the cache starts over
         // rather than grow with the report.
-        if (texts_.size() >= kCompiledTexts)
-            texts_.clear();
-        it = texts_.insert(text, TextTemplate::compile(text));
+        if (texts.size() >= kCompiledTexts)
+            texts.clear();
+        it = texts.insert(text, TextTemplate::compile(text));
     }
     return *it;
 }
@@ -101,7 +103,7 @@ void Preparer::layoutMemo(int band, int view, BandImage& img, float& bottom) {
                                                    v.font.size, v.font.bold, v.font.italic};
     const int fontIndex = fixed ? fixed->fontIndex : out_.fontIndex(font);
     const float innerW = float(v.w) - 2 * kMemoGapX;
-    const MeasuredText& m = measurer_.measure(text, font, innerW, v.wordWrap);
+    const MeasuredText& m = kept_.measurer.measure(text, font, innerW, v.wordWrap);
     const float needed = m.height() + 2 * kMemoGapY;
     const float h = v.grows ? std::max(float(v.h), needed) : float(v.h);
     const float x = float(v.x), y = float(v.y), w = float(v.w);
@@ -178,21 +180,33 @@ int Preparer::pictureImage(const QByteArray& blob) {
     auto it = pictures_.constFind(blob);
     if (it != pictures_.constEnd())
         return *it;
-    int index = -1;
-    QImage image;
-    if (image.loadFromData(blob)) {
-        QByteArray png;
-        if (blob.startsWith("\x89PNG")) {
-            png = blob;
-        } else {
-            QBuffer buf(&png);
-            buf.open(QIODevice::WriteOnly);
-            image.save(&buf, "PNG");
+    auto decoded = kept_.pictures.constFind(blob);
+    if (decoded == kept_.pictures.constEnd()) {
+        // Pictures from the data (a photo a contract) would make the cache grow with the run.
+        if (kept_.pictures.size() >= kKeptPictures)
+            kept_.pictures.clear();
+        PreparationCache::Picture picture;
+        QImage image;
+        if (image.loadFromData(blob)) {
+            if (blob.startsWith("\x89PNG")) {
+                picture.png = blob;
+            } else {
+                QBuffer buf(&picture.png);
+                buf.open(QIODevice::WriteOnly);
+                image.save(&buf, "PNG");
+            }
+            picture.read = true;
+            picture.width = image.width();
+            picture.height = image.height();
         }
-        index = out_.imageIndex(png);
+        decoded = kept_.pictures.insert(blob, picture);
+    }
+    int index = -1;
+    if (decoded->read) {
+        index = out_.imageIndex(decoded->png);
         if (int(imageSizes_.size()) <= index)
             imageSizes_.resize(index + 1);
-        imageSizes_[index] = {image.width(), image.height()};
+        imageSizes_[index] = {decoded->width, decoded->height};
     }
     pictures_.insert(blob, index);
     return index;

@@ -5,8 +5,20 @@
 
 namespace nm {
 
+ReportEngine::ReportEngine() = default;
+ReportEngine::ReportEngine(ReportTemplate tpl) : template_(std::move(tpl)) {}
+ReportEngine::~ReportEngine() = default;
+ReportEngine::ReportEngine(ReportEngine&&) noexcept = default;
+ReportEngine& ReportEngine::operator=(ReportEngine&&) noexcept = default;
+
 void ReportEngine::loadTemplate(const QString& pathOrResource) {
     template_ = TemplateLoader::loadFile(pathOrResource);
+    cache_.reset();
+}
+
+void ReportEngine::setTemplate(ReportTemplate tpl) {
+    template_ = std::move(tpl);
+    cache_.reset();
 }
 
 void ReportEngine::setDataset(const QString& link, ReportCursor* cursor) {

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     using Exception::Exception;
 };
 
+struct PreparationCache;
+
 class ReportEngine {
 public:
     // Sets `value` and returns true for a name it answers; returns false to leave it unanswered.
@@ -35,11 +38,14 @@ public:
     // groups); returning false cancels the preparation (ReportCancelled is raised).
     using PageProgress = std::function<bool(const PreparedReport& report, int pages)>;
 
-    ReportEngine() = default;
-    explicit ReportEngine(ReportTemplate tpl) : template_(std::move(tpl)) {}
+    ReportEngine();
+    explicit ReportEngine(ReportTemplate tpl);
+    ~ReportEngine();
+    ReportEngine(ReportEngine&&) noexcept;
+    ReportEngine& operator=(ReportEngine&&) noexcept;
 
     void loadTemplate(const QString& pathOrResource); // raises nm::Exception
-    void setTemplate(ReportTemplate tpl) { template_ = std::move(tpl); }
+    void setTemplate(ReportTemplate tpl);
     const ReportTemplate& reportTemplate() const { return template_; }
 
     // The cursor is not owned and must outlive prepare(). Link names ignore case.
@@ -66,6 +72,10 @@ private:
     ValueCallback callback_;
     QHash<QString, ScriptHandler> handlers_;
     std::optional<TDateTime> clock_;
+    // What preparing works out of the template alone (compiled texts and expressions, measured
+    // texts, decoded pictures), kept for the next preparation: a run's worker prepares its runs
+    // of contracts one after another with one engine. A new template starts it over.
+    std::unique_ptr<PreparationCache> cache_;
 };
 
 } // namespace nm
