@@ -2,6 +2,7 @@
 
 #include "platform/report/PdfSyntax.h"
 
+#include "platform/core/ByteBuilder.h"
 #include "platform/core/Exception.h"
 #include "platform/report/AtomicFile.h"
 #include "platform/report/ReportFonts.h"
@@ -171,73 +172,88 @@ struct PdfDocumentSink::Impl {
     void encode(PageJob& t) const {
         QByteArray s;
         s.reserve(16384);
-        for (const RectShape& r : t.rects) {
-            color(s, r.fill, " rg ");
-            num(s, r.x), s += ' ', num(s, height - r.y - r.h), s += ' ';
-            num(s, r.w), s += ' ', num(s, r.h), s += " re f\n";
-        }
-        for (const ImageJob& im : t.images) {
-            s += "q ";
-            num(s, im.w), s += " 0 0 ", num(s, im.h), s += ' ';
-            num(s, im.x), s += ' ', num(s, height - im.y - im.h);
-            s += " cm /Im" + QByteArray::number(im.image) + " Do Q\n";
-        }
-        if (!t.texts.empty()) {
-            s += "BT\n";
-            int font = -1;
-            float size = -1;
-            QRgb c = 0;
-            bool conColor = false;
-            for (const TextJob& x : t.texts) {
-                if (x.font != font || x.size != size) {
-                    s += "/F" + QByteArray::number(x.font) + ' ';
-                    num(s, x.size);
-                    s += " Tf\n";
-                    font = x.font;
-                    size = x.size;
-                }
-                if (!conColor || x.color != c) {
-                    color(s, x.color, " rg\n");
-                    c = x.color;
-                    conColor = true;
-                }
-                s += "1 0 0 1 ";
-                num(s, x.x), s += ' ', num(s, height - x.baseline);
-                s += " Tm (";
-                const EmbeddedFont& f = *x.data;
-                // Two bytes a glyph in a literal string: half of what hex takes, for zlib too.
-                auto byte = [&s](char b) {
-                    if (b == '(' || b == ')' || b == '\\')
-                        s += '\\';
-                    if (b == '\r') {
-                        s += "\\r";
-                        return;
+        {
+            ByteBuilder b(s);
+            auto n = [&b](double v) {
+                char text[32];
+                b.put(text, numText(text, v));
+            };
+            auto rgb = [&](QRgb c, const char(&op)[5]) {
+                n(qRed(c) / 255.0);
+                b.put(' ');
+                n(qGreen(c) / 255.0);
+                b.put(' ');
+                n(qBlue(c) / 255.0);
+                b.put(op);
+            };
+            for (const RectShape& r : t.rects) {
+                rgb(r.fill, " rg ");
+                n(r.x), b.put(' '), n(height - r.y - r.h), b.put(' ');
+                n(r.w), b.put(' '), n(r.h), b.put(" re f\n");
+            }
+            for (const ImageJob& im : t.images) {
+                b.put("q ");
+                n(im.w), b.put(" 0 0 "), n(im.h), b.put(' ');
+                n(im.x), b.put(' '), n(height - im.y - im.h);
+                b.put(" cm /Im"), n(im.image), b.put(" Do Q\n");
+            }
+            if (!t.texts.empty()) {
+                b.put("BT\n");
+                int font = -1;
+                float size = -1;
+                QRgb c = 0;
+                bool conColor = false;
+                for (const TextJob& x : t.texts) {
+                    if (x.font != font || x.size != size) {
+                        b.put("/F"), n(x.font), b.put(' ');
+                        n(x.size);
+                        b.put(" Tf\n");
+                        font = x.font;
+                        size = x.size;
                     }
-                    s += b;
-                };
-                f.forEachGlyph(x.text, [&](uint16_t g) {
-                    byte(char(g >> 8));
-                    byte(char(g & 0xff));
-                });
-                s += ") Tj\n";
+                    if (!conColor || x.color != c) {
+                        rgb(x.color, " rg\n");
+                        c = x.color;
+                        conColor = true;
+                    }
+                    b.put("1 0 0 1 ");
+                    n(x.x), b.put(' '), n(height - x.baseline);
+                    b.put(" Tm (");
+                    const EmbeddedFont& f = *x.data;
+                    // Two bytes a glyph in a literal string: half of what hex takes, for zlib too.
+                    auto byte = [&b](char g) {
+                        if (g == '(' || g == ')' || g == '\\')
+                            b.put('\\');
+                        if (g == '\r') {
+                            b.put("\\r");
+                            return;
+                        }
+                        b.put(g);
+                    };
+                    f.forEachGlyph(x.text, [&](uint16_t g) {
+                        byte(char(g >> 8));
+                        byte(char(g & 0xff));
+                    });
+                    b.put(") Tj\n");
+                }
+                b.put("ET\n");
             }
-            s += "ET\n";
-        }
-        // Lines of one width and colour as one path.
-        for (size_t i = 0; i < t.lines.size();) {
-            const LineShape& l0 = t.lines[i];
-            num(s, l0.width), s += " w ";
-            color(s, l0.color, " RG\n");
-            size_t j = i;
-            for (;
-                 j < t.lines.size() && t.lines[j].width == l0.width && t.lines[j].color == l0.color;
-                 ++j) {
-                const LineShape& l = t.lines[j];
-                num(s, l.x1), s += ' ', num(s, height - l.y1), s += " m ";
-                num(s, l.x2), s += ' ', num(s, height - l.y2), s += " l\n";
+            // Lines of one width and colour as one path.
+            for (size_t i = 0; i < t.lines.size();) {
+                const LineShape& l0 = t.lines[i];
+                n(l0.width), b.put(" w ");
+                rgb(l0.color, " RG\n");
+                size_t j = i;
+                for (; j < t.lines.size() && t.lines[j].width == l0.width &&
+                       t.lines[j].color == l0.color;
+                     ++j) {
+                    const LineShape& l = t.lines[j];
+                    n(l.x1), b.put(' '), n(height - l.y1), b.put(" m ");
+                    n(l.x2), b.put(' '), n(height - l.y2), b.put(" l\n");
+                }
+                b.put("S\n");
+                i = j;
             }
-            s += "S\n";
-            i = j;
         }
         // libdeflate's level 1: the file half a percent larger than at its level 2, and the run
         // about 4 % less CPU.

@@ -17,19 +17,44 @@
 
 namespace nm::pdf {
 
-void num(QByteArray& out, double v) {
-    char buf[32];
+int numText(char (&buf)[32], double v) {
     // Three decimals: a thousandth of a point, far below what any device shows.
-    const double r = std::round(v * 1000.0) / 1000.0;
-    auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, r == 0 ? 0.0 : r, std::chars_format::fixed, 3);
+    const double thousandths = std::round(v * 1000.0);
+    if (std::fabs(thousandths) < 1e15) {
+        // In whole thousandths, as the fixed form below prints them.
+        long long k = static_cast<long long>(thousandths);
+        char* at = buf;
+        if (k < 0) {
+            *at++ = '-';
+            k = -k;
+        }
+        at = std::to_chars(at, buf + sizeof buf, k / 1000).ptr;
+        if (int fraction = int(k % 1000)) {
+            *at++ = '.';
+            *at++ = char('0' + fraction / 100);
+            fraction %= 100;
+            if (fraction) {
+                *at++ = char('0' + fraction / 10);
+                if (fraction % 10)
+                    *at++ = char('0' + fraction % 10);
+            }
+        }
+        return int(at - buf);
+    }
+    const double r = thousandths / 1000.0;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 3);
     if (ec != std::errc())
         end = buf;
     while (end > buf && end[-1] == '0')
         --end;
     if (end > buf && end[-1] == '.')
         --end;
-    out.append(buf, end - buf);
+    return int(end - buf);
+}
+
+void num(QByteArray& out, double v) {
+    char buf[32];
+    out.append(buf, numText(buf, v));
 }
 
 void color(QByteArray& out, QRgb c, const char* op) {

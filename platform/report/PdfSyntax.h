@@ -15,6 +15,8 @@ namespace nm::pdf {
 
 // A number with at most three decimals, no trailing zeros.
 void num(QByteArray& out, double v);
+// The same into `out`; returns its length.
+int numText(char (&out)[32], double v);
 // "r g b" and the operator.
 void color(QByteArray& out, QRgb c, const char* op);
 // zlib at `level`; raises nm::Exception when out of memory.

@@ -7,6 +7,7 @@
 #include "platform/report/PainterRenderer.h"
 #include "platform/report/PdfDocumentSink.h"
 #include "platform/report/PdfExporter.h"
+#include "platform/report/PdfSyntax.h"
 #include "platform/report/RtfExporter.h"
 #include "platform/report/XlsxExporter.h"
 #include "platform/report/XlsxValues.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -444,4 +446,36 @@ TEST(XlsxValues, PrintedNumbersAreWhatThePatternReads) {
               QStringLiteral("\"$ \"#,##0.00"));
     EXPECT_EQ(xlsx::printedNumber(QStringLiteral("180"), false)->format, QStringLiteral("0"));
     EXPECT_EQ(xlsx::printedNumber(QStringLiteral("1,5"), false)->format, QStringLiteral("#,##0.0"));
+}
+
+// Page content numbers are written from whole thousandths: the same text as the fixed form with
+// three decimals, its trailing zeros taken off.
+TEST(PdfSyntax, NumbersAreTheFixedFormWithoutTrailingZeros) {
+    auto reference = [](double v) {
+        char buf[32];
+        const double r = std::round(v * 1000.0) / 1000.0;
+        auto [end, ec] =
+            std::to_chars(buf, buf + sizeof buf, r == 0 ? 0.0 : r, std::chars_format::fixed, 3);
+        if (ec != std::errc())
+            end = buf;
+        while (end > buf && end[-1] == '0')
+            --end;
+        if (end > buf && end[-1] == '.')
+            --end;
+        return QByteArray(buf, int(end - buf));
+    };
+    std::vector<double> values = {
+        0,   -0.0,    0.0004, -0.0004,           0.0005, -0.0006, 1.05, 1.005, 1.1, -1.5,
+        612, 791.999, 1e11,   999999999999.9994, 1e12,   -1e14,   1e300};
+    uint64_t seed = 5;
+    for (int i = 0; i < 50000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = double(seed >> 11) / double(1ull << 53);
+        values.push_back((unit - 0.5) * std::pow(10.0, int(seed % 16)));
+    }
+    for (double v : values) {
+        QByteArray ours;
+        pdf::num(ours, v);
+        ASSERT_EQ(ours, reference(v)) << v;
+    }
 }
