@@ -47,12 +47,23 @@ void TVelnarDBgrid::setColorFoco(const QColor& color) {
 }
 
 void TVelnarDBgrid::ajustarColumnas() {
+    // A grid no one sees (the command line's form) is sized when it is shown: measuring the rows'
+    // texts takes longer than listing them.
+    ajustePendiente_ = !isVisible();
+    if (ajustePendiente_)
+        return;
     // As wide as the title and the widest text of the first rows, up to a limit for long texts.
     QHeaderView* titulos = horizontalHeader();
     const int limite = fontMetrics().averageCharWidth() * 36;
     for (int columna = 0; columna < model_->columnCount(); ++columna)
         titulos->resizeSection(columna, std::max(titulos->sectionSizeHint(columna),
                                                  std::min(sizeHintForColumn(columna), limite)));
+}
+
+void TVelnarDBgrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (ajustePendiente_)
+        ajustarColumnas();
 }
 
 // A loop over the dataset moves its cursor thousands of times between two repaints: the view

@@ -28,6 +28,9 @@ public:
 
     void ajustarColumnas(); // widths to the titles and the texts now shown
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void seguirDataSet(int row);
     void alcanzarDataSet(int row);
@@ -36,6 +39,7 @@ private:
     DataSetModel* model_;
     bool siguiendo_ = false;
     bool seguimientoPendiente_ = false;
+    bool ajustePendiente_ = false; // sized when shown
     int filaPendiente_ = -1;
 };
 

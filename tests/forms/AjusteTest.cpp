@@ -94,6 +94,8 @@ TEST_F(FormaDemo, GridColumnsAreAsWideAsTheirNamesAndTitles) {
             {{QStringLiteral("cod_empl"), QbeOperador::Mayor, QStringLiteral("0")}});
     });
     forma->VNDBQbe1->click();
+    // Listed while hidden (as the command line lists), the grid is sized when it is shown.
+    forma->show();
     TVelnarDBgrid& grid = *forma->DBGrdEmpleados;
     DataSetModel& modelo = grid.model();
     ASSERT_GT(modelo.rowCount(), 0);
