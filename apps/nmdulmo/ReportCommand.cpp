@@ -175,6 +175,10 @@ public:
     void addPage(const PreparedReport& r, const PreparedPage& p, int i) override {
         destino_.addPage(r, p, i);
     }
+    void addSharedPage(const PreparedReport& r, const std::shared_ptr<const PreparedPage>& p,
+                       int i) override {
+        destino_.addSharedPage(r, p, i);
+    }
     void finish(const PreparedReport&) override {}
     void abandon() noexcept override { destino_.abandon(); }
 

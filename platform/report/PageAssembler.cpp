@@ -34,8 +34,14 @@ void PageAssembler::add(const DetachedPage& detached) {
         e.page = pages_;
         out_.outline.push_back(std::move(e));
     }
-    for (PageSink* s : sinks_)
-        s->addPage(out_, page, pages_);
+    if (!sinks_.empty()) {
+        // One copy for every sink that keeps the page a while (each file's thread).
+        auto shared = std::make_shared<const PreparedPage>(std::move(page));
+        for (PageSink* s : sinks_)
+            s->addSharedPage(out_, shared, pages_);
+        if (keepPages_)
+            page = *shared;
+    }
     ++pages_;
     // As the preparation does: the page strings go two pages later.
     if (keepPages_) {

@@ -19,6 +19,12 @@ public:
     virtual void begin(const PreparedReport& report) = 0;
     // One finished page, `index` counted from 0. report.outline holds the entries up to it.
     virtual void addPage(const PreparedReport& report, const PreparedPage& page, int index) = 0;
+    // The same page, shared with the other sinks: a sink that keeps pages for later (on a
+    // thread of its own) keeps the pointer instead of a copy.
+    virtual void addSharedPage(const PreparedReport& report,
+                               const std::shared_ptr<const PreparedPage>& page, int index) {
+        addPage(report, *page, index);
+    }
     // What a sink works out of a page before writing it, apart from what it wrote before: when
     // the sink writes on a thread of its own (ThreadedSink) this runs on the preparing thread,
     // and addWorkedPage() then gets the result with the page. Null when there is nothing.

@@ -115,8 +115,15 @@ void Preparer::abandonSinks() noexcept {
 
 // The page is final: every sink gets it, then it is kept or dropped.
 void Preparer::emitPage() {
-    for (PageSink* s : sinks_)
-        s->addPage(out_, current_, page_);
+    if (sinks_.size() > 1 && !keepPages_) {
+        // One copy for all of them rather than one each where they keep it (a file's thread).
+        auto shared = std::make_shared<const PreparedPage>(std::move(current_));
+        for (PageSink* s : sinks_)
+            s->addSharedPage(out_, shared, page_);
+    } else {
+        for (PageSink* s : sinks_)
+            s->addPage(out_, current_, page_);
+    }
     if (keepPages_) {
         out_.pages.push_back(std::move(current_));
     } else {

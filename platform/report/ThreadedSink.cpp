@@ -4,6 +4,11 @@
 
 namespace nm {
 
+namespace {
+// Pages waiting before a worker that has caught up is woken again.
+constexpr size_t kWakeAfter = 4;
+} // namespace
+
 ThreadedSink::ThreadedSink(PageSink& sink, size_t queuedPages)
     : sink_(sink), capacity_(queuedPages ? queuedPages : 1) {}
 
@@ -62,10 +67,15 @@ void ThreadedSink::begin(const PreparedReport& report) {
 }
 
 void ThreadedSink::addPage(const PreparedReport& report, const PreparedPage& page, int index) {
+    addSharedPage(report, std::make_shared<const PreparedPage>(page), index);
+}
+
+void ThreadedSink::addSharedPage(const PreparedReport& report,
+                                 const std::shared_ptr<const PreparedPage>& page, int index) {
     Item item;
     item.page = page;
     item.index = index;
-    item.ahead = sink_.workAhead(report, page);
+    item.ahead = sink_.workAhead(report, *page);
     takeNewEntries(report, item);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < capacity_ || failure_; });
@@ -74,7 +84,9 @@ void ThreadedSink::addPage(const PreparedReport& report, const PreparedPage& pag
         raiseFailure();
     }
     queue_.push_back(std::move(item));
-    changed_.notify_all();
+    // A worker that has caught up is woken for a few pages at a time, not for each.
+    if (workerWaits_ && queue_.size() >= std::min<size_t>(kWakeAfter, capacity_))
+        changed_.notify_all();
 }
 
 void ThreadedSink::run() {
@@ -82,7 +94,9 @@ void ThreadedSink::run() {
         Item item;
         {
             std::unique_lock lock(mutex_);
+            workerWaits_ = true;
             changed_.wait(lock, [&] { return !queue_.empty() || ending_ || stopping_; });
+            workerWaits_ = false;
             if (stopping_ || queue_.empty())
                 return;
             item = std::move(queue_.front());
@@ -91,7 +105,7 @@ void ThreadedSink::run() {
         }
         try {
             apply(copy_, item);
-            sink_.addWorkedPage(copy_, item.page, item.index, std::move(item.ahead));
+            sink_.addWorkedPage(copy_, *item.page, item.index, std::move(item.ahead));
         } catch (...) {
             std::lock_guard lock(mutex_);
             failure_ = std::current_exception();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,13 +24,15 @@ public:
 
     void begin(const PreparedReport& report) override;
     void addPage(const PreparedReport& report, const PreparedPage& page, int index) override;
+    void addSharedPage(const PreparedReport& report,
+                       const std::shared_ptr<const PreparedPage>& page, int index) override;
     void finish(const PreparedReport& report) override;
     void abandon() noexcept override;
     bool readsOutline() const override { return sink_.readsOutline(); }
 
 private:
     struct Item {
-        PreparedPage page;
+        std::shared_ptr<const PreparedPage> page;
         int index = 0;
         std::shared_ptr<const void> ahead;
         std::vector<PreparedFont> fonts;
@@ -57,6 +60,7 @@ private:
     std::condition_variable changed_;
     std::deque<Item> queue_;
     bool begun_ = false, ending_ = false, stopping_ = false;
+    bool workerWaits_ = false; // for pages, with the queue empty
     std::exception_ptr failure_;
 };
 
