@@ -71,12 +71,20 @@ void Sheet::flush() {
 void Sheet::row(int64_t r, double height) {
     writeRow();
     if (currentRow_ >= 0)
-        put("</row>");
+        text_.put("</row>");
     currentRow_ = r;
-    QByteArray s = "<row r=\"" + QByteArray::number(qlonglong(r) + 1) + '"';
-    if (height >= 0)
-        s += " ht=\"" + num(height) + "\" customHeight=\"1\"";
-    put(s + '>');
+    char number[24];
+    text_.put("<row r=\"");
+    text_.put(number, std::to_chars(number, number + sizeof number, r + 1).ptr - number);
+    text_.put('"');
+    if (height >= 0) {
+        text_.put(" ht=\"");
+        text_.put(num(height));
+        text_.put("\" customHeight=\"1\"");
+    }
+    text_.put('>');
+    if (text_.size() >= kFlushAt)
+        flush();
 }
 
 void Sheet::number(int col, double value, int style) {
@@ -92,8 +100,10 @@ void Sheet::blank(int col, int style) {
 }
 
 void Sheet::writeRow() {
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.col < b.col; });
+    // By column, in the order given within one: a row's few cells mostly come in order.
+    for (size_t i = 1; i < pending_.size(); ++i)
+        for (size_t j = i; j > 0 && pending_[j].col < pending_[j - 1].col; --j)
+            std::swap(pending_[j], pending_[j - 1]);
     char rowNumber[24];
     const int rowLength = int(
         std::to_chars(rowNumber, rowNumber + sizeof rowNumber, currentRow_ + 1).ptr - rowNumber);
@@ -126,7 +136,7 @@ void Sheet::writeRow() {
                 text_.put("\" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
             else
                 text_.put("\" t=\"inlineStr\"><is><t>");
-            text_.put(escaped(c.text, false));
+            putEscaped(text_, c.text, false);
             text_.put("</t></is></c>");
         }
     }

@@ -136,6 +136,9 @@ struct ZipOut final : Sheet::Out {
     void close() override { book.closeEntry(); }
 };
 
+// What a sheet writes before its thread starts: a contract's own workbook needs no thread.
+constexpr size_t kInline = size_t(1) << 20;
+
 // Another output's writes on a thread of its own once the sheet is past its first megabyte: a
 // big sheet's XML is laid out on the caller's thread while the previous pieces are compressed,
 // and a small one (a contract's own workbook) is written as it comes. A few pieces wait at most;
@@ -143,12 +146,14 @@ struct ZipOut final : Sheet::Out {
 // the thread runs the output is the thread's alone.
 class ThreadedOut final : public Sheet::Out {
 public:
-    explicit ThreadedOut(std::unique_ptr<Sheet::Out> inner) : inner_(std::move(inner)) {}
+    // `inlineBytes`: written on the caller's thread before the thread starts.
+    explicit ThreadedOut(std::unique_ptr<Sheet::Out> inner, size_t inlineBytes = kInline)
+        : inner_(std::move(inner)), inline_(inlineBytes) {}
     ~ThreadedOut() override { stop(); } // abandoned: what waits is dropped
     Sheet::Out& inner() { return *inner_; }
     void write(const char* data, size_t size) override {
         if (!thread_.joinable()) {
-            if (written_ + size < kInline) {
+            if (written_ + size < inline_) {
                 written_ += size;
                 inner_->write(data, size);
                 return;
@@ -179,7 +184,6 @@ public:
 
 private:
     static constexpr size_t kPieces = 8;
-    static constexpr size_t kInline = size_t(1) << 20;
     void run() {
         for (;;) {
             QByteArray piece;
@@ -214,6 +218,7 @@ private:
     }
 
     std::unique_ptr<Sheet::Out> inner_;
+    size_t inline_;
     size_t written_ = 0; // before the thread starts
     std::mutex m_;
     std::condition_variable work_, room_;
@@ -430,8 +435,10 @@ Sheet& Workbook::addSheet(const SheetSetup& setup) {
                 kSheetLevel);
     const bool first = std::none_of(d.sheets.begin(), d.sheets.end() - 1,
                                     [](const Impl::SheetEntry& e) { return !e.side; });
-    d.streaming.reset(new Sheet(setup, number, first,
-                                std::make_unique<ThreadedOut>(std::make_unique<ZipOut>(d))));
+    // A book's next page sheet follows a full one: it is big from the start.
+    d.streaming.reset(
+        new Sheet(setup, number, first,
+                  std::make_unique<ThreadedOut>(std::make_unique<ZipOut>(d), first ? kInline : 0)));
     return *d.streaming;
 }
 

@@ -44,6 +44,48 @@ QByteArray escaped(const QString& s, bool attribute) {
     return out;
 }
 
+void putEscaped(ByteBuilder& out, QStringView s, bool attribute) {
+    const char16_t* u = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c >= 0x20 && c < 0x80) {
+            switch (c) {
+            case '&':
+                out.put("&amp;");
+                break;
+            case '<':
+                out.put("&lt;");
+                break;
+            case '>':
+                out.put("&gt;");
+                break;
+            case '"':
+                if (attribute)
+                    out.put("&quot;");
+                else
+                    out.put('"');
+                break;
+            default:
+                out.put(char(c));
+            }
+        } else if (c >= 0x80 && c < 0x800) {
+            char* at = out.room(2);
+            at[0] = char(0xc0 | (c >> 6));
+            at[1] = char(0x80 | (c & 0x3f));
+        } else if (c >= 0x800 && !QChar::isSurrogate(c)) {
+            char* at = out.room(3);
+            at[0] = char(0xe0 | (c >> 12));
+            at[1] = char(0x80 | ((c >> 6) & 0x3f));
+            at[2] = char(0x80 | (c & 0x3f));
+        } else {
+            // Control characters and surrogates: the rest as escaped() writes it.
+            out.put(escaped(s.sliced(i).toString(), attribute));
+            return;
+        }
+    }
+}
+
 QByteArray num(double v) {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
