@@ -1,3 +1,6 @@
+// Concatenations below build each piece of markup in one allocation.
+#define QT_USE_QSTRINGBUILDER
+
 #include "platform/report/RtfExporter.h"
 
 #include "platform/core/Exception.h"
