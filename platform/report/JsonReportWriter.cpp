@@ -13,6 +13,10 @@
 
 namespace nm {
 
+namespace {
+constexpr size_t kPagesPerJob = 4;
+} // namespace
+
 struct JsonReportSink::Impl {
     QString path;
     std::unique_ptr<AtomicFile> file;
@@ -25,6 +29,26 @@ struct JsonReportSink::Impl {
     void write(const QByteArray& bytes) {
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()))
             throw Exception(writeErrorMessage(path, errno ? errno : EIO));
+    }
+    // Pages waiting to go to an encoder, and the report's strings they read.
+    std::vector<PreparedPage> batch;
+    std::shared_ptr<PreparedReport> tables;
+    bool firstInBatch = false;
+    void submit() {
+        if (batch.empty())
+            return;
+        encoder->submit(
+            [tables = std::move(tables), pages = std::move(batch), first = firstInBatch] {
+                QByteArray text;
+                text.reserve(48 * 1024 * qsizetype(pages.size())); // about a page of the settlement
+                for (size_t i = 0; i < pages.size(); ++i) {
+                    text.append(first && i == 0 ? "\n" : ",\n");
+                    appendPreparedPageJson(text, *tables, pages[i]);
+                }
+                return text;
+            });
+        batch.clear();
+        tables.reset();
     }
     void close() noexcept {
         encoder.reset();
@@ -58,25 +82,31 @@ void JsonReportSink::begin(const PreparedReport& report) {
 void JsonReportSink::addPage(const PreparedReport& report, const PreparedPage& page, int) {
     Impl& d = *d_;
     // What the page's text reads of the report: its strings (shared, not copied, while the
-    // report does not change them) and the page itself.
-    auto tables = std::make_shared<PreparedReport>();
-    tables->strings = report.strings;
-    tables->pageStrings = report.pageStrings;
-    tables->pageStringsFirst = report.pageStringsFirst;
-    const bool first = d.pages++ == 0;
-    d.encoder->submit([tables, page, first] {
-        QByteArray text;
-        text.reserve(48 * 1024); // about a page of the settlement report
-        text.append(first ? "\n" : ",\n");
-        appendPreparedPageJson(text, *tables, page);
-        return text;
-    });
+    // report does not change them) and the page itself. A few pages go to an encoder together,
+    // which wakes the threads a few times less.
+    if (d.batch.empty()) {
+        d.tables = std::make_shared<PreparedReport>();
+        d.tables->pageStrings = report.pageStrings;
+        d.tables->pageStringsFirst = report.pageStringsFirst;
+        d.firstInBatch = d.pages == 0;
+    } else {
+        // The report lets go of the older page strings as pages go by: the batch keeps them for
+        // its first pages, and takes the ones added since.
+        d.tables->pageStrings +=
+            report.pageStrings.mid(d.tables->pageStringsEnd() - report.pageStringsFirst);
+    }
+    d.tables->strings = report.strings;
+    d.batch.push_back(page);
+    ++d.pages;
+    if (d.batch.size() >= kPagesPerJob)
+        d.submit();
 }
 
 void JsonReportSink::finish(const PreparedReport& report) {
     Impl& d = *d_;
     if (!d.file)
         return;
+    d.submit();
     d.encoder->finish();
     d.encoder.reset();
     // The outline has an entry per contract: it is written entry by entry rather than built

@@ -56,6 +56,27 @@ qsizetype writeJsonNumber(char (&out)[32], double v) {
         out[0] = '0';
         return 1;
     }
+    // Most of a page's numbers are in hundredths (r2): their shortest digits are those of the
+    // hundredths, and the fixed form is the shorter but for round ten thousands.
+    const double hundredths = std::round(v * 100);
+    if (std::fabs(hundredths) < 1e15 && hundredths / 100 == v) {
+        const auto k = static_cast<long long>(std::fabs(hundredths));
+        const long long whole = k / 100;
+        const int fraction = int(k % 100);
+        if (fraction != 0 || whole % 10000 != 0) {
+            char* o = out;
+            if (v < 0)
+                *o++ = '-';
+            o = std::to_chars(o, out + sizeof out, whole).ptr;
+            if (fraction != 0) {
+                *o++ = '.';
+                *o++ = char('0' + fraction / 10);
+                if (fraction % 10 != 0)
+                    *o++ = char('0' + fraction % 10);
+            }
+            return o - out;
+        }
+    }
     // The shortest digits that read back as `v`, in whichever of the fixed and the exponent
     // forms is shorter; the fixed one where they are as long. Neither is longer than 24.
     char sci[32];
