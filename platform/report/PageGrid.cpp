@@ -80,8 +80,8 @@ PageGrid::PageGrid(const PreparedPage& page, const std::vector<float>& cols,
     for (const auto& o : page.objects) {
         const int index = int(&o - page.objects.data());
         const bool picture = o.kind == PrintedObject::Picture && pictureOf[index];
-        if (!take(index) ||
-            !(picture || (o.kind == PrintedObject::Memo && !o.text.trimmed().isEmpty())))
+        if (!take(index) || !(picture || (o.kind == PrintedObject::Memo &&
+                                          !QStringView(o.text).trimmed().isEmpty())))
             continue;
         GridCell cell;
         cell.object = &o;

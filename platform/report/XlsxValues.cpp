@@ -182,7 +182,7 @@ double serialDate(const QDate& d) {
 CellValue cellValue(const PrintedObject& o, const PreparedReport& r) {
     CellValue v;
     const VarType type = o.raw.type();
-    const QString text = o.text.trimmed();
+    const QStringView text = QStringView(o.text).trimmed();
     if (type == VarType::Date && o.format == DisplayFormat::Date) {
         v.number = true;
         v.value = o.raw.toDouble();
@@ -215,7 +215,7 @@ CellValue cellValue(const PrintedObject& o, const PreparedReport& r) {
             return v;
         }
         if (looksLikeDate(text)) {
-            const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+            const QDate d = QDate::fromString(text.toString(), QStringLiteral("dd/MM/yyyy"));
             if (d.isValid()) {
                 v.number = true;
                 v.value = serialDate(d);
@@ -224,7 +224,10 @@ CellValue cellValue(const PrintedObject& o, const PreparedReport& r) {
             }
         }
     }
-    v.text = text.left(32767); // the most a cell holds
+    // The most a cell holds; the report's own text where it needs no trimming.
+    constexpr qsizetype kMost = 32767;
+    v.text =
+        text.size() == o.text.size() && text.size() <= kMost ? o.text : text.left(kMost).toString();
     return v;
 }
 
