@@ -495,39 +495,52 @@ Variant Preparer::count(const QString& band) {
 
 // ---- script -------------------------------------------------------------------------------
 
+// A name as the script writes it: a band (`band` >= 0), a view (`view` >= 0) or neither. The
+// script names the same few objects for every contract, each time as it did before.
+Preparer::Named Preparer::named(const QString& name) const {
+    auto it = named_.constFind(name);
+    if (it != named_.constEnd())
+        return *it;
+    Named n;
+    const QString lower = name.toLower();
+    n.band = bands_.value(lower, -1);
+    if (auto v = views_.constFind(lower); v != views_.constEnd())
+        n.view = *v;
+    return *named_.insert(name, n);
+}
+
+std::pair<int, int> Preparer::view(const QString& name) const {
+    const Named n = named(name);
+    if (n.view.first < 0)
+        throw Exception(QStringLiteral("La vista '%1' no existe en el reporte").arg(name));
+    return n.view;
+}
+
 void Preparer::setText(const QString& memo, const QString& text) {
-    auto it = views_.constFind(memo.toLower());
-    if (it == views_.constEnd())
-        throw Exception(QStringLiteral("La vista '%1' no existe en el reporte").arg(memo));
-    state_[it->first].text[it->second] = text;
+    const auto [b, v] = view(memo);
+    state_[b].text[v] = text;
 }
 
 QString Preparer::text(const QString& memo) const {
-    auto it = views_.constFind(memo.toLower());
-    if (it == views_.constEnd())
-        throw Exception(QStringLiteral("La vista '%1' no existe en el reporte").arg(memo));
-    const auto& t = state_[it->first].text[it->second];
-    return t ? *t : t_.bands[it->first].views[it->second].text;
+    const auto [b, v] = view(memo);
+    const auto& t = state_[b].text[v];
+    return t ? *t : t_.bands[b].views[v].text;
 }
 
 void Preparer::setVisible(const QString& name, bool visible) {
-    if (auto b = bands_.constFind(name.toLower()); b != bands_.constEnd()) {
-        state_[*b].visible = visible;
+    if (const int band = named(name).band; band >= 0) {
+        state_[band].visible = visible;
         return;
     }
-    auto it = views_.constFind(name.toLower());
-    if (it == views_.constEnd())
-        throw Exception(QStringLiteral("La vista '%1' no existe en el reporte").arg(name));
-    state_[it->first].viewVisible[it->second] = visible;
+    const auto [b, v] = view(name);
+    state_[b].viewVisible[v] = visible;
 }
 
 bool Preparer::isVisible(const QString& name) const {
-    if (auto b = bands_.constFind(name.toLower()); b != bands_.constEnd())
-        return state_[*b].visible;
-    auto it = views_.constFind(name.toLower());
-    if (it == views_.constEnd())
-        throw Exception(QStringLiteral("La vista '%1' no existe en el reporte").arg(name));
-    return state_[it->first].viewVisible[it->second];
+    if (const int band = named(name).band; band >= 0)
+        return state_[band].visible;
+    const auto [b, v] = view(name);
+    return state_[b].viewVisible[v];
 }
 
 Variant Preparer::value(const QString& expression) {

@@ -91,6 +91,13 @@ private:
     std::vector<BandState> state_;
     QHash<QString, std::pair<int, int>> views_; // lower-case name -> band, view
     QHash<QString, int> bands_;                 // lower-case name -> band
+    struct Named {
+        int band = -1;
+        std::pair<int, int> view{-1, -1};
+    };
+    mutable QHash<QString, Named> named_; // as the script writes the name
+    Named named(const QString& name) const;
+    std::pair<int, int> view(const QString& name) const; // raises for no view
     std::vector<std::vector<int>> groupsOf_, footersOf_, detailsOf_;
     std::vector<int> dataBandOfGroup_;
     std::vector<int> counts_;

@@ -28,7 +28,8 @@ TextMeasurer::TextMeasurer(bool shortcut)
 
 const MeasuredText& TextMeasurer::measure(const QString& text, const PreparedFont& font,
                                           float width, bool wrap) {
-    Key key{text, font, wrap ? int(std::lround(width * 100)) : 0, wrap};
+    const int fontNumber = int(&fontEntry(font) - fonts_.data());
+    Key key{text, fontNumber, wrap ? int(std::lround(width * 100)) : 0, wrap};
     auto it = cache_.constFind(key);
     if (it != cache_.constEnd())
         return *it;

@@ -38,14 +38,13 @@ public:
 private:
     struct Key {
         QString text;
-        PreparedFont font;
+        int font;  // in fonts_
         int width; // hundredths of a point
         bool wrap;
         bool operator==(const Key&) const = default;
     };
     friend size_t qHash(const Key& k, size_t seed) {
-        return qHashMulti(seed, k.text, k.font.family, k.font.size, k.font.bold, k.font.italic,
-                          k.width, k.wrap);
+        return qHashMulti(seed, k.text, k.font, k.width, k.wrap);
     }
     MeasuredText layout(const QString& text, const PreparedFont& font, float width, bool wrap);
 
