@@ -120,8 +120,8 @@ struct PdfDocumentSink::Impl {
     std::vector<int> pictureOfReport;
     int nextObject = 5;           // 1 catalog, 2 pages, 3 info, 4 outline
     std::vector<int> pageObjects; // page objects, in order
-    std::vector<OutlineEntry> outline;
-    size_t outlineSeen = 0;
+    // This file's outline entries: the report's from outlineFirst up to outlineSeen.
+    size_t outlineFirst = 0, outlineSeen = 0;
 
     // Shared with the threads, under `m`.
     std::mutex m;
@@ -438,7 +438,7 @@ void PdfDocumentSink::begin(const PreparedReport& report) {
     d.height = report.pageHeight;
     d.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
     // Outline entries of pages before this file's first belong to other files.
-    d.outlineSeen =
+    d.outlineFirst = d.outlineSeen =
         size_t(std::lower_bound(report.outline.begin(), report.outline.end(), d.options.firstPage,
                                 [](const OutlineEntry& e, int page) { return e.page < page; }) -
                report.outline.begin());
@@ -500,9 +500,8 @@ void PdfDocumentSink::addPage(const PreparedReport& report, const PreparedPage& 
     t->contentsObject = d.nextObject++;
     t->pageObject = d.nextObject++;
     d.pageObjects.push_back(t->pageObject);
-    for (; d.outlineSeen < report.outline.size() && report.outline[d.outlineSeen].page <= index;
-         ++d.outlineSeen)
-        d.outline.push_back(report.outline[d.outlineSeen]);
+    while (d.outlineSeen < report.outline.size() && report.outline[d.outlineSeen].page <= index)
+        ++d.outlineSeen;
 
     if (d.encoders == 0) {
         d.encode(*t);
@@ -540,10 +539,9 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
         d.fail(d.encodeFailure);
     // The entries of this file's pages; those after them belong to other files.
     const int pagesHere = int(d.pageObjects.size());
-    for (; d.outlineSeen < report.outline.size() &&
-           report.outline[d.outlineSeen].page < d.options.firstPage + pagesHere;
-         ++d.outlineSeen)
-        d.outline.push_back(report.outline[d.outlineSeen]);
+    while (d.outlineSeen < report.outline.size() &&
+           report.outline[d.outlineSeen].page < d.options.firstPage + pagesHere)
+        ++d.outlineSeen;
 
     d.writeFonts();
     d.writeImages();
@@ -571,10 +569,10 @@ void PdfDocumentSink::finish(const PreparedReport& report) {
 
     // The outline: one level, an entry per group, each at its place on its page.
     const int first = d.nextObject;
-    const int n = int(d.outline.size());
+    const int n = int(d.outlineSeen - d.outlineFirst);
     int written = 0;
     for (int i = 0; i < n; ++i) {
-        const OutlineEntry& e = d.outline[size_t(i)];
+        const OutlineEntry& e = report.outline[d.outlineFirst + size_t(i)];
         const int page = e.page - d.options.firstPage;
         if (page < 0 || size_t(page) >= d.pageObjects.size())
             continue;
