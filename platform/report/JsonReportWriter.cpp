@@ -76,7 +76,9 @@ void JsonReportSink::begin(const PreparedReport& report) {
     d.pages = 0;
     d.encoder = std::make_unique<OrderedEncoder>(
         std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4),
-        [&d](const QByteArray& text) { d.write(text); });
+        [&d](const QByteArray& text) { d.write(text); },
+        // As many pages waiting as one page a job had.
+        16 / kPagesPerJob);
 }
 
 void JsonReportSink::addPage(const PreparedReport& report, const PreparedPage& page, int) {
