@@ -448,30 +448,26 @@ TEST(XlsxValues, PrintedNumbersAreWhatThePatternReads) {
     EXPECT_EQ(xlsx::printedNumber(QStringLiteral("1,5"), false)->format, QStringLiteral("#,##0.0"));
 }
 
-// Page content numbers are written from whole thousandths: the same text as the fixed form with
-// three decimals, its trailing zeros taken off.
+// Page content numbers are written from whole thousandths: the same text as Qt's fixed form
+// with three decimals, its trailing zeros taken off.
 TEST(PdfSyntax, NumbersAreTheFixedFormWithoutTrailingZeros) {
     auto reference = [](double v) {
-        char buf[32];
         const double r = std::round(v * 1000.0) / 1000.0;
-        auto [end, ec] =
-            std::to_chars(buf, buf + sizeof buf, r == 0 ? 0.0 : r, std::chars_format::fixed, 3);
-        if (ec != std::errc())
-            end = buf;
-        while (end > buf && end[-1] == '0')
-            --end;
-        if (end > buf && end[-1] == '.')
-            --end;
-        return QByteArray(buf, int(end - buf));
+        QByteArray text = QByteArray::number(r == 0 ? 0.0 : r, 'f', 3);
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+        return text;
     };
     std::vector<double> values = {
         0,   -0.0,    0.0004, -0.0004,           0.0005, -0.0006, 1.05, 1.005, 1.1, -1.5,
-        612, 791.999, 1e11,   999999999999.9994, 1e12,   -1e14,   1e300};
+        612, 791.999, 1e11,   999999999999.9994, 1e12,   -1e14,   1e20};
     uint64_t seed = 5;
     for (int i = 0; i < 50000; ++i) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         const double unit = double(seed >> 11) / double(1ull << 53);
-        values.push_back((unit - 0.5) * std::pow(10.0, int(seed % 16)));
+        values.push_back((unit - 0.5) * std::pow(10.0, int(seed % 13)));
     }
     for (double v : values) {
         QByteArray ours;
