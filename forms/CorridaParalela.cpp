@@ -29,7 +29,11 @@ namespace {
 
 // A run of contracts is worth a worker's while from this many on; below, one thread prepares all.
 constexpr int kTramoMinimo = 8;
-constexpr int kTramoMaximo = 32;
+// Each run sets up its worker's preparation again: with few workers, longer runs cost less. The
+// runs in the window (one more than the workers) hold their pages until they are put in place,
+// so together they keep to about this many contracts.
+constexpr int kTramoMaximo = 64;
+constexpr int kContratosEnVentana = 200;
 // On a server each run's lookups are asked ahead in a few round trips: longer runs take fewer.
 constexpr int kTramoServidor = 64;
 
@@ -147,11 +151,12 @@ PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& 
     contexto.qbeTag = forma.qbeTag();
 
     // Enough runs for the workers to share the work evenly, each long enough to be worth it.
-    const int maximo =
-        conexion.driverName() == QLatin1String("POSTGRES") ? kTramoServidor : kTramoMaximo;
-    const int tamano = std::clamp(registros / (hilos * 8), kTramoMinimo, maximo);
     // Runs read ahead of the one being put in place: memory stays flat whatever the working set.
     const int ventana = hilos + 1;
+    const int maximo = conexion.driverName() == QLatin1String("POSTGRES")
+                           ? kTramoServidor
+                           : std::clamp(kContratosEnVentana / ventana, 32, kTramoMaximo);
+    const int tamano = std::clamp(registros / (hilos * 8), kTramoMinimo, maximo);
 
     // The workers read the snapshot of this session: PostgreSQL's exported snapshot, or the
     // SQLite file as this session's lock holds it.
