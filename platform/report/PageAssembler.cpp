@@ -34,19 +34,21 @@ void PageAssembler::add(const DetachedPage& detached) {
         e.page = pages_;
         out_.outline.push_back(std::move(e));
     }
-    if (!sinks_.empty()) {
-        // One copy for every sink that keeps the page a while (each file's thread).
+    // One copy for every sink that keeps the page a while (each file's thread), and the report's
+    // own where it keeps its pages.
+    if (sinks_.empty()) {
+        if (keepPages_)
+            out_.pages.push_back(std::move(page));
+    } else {
         auto shared = std::make_shared<const PreparedPage>(std::move(page));
         for (PageSink* s : sinks_)
             s->addSharedPage(out_, shared, pages_);
         if (keepPages_)
-            page = *shared;
+            out_.pages.push_back(*shared);
     }
     ++pages_;
     // As the preparation does: the page strings go two pages later.
-    if (keepPages_) {
-        out_.pages.push_back(std::move(page));
-    } else {
+    if (!keepPages_) {
         out_.dropPageStringsBefore(pageStringMarks_[0]);
         pageStringMarks_[0] = pageStringMarks_[1];
         pageStringMarks_[1] = out_.pageStringsEnd();
