@@ -1,8 +1,9 @@
 #pragma once
 // Runs a sink on a thread of its own, so that writing a file goes on while the next pages are
-// prepared. Each page is copied with what the report's tables gained since the page before
-// (fonts, pictures, strings, outline entries): the sink reads a copy of the report that only its
-// thread touches. A failure of the sink is raised by the next call.
+// prepared. Each page is kept (a copy, or the one copy all the files' threads share) with what
+// the report's tables gained since the page before (fonts, pictures, strings, outline entries):
+// the sink reads a copy of the report that only its thread touches. A failure of the sink is
+// raised by the next call.
 
 #include "platform/report/PageSink.h"
 
