@@ -25,6 +25,22 @@ public:
     void put(const char* s, qsizetype n) { std::memcpy(room(n), s, size_t(n)); }
     template <size_t N> void put(const char (&s)[N]) { put(s, qsizetype(N - 1)); }
     void put(QByteArrayView s) { put(s.data(), s.size()); }
+    // A character of the Basic Multilingual Plane from U+0080 on, not a surrogate, in UTF-8:
+    // written at `at`, which moves past it; or at the end.
+    static char* utf8(char* at, char16_t c) {
+        if (c < 0x800) {
+            *at++ = char(0xc0 | (c >> 6));
+        } else {
+            *at++ = char(0xe0 | (c >> 12));
+            *at++ = char(0x80 | ((c >> 6) & 0x3f));
+        }
+        *at++ = char(0x80 | (c & 0x3f));
+        return at;
+    }
+    void putUtf8(char16_t c) {
+        char buf[3];
+        put(buf, utf8(buf, c) - buf);
+    }
     // `n` bytes at the end to fill.
     char* room(qsizetype n) {
         if (end_ - at_ < n)

@@ -257,13 +257,8 @@ public:
                 if (c == '"' || c == '\\')
                     *at++ = '\\';
                 *at++ = char(c);
-            } else if (c >= 0x80 && c < 0x800) {
-                *at++ = char(0xc0 | (c >> 6));
-                *at++ = char(0x80 | (c & 0x3f));
-            } else if (c >= 0x800 && !QChar::isSurrogate(c)) {
-                *at++ = char(0xe0 | (c >> 12));
-                *at++ = char(0x80 | ((c >> 6) & 0x3f));
-                *at++ = char(0x80 | (c & 0x3f));
+            } else if (c >= 0x80 && !QChar::isSurrogate(c)) {
+                at = ByteBuilder::utf8(at, c);
             } else {
                 // The rare ones: control characters and surrogates, written after what is
                 // written so far, as the slow path gives them.

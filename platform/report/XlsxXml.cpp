@@ -69,15 +69,8 @@ void putEscaped(ByteBuilder& out, QStringView s, bool attribute) {
             default:
                 out.put(char(c));
             }
-        } else if (c >= 0x80 && c < 0x800) {
-            char* at = out.room(2);
-            at[0] = char(0xc0 | (c >> 6));
-            at[1] = char(0x80 | (c & 0x3f));
-        } else if (c >= 0x800 && !QChar::isSurrogate(c)) {
-            char* at = out.room(3);
-            at[0] = char(0xe0 | (c >> 12));
-            at[1] = char(0x80 | ((c >> 6) & 0x3f));
-            at[2] = char(0x80 | (c & 0x3f));
+        } else if (c >= 0x80 && !QChar::isSurrogate(c)) {
+            out.putUtf8(c);
         } else {
             // Control characters and surrogates: the rest as escaped() writes it.
             out.put(escaped(s.sliced(i).toString(), attribute));
