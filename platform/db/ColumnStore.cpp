@@ -218,20 +218,9 @@ Column::Column(FieldType type)
     : type_(type), storage_(StorageFor(type)), wide_(type == ftLargeint || type == ftLongWord),
       texts_(1) {}
 
+// Its memory goes too: a closed or emptied dataset holds nothing while the run goes on.
 void Column::clear() {
-    rows_ = 0;
-    nulls_ = false;
-    null_.clear();
-    ints_.clear();
-    narrow_.clear();
-    reals_.clear();
-    realsNarrow_.clear();
-    realsWide_ = false;
-    codes_.clear();
-    texts_.assign(1, QString());
-    lookup_.clear();
-    bytes_.clear();
-    anys_.clear();
+    *this = Column(type_);
 }
 
 void Column::pushInt(int64_t value) {

@@ -98,6 +98,10 @@ void TClientDataSet::Impl::bindFilter() {
 
 namespace {
 
+// A filter's rows kept as room for the next filter's, at most (a contract's lines are a few
+// dozen; the whole of a large query is megabytes).
+constexpr size_t kVisibleKept = 4096;
+
 uint64_t mix(uint64_t h, uint64_t part) {
     return h ^ (part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
@@ -113,7 +117,11 @@ uint64_t numberHash(double d) {
 } // namespace
 
 void TClientDataSet::Impl::refreshVisible() {
-    visible.clear();
+    // The rows of a filter that took most of them are not kept as room for the next one.
+    if (visible.capacity() > kVisibleKept)
+        visible = std::vector<int>();
+    else
+        visible.clear();
     useVisible = filtered && program && !program->isEmpty();
     if (!useVisible)
         return;
