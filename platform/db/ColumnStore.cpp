@@ -136,58 +136,62 @@ Variant NormaliseForField(const Variant& value, FieldType type, int size,
     return one.get(0);
 }
 
-void TextCodes::widenFor(uint32_t code) {
-    if (width_ == 1 && code > 0xFF) {
-        if (code <= 0xFFFF) {
-            middle_.assign(narrow_.begin(), narrow_.end());
+template <typename Wide> void PackedNumbers<Wide>::widenFor(Wide value) {
+    auto fits = [value](auto narrower) {
+        using T = decltype(narrower);
+        return value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max();
+    };
+    if (width_ == 1 && !fits(Narrow())) {
+        if (fits(Middle())) {
             middle_.reserve(narrow_.capacity());
+            middle_.assign(narrow_.begin(), narrow_.end());
             width_ = 2;
         } else {
-            wide_.assign(narrow_.begin(), narrow_.end());
             wide_.reserve(narrow_.capacity());
+            wide_.assign(narrow_.begin(), narrow_.end());
             width_ = 4;
         }
-        narrow_ = std::vector<uint8_t>();
+        narrow_ = std::vector<Narrow>();
     }
-    if (width_ == 2 && code > 0xFFFF) {
-        wide_.assign(middle_.begin(), middle_.end());
+    if (width_ == 2 && !fits(Middle())) {
         wide_.reserve(middle_.capacity());
-        middle_ = std::vector<uint16_t>();
+        wide_.assign(middle_.begin(), middle_.end());
+        middle_ = std::vector<Middle>();
         width_ = 4;
     }
 }
 
-void TextCodes::push_back(uint32_t code) {
-    widenFor(code);
+template <typename Wide> void PackedNumbers<Wide>::push_back(Wide value) {
+    widenFor(value);
     switch (width_) {
     case 1:
-        narrow_.push_back(static_cast<uint8_t>(code));
+        narrow_.push_back(static_cast<Narrow>(value));
         break;
     case 2:
-        middle_.push_back(static_cast<uint16_t>(code));
+        middle_.push_back(static_cast<Middle>(value));
         break;
     default:
-        wide_.push_back(code);
+        wide_.push_back(value);
         break;
     }
 }
 
-void TextCodes::set(size_t row, uint32_t code) {
-    widenFor(code);
+template <typename Wide> void PackedNumbers<Wide>::set(size_t row, Wide value) {
+    widenFor(value);
     switch (width_) {
     case 1:
-        narrow_[row] = static_cast<uint8_t>(code);
+        narrow_[row] = static_cast<Narrow>(value);
         break;
     case 2:
-        middle_[row] = static_cast<uint16_t>(code);
+        middle_[row] = static_cast<Middle>(value);
         break;
     default:
-        wide_[row] = code;
+        wide_[row] = value;
         break;
     }
 }
 
-void TextCodes::reserve(size_t rows) {
+template <typename Wide> void PackedNumbers<Wide>::reserve(size_t rows) {
     switch (width_) {
     case 1:
         narrow_.reserve(rows);
@@ -201,18 +205,21 @@ void TextCodes::reserve(size_t rows) {
     }
 }
 
-void TextCodes::clear() {
+template <typename Wide> void PackedNumbers<Wide>::clear() {
     width_ = 1;
     narrow_.clear();
-    middle_ = std::vector<uint16_t>();
-    wide_ = std::vector<uint32_t>();
+    middle_ = std::vector<Middle>();
+    wide_ = std::vector<Wide>();
 }
 
-void TextCodes::shrink_to_fit() {
+template <typename Wide> void PackedNumbers<Wide>::shrink_to_fit() {
     narrow_.shrink_to_fit();
     middle_.shrink_to_fit();
     wide_.shrink_to_fit();
 }
+
+template class PackedNumbers<uint32_t>;
+template class PackedNumbers<int32_t>;
 
 Column::Column(FieldType type)
     : type_(type), storage_(StorageFor(type)), wide_(type == ftLargeint || type == ftLongWord),
@@ -234,7 +241,7 @@ void Column::setInt(size_t row, int64_t value) {
     if (wide_)
         ints_[row] = value;
     else
-        narrow_[row] = static_cast<int32_t>(value);
+        narrow_.set(row, static_cast<int32_t>(value));
 }
 
 namespace {
@@ -261,7 +268,7 @@ void Column::pushReal(double value) {
 void Column::setReal(size_t row, double value) {
     if (!realsWide_) {
         if (narrowReal(value)) {
-            realsNarrow_[row] = static_cast<int32_t>(value);
+            realsNarrow_.set(row, static_cast<int32_t>(value));
             return;
         }
         widenReals();
@@ -271,8 +278,9 @@ void Column::setReal(size_t row, double value) {
 
 void Column::widenReals() {
     reals_.reserve(std::max(realsNarrow_.capacity(), realsNarrow_.size() + 1));
-    reals_.assign(realsNarrow_.begin(), realsNarrow_.end());
-    realsNarrow_ = std::vector<int32_t>();
+    for (size_t row = 0; row < realsNarrow_.size(); ++row)
+        reals_.push_back(realsNarrow_[row]);
+    realsNarrow_ = PackedNumbers<int32_t>();
     realsWide_ = true;
 }
 

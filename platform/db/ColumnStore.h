@@ -1,6 +1,7 @@
 #pragma once
 // Private to the dataset: one column of rows stored in its field's natural type, with null flags,
-// and the conversion of any value to a field's type. Integers up to 32 bits take 4 bytes a row;
+// and the conversion of any value to a field's type. Integers up to 32 bits take 1, 2 or 4 bytes a
+// row, as the largest of them needs (a contract or concept number, a count of days: one or two);
 // so do floating-point values (amounts, dates) for as long as each of them is a whole number in
 // that range, the column widening to 8 bytes a row at the first that is not. Texts are kept once
 // each, the rows holding the number of their text, so a text repeated on many rows (a concept's
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace nm {
@@ -28,11 +30,15 @@ bool IsTextType(FieldType type);
 // variant's conversion errors, or EDatabaseError for a number out of the field's range.
 Variant NormaliseForField(const Variant& value, FieldType type, int size, const QString& fieldName);
 
-// Each row's text number, a byte a row while the column has fewer than 256 distinct texts, two
-// bytes below 65,536, four from then on: the rows are widened when a text needs it.
-class TextCodes {
+// Numbers of at most 32 bits, a byte each while every one fits in a byte, two bytes while every
+// one fits in two, four from then on: the rows are widened when a number needs it. `Wide` is
+// uint32_t (text numbers) or int32_t (whole values).
+template <typename Wide> class PackedNumbers {
 public:
-    uint32_t operator[](size_t row) const {
+    using Narrow = std::conditional_t<std::is_signed_v<Wide>, int8_t, uint8_t>;
+    using Middle = std::conditional_t<std::is_signed_v<Wide>, int16_t, uint16_t>;
+
+    Wide operator[](size_t row) const {
         switch (width_) {
         case 1:
             return narrow_[row];
@@ -42,20 +48,32 @@ public:
             return wide_[row];
         }
     }
-    void push_back(uint32_t code);
-    void set(size_t row, uint32_t code);
+    size_t size() const {
+        return width_ == 1 ? narrow_.size() : width_ == 2 ? middle_.size() : wide_.size();
+    }
+    size_t capacity() const {
+        return width_ == 1   ? narrow_.capacity()
+               : width_ == 2 ? middle_.capacity()
+                             : wide_.capacity();
+    }
+    void push_back(Wide value);
+    void set(size_t row, Wide value);
     void reserve(size_t rows);
     void clear();
     void shrink_to_fit();
 
 private:
-    void widenFor(uint32_t code);
+    void widenFor(Wide value);
 
     int width_ = 1;
-    std::vector<uint8_t> narrow_;
-    std::vector<uint16_t> middle_;
-    std::vector<uint32_t> wide_;
+    std::vector<Narrow> narrow_;
+    std::vector<Middle> middle_;
+    std::vector<Wide> wide_;
 };
+
+// Each row's text number, a byte a row while the column has fewer than 256 distinct texts, two
+// bytes below 65,536, four from then on.
+using TextCodes = PackedNumbers<uint32_t>;
 
 class Column {
 public:
@@ -115,13 +133,13 @@ private:
     bool nulls_ = false; // null_ is kept from the first null on
     int rows_ = 0;
     std::vector<uint8_t> null_;
-    std::vector<int64_t> ints_;        // 64-bit integer types
-    std::vector<int32_t> narrow_;      // the others
-    std::vector<double> reals_;        // once a value is not a whole 32-bit number
-    std::vector<int32_t> realsNarrow_; // until then
-    TextCodes codes_;                  // each row's text, as its number in texts_
-    std::vector<QString> texts_;       // the distinct texts; 0 is the null text
-    QHash<QString, uint32_t> lookup_;  // text -> number, while appending
+    std::vector<int64_t> ints_;          // 64-bit integer types
+    PackedNumbers<int32_t> narrow_;      // the others
+    std::vector<double> reals_;          // once a value is not a whole 32-bit number
+    PackedNumbers<int32_t> realsNarrow_; // until then
+    TextCodes codes_;                    // each row's text, as its number in texts_
+    std::vector<QString> texts_;         // the distinct texts; 0 is the null text
+    QHash<QString, uint32_t> lookup_;    // text -> number, while appending
     std::vector<QByteArray> bytes_;
     std::vector<Variant> anys_;
 };

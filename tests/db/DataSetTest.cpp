@@ -352,7 +352,8 @@ TEST_F(Remote, DataSourceListenersStateChangesAndEditedField) {
     EXPECT_EQ(states, 4); // open, edit, post, close
 }
 
-// Texts repeated on many rows are kept once; integers up to 32 bits in 4 bytes. What a row
+// Texts repeated on many rows are kept once; integers up to 32 bits and whole amounts in 1, 2 or
+// 4 bytes, as the largest needs. What a row
 // reads back, filters, orders and edits must not show it: null and empty text stay apart, the
 // limits of each integer type survive, and an edit after the load may bring a new text or an
 // old one.
@@ -446,4 +447,43 @@ TEST(RemoteStores, CompactColumnsReadFilterOrderAndEditAsStored) {
     EXPECT_EQ(muchos.rowValue(0, 0).toString(), "NUEVO");
     for (int i = 1; i < kFilas; i += (i < 70000 ? 1 : 7))
         ASSERT_EQ(muchos.rowValue(i, 0).toString(), texto(i)) << i;
+
+    // Whole numbers take a byte a row, then two, then four as they outgrow each width, either
+    // sign, appended or edited; an amount with cents then takes eight.
+    TClientDataSet numeros("CdsNumeros");
+    numeros.AddField("entero", ftInteger);
+    numeros.AddField("valor", ftFloat);
+    numeros.CreateDataSet();
+    const std::vector<int32_t> enteros = {0,      -1,    127,    -128,  128,       -129,     32767,
+                                          -32768, 32768, -32769, 70000, INT32_MIN, INT32_MAX};
+    for (size_t i = 0; i < enteros.size(); ++i) {
+        numeros.Append();
+        numeros.FieldByName("entero").SetAsInteger(enteros[i]);
+        numeros.FieldByName("valor").SetAsFloat(enteros[i]);
+        numeros.Post();
+    }
+    numeros.First();
+    numeros.Edit(); // wider than every row so far: the first row's value widens its column
+    numeros.FieldByName("valor").SetAsFloat(1234.56);
+    numeros.Post();
+    for (size_t i = 0; i < enteros.size(); ++i) {
+        EXPECT_EQ(numeros.rowValue(int(i), 0).toInt(), enteros[i]) << i;
+        EXPECT_EQ(numeros.rowValue(int(i), 1).toDouble(), i == 0 ? 1234.56 : double(enteros[i]))
+            << i;
+    }
+    TClientDataSet pocos("CdsPocos"); // an edit past the byte of every row before it
+    pocos.AddField("entero", ftInteger);
+    pocos.CreateDataSet();
+    for (int v : {5, -7, 100}) {
+        pocos.Append();
+        pocos.FieldByName("entero").SetAsInteger(v);
+        pocos.Post();
+    }
+    pocos.Last();
+    pocos.Edit();
+    pocos.FieldByName("entero").SetAsInteger(-40000);
+    pocos.Post();
+    EXPECT_EQ(pocos.rowValue(0, 0).toInt(), 5);
+    EXPECT_EQ(pocos.rowValue(1, 0).toInt(), -7);
+    EXPECT_EQ(pocos.rowValue(2, 0).toInt(), -40000);
 }
