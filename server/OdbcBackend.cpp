@@ -4,6 +4,7 @@
 #include "server/DriverNoise.h"
 
 #include <QSqlRecord>
+#include <exception>
 
 namespace nm {
 
@@ -20,14 +21,22 @@ void OdbcBackend::configure(QSqlDatabase& db) {
 
 void OdbcBackend::close() {
     inTransaction_ = false;
+    inSnapshot_ = false;
     QtSqlBackend::close();
 }
 
 void OdbcBackend::endTransaction() {
     if (inTransaction_) {
         inTransaction_ = false;
+        prepared_.clear(); // they may not outlive the rollback
+        shapes_.clear();
         db().rollback();
     }
+}
+
+void OdbcBackend::endSnapshot() {
+    inSnapshot_ = false;
+    endTransaction();
 }
 
 bool OdbcBackend::lost(const QSqlError&) {
@@ -43,23 +52,24 @@ bool OdbcBackend::lost(const QSqlError&) {
 
 void OdbcBackend::stream(const QString& provider, const QString& text, const QVariantList& values,
                          const std::vector<ColumnDesc>& wanted, RecordSink& sink) {
-    // Prepared statements do not outlive a rollback on every driver: each request prepares its
-    // own. QODBC's own warnings stay off the terminal: the failure is reported once, in Spanish.
+    // QODBC's own warnings stay off the terminal: the failure is reported once, in Spanish.
     const QuietDrivers quiet;
+    // Outside a read snapshot each request's transaction ends with it; inside, the requests
+    // share one until the snapshot ends, or until one of them fails.
     struct RollBack {
         OdbcBackend& d;
-        ~RollBack() { d.endTransaction(); }
+        const int failing = std::uncaught_exceptions();
+        ~RollBack() {
+            if (!d.inSnapshot_ || std::uncaught_exceptions() > failing)
+                d.endTransaction();
+        }
     } readOnly{*this};
     QSqlDatabase db = this->db();
-    if (!db.transaction())
-        fail(provider, db.lastError());
-    inTransaction_ = true;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(text))
-        fail(provider, q.lastError());
-    // The columns are worked out with each request, as the statement is prepared anew.
-    ColumnShape shape;
+    if (!inTransaction_) {
+        if (!db.transaction())
+            fail(provider, db.lastError());
+        inTransaction_ = true;
+    }
     struct SelectOnly : RecordSink {
         QSqlQuery& q;
         const QString& provider;
@@ -75,7 +85,22 @@ void OdbcBackend::stream(const QString& provider, const QString& text, const QVa
             inner.columns(columns);
         }
         void row(const std::vector<Variant>& values) override { inner.row(values); }
-    } selectOnly(q, provider, sink);
+    };
+    if (inSnapshot_) {
+        // Prepared once within the transaction, with its columns.
+        QSqlQuery& q = preparedQuery(text, provider);
+        SelectOnly selectOnly(q, provider, sink);
+        run(provider, text, q, values, shapes_[text], wanted, selectOnly);
+        return;
+    }
+    // Prepared statements do not outlive a rollback on every driver: a request on its own
+    // prepares its statement, and works out its columns, anew.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(text))
+        fail(provider, q.lastError());
+    ColumnShape shape;
+    SelectOnly selectOnly(q, provider, sink);
     run(provider, text, q, values, shape, wanted, selectOnly);
 }
 

@@ -164,6 +164,24 @@ TEST_P(AppServerTest, WritesAreRefused) {
     EXPECT_EQ(run(count).rows.at(0).at(0).toInt(), before);
 }
 
+// Inside a run's read snapshot the requests may share a transaction (ODBC): a refused write and
+// a failed statement still leave nothing behind, and the lookups after them answer.
+TEST_P(AppServerTest, InsideASnapshotARefusedRequestLeavesNoTraceAndTheNextOnesAnswer) {
+    const QString count = QStringLiteral("select count(*) as n from nm_mdeja");
+    const int before = run(count).rows.at(0).at(0).toInt();
+    server_->beginReadSnapshot();
+    EXPECT_EQ(run(count).rows.at(0).at(0).toInt(), before);
+    EXPECT_THROW(run(QStringLiteral("insert into nm_mdeja (cod_empr, cod_mdej, nom_mdej) values "
+                                    "(1, 'ZZ', 'PRUEBA')")),
+                 EDatabaseError);
+    EXPECT_EQ(run(count).rows.at(0).at(0).toInt(), before);
+    EXPECT_THROW(run(QStringLiteral("select no_existe from nm_contr")), EDatabaseError);
+    for (int i = 0; i < 3; ++i) // the same statement again and again
+        EXPECT_EQ(run(count).rows.at(0).at(0).toInt(), before) << i;
+    server_->endReadSnapshot();
+    EXPECT_EQ(run(count).rows.at(0).at(0).toInt(), before);
+}
+
 TEST_P(AppServerTest, AServerErrorCarriesTheServersText) {
     try {
         run(QStringLiteral("select no_existe from nm_contr"));
