@@ -108,9 +108,11 @@ int hilosPorDefecto() {
     // The workers are not all of the run: the request form's thread puts the pages in place and
     // the exports compress and write them on threads of their own. Beyond two processors a
     // worker for every one slows the run (10,000 contracts to PDF on 8 processors: 1.61 s with
-    // 8 workers, 1.38 s with 5, 1.37 s with 4).
+    // 8 workers, 1.38 s with 5, 1.37 s with 4; on 4, 1.88 s with 4 and 1.77 s with 3). On two,
+    // a third keeps them busy while one waits for its turn (2.64 s against 2.72 s with 2, the
+    // median of nine pairs; 2.71 s with 4).
     n = std::max(n, 1);
-    return std::min(n <= 2 ? n : n / 2 + 1, 8);
+    return std::min(n == 1 ? 1 : n == 2 ? 3 : n / 2 + 1, 8);
 }
 
 PreparedReport prepararLiquidacionEnHilos(TDtmNmDulmo& datos, FormaLiquidacion& forma,

@@ -20,7 +20,7 @@ class SDCOMConnection;
 class TDtmNmDulmo;
 
 // The workers a run takes when none are asked for, from the P processors this process may run
-// on: P when they are one or two, else P/2 + 1, at most 8.
+// on: 1 on one, 3 on two, else P/2 + 1, at most 8.
 int hilosPorDefecto();
 
 // CdsLocal (open, as the run leaves it) prepared on `hilos` workers into `salidas`; with one

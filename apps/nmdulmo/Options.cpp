@@ -372,8 +372,8 @@ std::vector<OptionSpec> reportOptionSpecs() {
         {{QStringLiteral("hilos")},
          QStringLiteral("N"),
          QStringLiteral("los hilos que preparan la liquidación, de 1 a 64 (por omisión, con P "
-                        "procesadores disponibles: P si son 1 o 2, si no P/2 + 1, hasta 8; los "
-                        "demás escriben los archivos)")},
+                        "procesadores disponibles: 1 si es uno, 3 si son dos, si no P/2 + 1, hasta "
+                        "8; los archivos se escriben en hilos aparte)")},
         {{QStringLiteral("silencioso")},
          {},
          QStringLiteral("sin progreso; solo errores y el resultado")},
